@@ -1,0 +1,110 @@
+// Runs the built deliverables on tables of inputs and compares their trace
+// lines and exit statuses.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+
+namespace sample_test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string deliverable(const std::string& name) { return SAMPLE_DELIVERABLE_DIR "/" + name; }
+
+const std::vector<std::string> kFullVariant = {"sample-i386-static", "sample-i386-dynamic",
+                                               "sample-x86_64-dynamic"};
+
+struct EndingCase {
+  const char* name;
+  const char* input;
+  Lines lines;
+  int status;
+};
+
+const EndingCase kFullEnding[] = {
+    {"WorkedExample", "126 -39",
+     {"127", "126", "127", "-39", "-7", "-195", "36", "-9", "-27", "-490"}, 9},
+    {"TableIndexZeroAtTen", "125 -39",
+     {"127", "125", "126", "-39", "-7", "-195", "30", "-9", "-29", "-314"}, 49},
+    {"TableIndexOne", "129 -40",
+     {"163", "129", "130", "-40", "-8", "-200", "33", "-10", "-29", "-3430"}, 161},
+    {"TableIndexThree", "136 -42",
+     {"169", "136", "137", "-42", "-8", "-210", "39", "-10", "-29", "-490"}, 171},
+    {"TableIndexFour", "  146\n-45\n",
+     {"179", "146", "147", "-45", "-9", "-225", "42", "-11", "-31", "-490"}, 31},
+    {"EasyExitBelowTen", "-24 7",
+     {"-230", "-24", "-23", "7", "1", "35", "-12", "1", "3", "-314"}, 0},
+    {"HardExitAboveHundredAfterTwoTurns", "184 195",
+     {"185", "184", "185", "195", "39", "975", "4734", "48", "1773", "655400", "4586"}, 0},
+};
+
+class FullVariant : public testing::TestWithParam<std::string> {};
+
+TEST_P(FullVariant, EndingInputsGiveTheirTraceAndStatus) {
+  for (const EndingCase& c : kFullEnding) {
+    ProgramRun run = run_program(deliverable(GetParam()), c.input);
+    EXPECT_TRUE(run.exited) << c.name;
+    EXPECT_EQ(run.exit_status, c.status) << c.name;
+    EXPECT_EQ(run.lines, c.lines) << c.name;
+  }
+}
+
+// From 0 0 the hard chain never ends: after the nine lines of the sums it
+// writes one line per turn and settles on the fixed point 43691 * 100.
+TEST_P(FullVariant, EndlessChainKeepsWritingWithoutEnding) {
+  ProgramRun run = run_program(deliverable(GetParam()), "0 0", 2000);
+  ASSERT_TRUE(run.still_running);
+  ASSERT_EQ(run.lines.size(), 2000u);
+  Lines prefix(run.lines.begin(), run.lines.begin() + 11);
+  EXPECT_EQ(prefix, (Lines{"10", "0", "1", "0", "0", "0", "3", "0", "1", "1638700", "3279500"}));
+  for (std::size_t i = 9 + 16; i < run.lines.size(); ++i) {
+    ASSERT_EQ(run.lines[i], "4369100") << "line " << i;
+  }
+}
+
+// The driver does not check what scanf converted; unread numbers are 0, so a
+// missing or unreadable input behaves like 0 0, and every run is the same.
+TEST_P(FullVariant, UnreadNumbersStartAtZero) {
+  const Lines zero_zero = run_program(deliverable(GetParam()), "0 0", 100).lines;
+  for (const char* input : {"", "words", "   \n", "x 5"}) {
+    ProgramRun run = run_program(deliverable(GetParam()), input, 100);
+    EXPECT_TRUE(run.still_running) << "input '" << input << "'";
+    EXPECT_EQ(run.lines, zero_zero) << "input '" << input << "'";
+  }
+  // A lone number is the first one, the second stays 0.
+  ProgramRun lone = run_program(deliverable(GetParam()), "5", 100);
+  ProgramRun explicit_zero = run_program(deliverable(GetParam()), "5 0", 100);
+  EXPECT_TRUE(lone.still_running);
+  EXPECT_EQ(lone.lines, explicit_zero.lines);
+  EXPECT_EQ(Lines(lone.lines.begin(), lone.lines.begin() + 6),
+            (Lines{"60", "5", "6", "0", "0", "0"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Deliverables, FullVariant, testing::ValuesIn(kFullVariant),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           for (char& ch : name)
+                             if (ch == '-') ch = '_';
+                           return name;
+                         });
+
+TEST(ReducedVariant, EveryInputWritesOneLineAndEndsWithStatusZero) {
+  const struct {
+    const char* input;
+    const char* line;
+  } cases[] = {{"50", "51"},   {"0", "10"},  {"101", "103"}, {"10", "43"},
+               {"-4", "-30"},  {"9", "100"}, {"100", "101"}, {"", "10"},
+               {"word", "10"}, {"126 -39", "127"}};
+  for (auto c : cases) {
+    ProgramRun run = run_program(deliverable("sample-x86_64-reduced-static"), c.input);
+    EXPECT_TRUE(run.exited) << "input '" << c.input << "'";
+    EXPECT_EQ(run.exit_status, 0) << "input '" << c.input << "'";
+    EXPECT_EQ(run.lines, Lines{c.line}) << "input '" << c.input << "'";
+  }
+}
+
+}  // namespace
+}  // namespace sample_test

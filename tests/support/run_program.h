@@ -1,0 +1,26 @@
+// Runs an executable with a given standard input and collects its trace lines.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace sample_test {
+
+struct ProgramRun {
+  std::vector<std::string> lines;  // standard output, split at newlines
+  bool exited = false;             // the process ended by itself
+  int exit_status = -1;            // its status when it exited normally
+  int signal = 0;                  // the signal that ended it, if any
+  bool still_running = false;      // true when it was stopped after max_lines
+};
+
+// Starts `path` with `input` on standard input. Reads standard output until the
+// process ends or `max_lines` lines have arrived; in the second case it checks
+// that the process is still alive, records that, and kills it. A process that
+// neither ends nor writes for `timeout` is killed and reported as not exited.
+ProgramRun run_program(const std::string& path, const std::string& input,
+                       std::size_t max_lines = 1000,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+}  // namespace sample_test
