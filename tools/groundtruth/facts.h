@@ -60,6 +60,18 @@ struct Transfer {
   TransferKind kind = TransferKind::call;
 };
 
+// What the file itself records about one tool that produced it.
+struct ToolEvidence {
+  std::vector<std::string> recorded;  // the strings as recorded; empty when the file has none
+  std::string read_from;              // where they were read, or that the file holds none
+};
+
+struct Toolchain {
+  ToolEvidence compiler;   // the compilers' identification strings
+  ToolEvidence linker;     // the assembler's or linker's, when it leaves one
+  ToolEvidence c_library;  // a version string, or the symbol versions the file needs
+};
+
 struct Facts {
   std::string path;
   std::string sha256;  // of the file's bytes, lower-case hex
@@ -73,6 +85,7 @@ struct Facts {
   std::vector<JumpTable> jump_tables;
   std::vector<Transfer> transfers;  // in address order
   std::vector<std::string> imports;  // dynamic symbols imported, sorted; empty when static
+  Toolchain toolchain;
 };
 
 const char* to_string(Arch arch);
