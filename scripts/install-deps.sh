@@ -10,6 +10,8 @@ packages=(
   libelf-dev libdw-dev               # ELF and call-frame reading
   libcapstone-dev                    # x86 decoding
   nlohmann-json3-dev                 # JSON output
+  libssl-dev                         # SHA-256 of the deliverables (libcrypto)
+  graphviz                           # renders the call graph picture
 )
 
 missing=()

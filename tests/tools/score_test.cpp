@@ -1,0 +1,167 @@
+// Start lists with known answers against a small made-up deliverable.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "score.h"
+#include "synthetic_facts.h"
+
+namespace groundtruth {
+namespace {
+
+std::vector<ListedFunction> parse(const std::string& text, bool ranges = false) {
+  std::istringstream in(text);
+  return parse_start_list(in, ranges);
+}
+
+Score score_text(const std::string& text, bool ranges = false) {
+  static const Facts facts = synthetic_facts();
+  return score_starts(facts, parse(text, ranges));
+}
+
+std::vector<std::string> names(const std::vector<const Function*>& functions) {
+  std::vector<std::string> out;
+  for (const Function* f : functions) out.push_back(f->name);
+  return out;
+}
+
+struct ScoreCase {
+  const char* name;
+  const char* list;
+  std::size_t tp, fp, fn, ignored;
+  double precision, recall, f1;
+  std::vector<std::string> missed;
+  std::vector<std::pair<uint64_t, std::string>> false_starts;
+};
+
+void PrintTo(const ScoreCase& c, std::ostream* os) { *os << c.name; }
+
+class KnownAnswers : public testing::TestWithParam<ScoreCase> {};
+
+TEST_P(KnownAnswers, CountsRatiosAndListings) {
+  const ScoreCase& c = GetParam();
+  Score s = score_text(c.list);
+  EXPECT_EQ(s.true_positives, c.tp);
+  EXPECT_EQ(s.false_positives, c.fp);
+  EXPECT_EQ(s.false_negatives, c.fn);
+  EXPECT_EQ(s.ignored, c.ignored);
+  EXPECT_DOUBLE_EQ(s.precision, c.precision);
+  EXPECT_DOUBLE_EQ(s.recall, c.recall);
+  EXPECT_DOUBLE_EQ(s.f1, c.f1);
+  EXPECT_EQ(names(s.missed), c.missed);
+  std::vector<std::pair<uint64_t, std::string>> false_starts;
+  for (const auto& fs : s.false_starts) false_starts.emplace_back(fs.address, fs.where);
+  EXPECT_EQ(false_starts, c.false_starts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, KnownAnswers,
+    testing::Values(
+        ScoreCase{"AllCorrect", "0x1000\n0x1010\n0x1040\n", 3, 0, 0, 0, 1, 1, 1, {}, {}},
+        ScoreCase{"AllCorrectInAnyOrderAndForm", "4160\n0X1000\n  0x1010\t\r\n", 3, 0, 0, 0, 1, 1, 1, {}, {}},
+        ScoreCase{"OneMissing", "0x1000\n0x1040\n", 2, 0, 1, 0, 1, 2.0 / 3, 0.8, {"SwitchStatement"}, {}},
+        ScoreCase{"OneFalseStart", "0x1000\n0x1010\n0x1020\n0x1040\n", 3, 1, 0, 0, 0.75, 1, 6.0 / 7, {},
+                  {{0x1020, "inside SwitchStatement +0x10"}}},
+        // Below the first function, and the first byte past number: not scored.
+        ScoreCase{"OutsideTheRangeIsIgnored", "0xfff\n0x1000\n0x1010\n0x1040\n0x1064\n0xffffffff\n", 3, 0, 0, 3, 1,
+                  1, 1, {}, {}},
+        // Data and fill are inside the program's code range, so starts there are false.
+        ScoreCase{"StartsInNumberAndFillAreFalse", "0x1000\n0x100c\n0x1010\n0x1040\n0x1050\n0x1063\n", 3, 3, 0, 0,
+                  0.5, 1, 2.0 / 3, {},
+                  {{0x100c, "in the fill after main"}, {0x1050, "in number +0x0"}, {0x1063, "in number +0x13"}}},
+        ScoreCase{"EmptyListFindsNothing", "\n\n", 0, 0, 3, 0, 0, 0, 0, {"main", "SwitchStatement", "DataInText"},
+                  {}},
+        ScoreCase{"OnlyOutsideAddresses", "0x10\n0x2000\n", 0, 0, 3, 2, 0, 0, 0,
+                  {"main", "SwitchStatement", "DataInText"}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Score, RepeatedAddressCountsOnce) {
+  Score s = score_text("0x1000\n4096\n0x1000\n0x1020\n0x1020\n");
+  EXPECT_EQ(s.true_positives, 1u);
+  EXPECT_EQ(s.false_positives, 1u);
+  EXPECT_EQ(s.duplicates, 3u);
+}
+
+TEST(Score, RangesCountExactEnds) {
+  // main's end is right, SwitchStatement's includes its fill, DataInText's is short.
+  Score s = score_text("0x1000 0x100a\n0x1010 0x1040\n0x1040 0x1048\n", true);
+  EXPECT_EQ(s.true_positives, 3u);
+  ASSERT_TRUE(s.ends_correct.has_value());
+  EXPECT_EQ(*s.ends_correct, 1u);
+  EXPECT_FALSE(score_text("0x1000\n").ends_correct.has_value());
+}
+
+TEST(Score, ReportNamesMissesFalseStartsAndIgnored) {
+  std::string report = format_score(score_text("0x1000\n0x1020\n0x1040\n0x5\n"));
+  for (const char* line : {"true positives:  2\n", "false positives: 1\n", "false negatives: 1\n",
+                           "precision: 0.6667\n", "recall:    0.6667\n", "F1:        0.6667\n",
+                           "ignored (outside the scored range): 1\n", "missed: 0x1010 SwitchStatement\n",
+                           "false start: 0x1020 inside SwitchStatement +0x10\n",
+                           "scored range: 0x1000..0x1064"})
+    EXPECT_NE(report.find(line), std::string::npos) << "missing \"" << line << "\" in:\n" << report;
+}
+
+TEST(Score, NoFunctionsIsAnError) {
+  Facts empty;
+  EXPECT_THROW(score_starts(empty, {}), std::invalid_argument);
+}
+
+TEST(StartList, ParsesHexDecimalAndRanges) {
+  auto starts = parse("0x401000\n\n4198400\n  0XaBc  \n");
+  ASSERT_EQ(starts.size(), 3u);
+  EXPECT_EQ(starts[0].start, 0x401000u);
+  EXPECT_EQ(starts[1].start, 4198400u);
+  EXPECT_EQ(starts[2].start, 0xabcu);
+  EXPECT_FALSE(starts[0].end.has_value());
+
+  auto ranges = parse("0x10 0x20\n32\t48\r\n", true);
+  ASSERT_EQ(ranges.size(), 2u);
+  EXPECT_EQ(ranges[1].start, 32u);
+  EXPECT_EQ(ranges[1].end, 48u);
+}
+
+struct MalformedCase {
+  const char* name;
+  const char* list;
+  bool ranges;
+  std::size_t line;
+  const char* message;
+};
+
+void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.name; }
+
+class MalformedLines : public testing::TestWithParam<MalformedCase> {};
+
+TEST_P(MalformedLines, AreRejectedNamingTheLine) {
+  const MalformedCase& c = GetParam();
+  try {
+    parse(c.list, c.ranges);
+    FAIL() << "accepted: " << c.list;
+  } catch (const StartListError& e) {
+    EXPECT_EQ(e.line(), c.line);
+    std::string what = e.what();
+    EXPECT_TRUE(what.starts_with("line " + std::to_string(c.line) + ": ")) << what;
+    EXPECT_NE(what.find(c.message), std::string::npos) << what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, MalformedLines,
+    testing::Values(MalformedCase{"HexWithoutPrefix", "0x1000\n\n40100a\n", false, 3, "'40100a' is not an address"},
+                    MalformedCase{"PrefixOnly", "0x\n", false, 1, "'0x' is not an address"},
+                    MalformedCase{"Negative", "0x1000\n-16\n", false, 2, "'-16' is not an address"},
+                    MalformedCase{"PlusSign", "+16\n", false, 1, "'+16' is not an address"},
+                    MalformedCase{"TrailingGarbage", "0x1000h\n", false, 1, "'0x1000h' is not an address"},
+                    MalformedCase{"DoublePrefix", "0x0x10\n", false, 1, "'0x0x10' is not an address"},
+                    MalformedCase{"TooLarge", "0x10000000000000000\n", false, 1, "is not an address"},
+                    MalformedCase{"PairWithoutRanges", "0x1000 0x1010\n", false, 1, "expected one address"},
+                    MalformedCase{"StartOnlyWithRanges", "0x1000 0x1010\n0x1020\n", true, 2,
+                                  "expected a start and an end"},
+                    MalformedCase{"ThreeFieldsWithRanges", "1 2 3\n", true, 1, "expected a start and an end"},
+                    MalformedCase{"EndBeforeStart", "0x20 0x10\n", true, 1, "end 0x10 is not after start 0x20"},
+                    MalformedCase{"EmptyRange", "0x20 32\n", true, 1, "is not after start"},
+                    MalformedCase{"BadEnd", "0x20 0x3g\n", true, 1, "'0x3g' is not an address"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace groundtruth

@@ -1,0 +1,37 @@
+// A small made-up deliverable: three functions with fill between them and a
+// 20-byte `number` after the last, plus transfers of every kind.
+#pragma once
+
+#include "facts.h"
+
+namespace groundtruth {
+
+inline Facts synthetic_facts() {
+  Facts f;
+  f.path = "/somewhere/sample-synthetic";
+  f.sha256 = "00ff";
+  f.arch = Arch::i386;
+  f.linking = Linking::dynamic_linked;
+  f.symbols_kept = true;
+  f.functions = {
+      {"main", "test.cpp", 0x1000, 0x100a, AddressRange{0x1000, 0x100a}},
+      {"SwitchStatement", "indirect.cpp", 0x1010, 0x1031, std::nullopt},
+      {"DataInText", "data.cpp", 0x1040, 0x1049, AddressRange{0x1040, 0x1049}},
+  };
+  f.number = NumberTable{0x1050, 20, {1, -2, 3, 17161, 5}};
+  f.jump_tables = {{"SwitchStatement", 0x1017, 0x2000, 4, {0x1020, 0x1028, 0x1020}}};
+  f.transfers = {
+      {0x1002, "main", "SwitchStatement", TransferKind::call},
+      {0x1004, "main", "SwitchStatement", TransferKind::call},
+      {0x1006, "main", "DataInText", TransferKind::tail_jump},
+      {0x1008, "main", "exit", TransferKind::exit_call},
+      {0x1025, "SwitchStatement", "DataInText", TransferKind::noreturn_call},
+  };
+  f.imports = {"exit", "printf"};
+  f.toolchain.compiler = {{"GCC: (Example) 1.2.3"}, ".comment"};
+  f.toolchain.linker = {{}, "the file records no assembler or linker version"};
+  f.toolchain.c_library = {{"libc.so.6 GLIBC_2.0"}, "symbol versions needed"};
+  return f;
+}
+
+}  // namespace groundtruth

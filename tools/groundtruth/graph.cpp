@@ -1,0 +1,85 @@
+#include "graph.h"
+
+#include <map>
+#include <sstream>
+#include <tuple>
+
+namespace groundtruth {
+
+namespace {
+
+struct EdgeStyle {
+  const char* label;
+  const char* attributes;
+};
+
+// Each kind is told apart by line style and colour, so the picture also reads in grey.
+EdgeStyle edge_style(TransferKind kind) {
+  switch (kind) {
+    case TransferKind::call: return {"call", "style=solid, color=black"};
+    case TransferKind::tail_jump: return {"tail jump", "style=dashed, color=blue, fontcolor=blue"};
+    case TransferKind::exit_call: return {"calls exit", "style=bold, color=red, fontcolor=red"};
+    case TransferKind::noreturn_call:
+      return {"never returns", "style=dotted, penwidth=2, color=darkorange3, fontcolor=darkorange3"};
+  }
+  return {"?", ""};
+}
+
+// DOT identifiers are quoted; the program's names need no escaping, but a
+// file's names are not ours to trust.
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+std::string call_graph_dot(const Facts& facts, const std::string& title) {
+  std::ostringstream dot;
+  dot << "digraph " << quoted(title) << " {\n";
+  dot << "  label=" << quoted(title + ": calls and jumps between the program's functions") << ";\n";
+  dot << "  labelloc=t; rankdir=LR; fontname=\"Helvetica\";\n";
+  dot << "  node [shape=box, fontname=\"Helvetica\"];\n";
+  dot << "  edge [fontname=\"Helvetica\", fontsize=10];\n";
+
+  // Functions keep their address order inside each source file's cluster.
+  std::map<std::string, std::vector<const Function*>> by_source;
+  std::vector<std::string> source_order;
+  for (const auto& f : facts.functions) {
+    if (!by_source.contains(f.source)) source_order.push_back(f.source);
+    by_source[f.source].push_back(&f);
+  }
+  for (std::size_t i = 0; i < source_order.size(); ++i) {
+    dot << "  subgraph " << quoted("cluster_" + std::to_string(i)) << " {\n";
+    dot << "    label=" << quoted(source_order[i]) << "; style=rounded; color=gray60;\n";
+    for (const Function* f : by_source[source_order[i]]) dot << "    " << quoted(f->name) << ";\n";
+    dot << "  }\n";
+  }
+
+  // Repeated transfers of one kind between one pair become one edge with a count.
+  std::map<std::tuple<std::string, std::string, TransferKind>, int> edges;
+  std::vector<std::tuple<std::string, std::string, TransferKind>> edge_order;
+  bool calls_exit = false;
+  for (const auto& t : facts.transfers) {
+    auto key = std::make_tuple(t.from, t.to, t.kind);
+    if (edges[key]++ == 0) edge_order.push_back(key);
+    if (t.kind == TransferKind::exit_call) calls_exit = true;
+  }
+  if (calls_exit) dot << "  \"exit\" [shape=octagon, color=red, fontcolor=red];\n";
+  for (const auto& key : edge_order) {
+    const auto& [from, to, kind] = key;
+    EdgeStyle style = edge_style(kind);
+    std::string label = style.label;
+    if (edges[key] > 1) label += " x" + std::to_string(edges[key]);
+    dot << "  " << quoted(from) << " -> " << quoted(to) << " [label=" << quoted(label) << ", "
+        << style.attributes << "];\n";
+  }
+  dot << "}\n";
+  return dot.str();
+}
+
+}  // namespace groundtruth

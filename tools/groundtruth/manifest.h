@@ -1,0 +1,14 @@
+// The JSON manifest of one deliverable: its facts as a document for the
+// authors of disassemblers and boundary detectors. Addresses are integers.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "facts.h"
+
+namespace groundtruth {
+
+// `deliverable` is the file's bare name, as it appears in the manifest.
+nlohmann::ordered_json manifest(const Facts& facts, const std::string& deliverable);
+
+}  // namespace groundtruth

@@ -1,0 +1,11 @@
+// SHA-256 of a file's bytes, as lower-case hex.
+#pragma once
+
+#include <string>
+
+namespace groundtruth {
+
+// Throws std::runtime_error when the file cannot be read.
+std::string file_sha256(const std::string& path);
+
+}  // namespace groundtruth
