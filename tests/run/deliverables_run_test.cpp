@@ -5,17 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "deliverables.h"
 #include "run_program.h"
 
 namespace sample_test {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-std::string deliverable(const std::string& name) { return SAMPLE_DELIVERABLE_DIR "/" + name; }
-
-const std::vector<std::string> kFullVariant = {"sample-i386-static", "sample-i386-dynamic",
-                                               "sample-x86_64-dynamic"};
 
 struct EndingCase {
   const char* name;
@@ -84,12 +80,7 @@ TEST_P(FullVariant, UnreadNumbersStartAtZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, FullVariant, testing::ValuesIn(kFullVariant),
-                         [](const auto& info) {
-                           std::string name = info.param;
-                           for (char& ch : name)
-                             if (ch == '-') ch = '_';
-                           return name;
-                         });
+                         [](const auto& info) { return test_suffix(info.param); });
 
 TEST(ReducedVariant, EveryInputWritesOneLineAndEndsWithStatusZero) {
   const struct {
@@ -99,7 +90,7 @@ TEST(ReducedVariant, EveryInputWritesOneLineAndEndsWithStatusZero) {
                {"-4", "-30"},  {"9", "100"}, {"100", "101"}, {"", "10"},
                {"word", "10"}, {"126 -39", "127"}};
   for (auto c : cases) {
-    ProgramRun run = run_program(deliverable("sample-x86_64-reduced-static"), c.input);
+    ProgramRun run = run_program(deliverable(kReducedVariant), c.input);
     EXPECT_TRUE(run.exited) << "input '" << c.input << "'";
     EXPECT_EQ(run.exit_status, 0) << "input '" << c.input << "'";
     EXPECT_EQ(run.lines, Lines{c.line}) << "input '" << c.input << "'";
