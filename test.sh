@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
-# Builds (incrementally) and runs the whole test suite.
+# Builds (incrementally) and runs the whole test suite, then the program's
+# functions and their unit tests again under the sanitizers (preset sanitize,
+# built in BUILD_DIR-sanitize).
 # BUILD_DIR and DIST_DIR choose other folders (defaults: build, dist).
 set -euo pipefail
 cd "$(dirname "$0")"
 build=${BUILD_DIR:-build}
+sanitize_build=${build}-sanitize
 
 ./build.sh
 ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$(nproc)"
+
+cmake --preset sanitize -B "$sanitize_build" >/dev/null
+cmake --build "$sanitize_build" -j"$(nproc)"
+ctest --test-dir "$sanitize_build" --output-on-failure --no-tests=error -j"$(nproc)"

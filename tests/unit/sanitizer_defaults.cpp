@@ -1,0 +1,17 @@
+// Sanitizer settings built into the sanitized unit tests, so that they hold
+// however the tests are started. A report aborts the process: a test then
+// fails even where it expects the process to exit, since the death tests
+// accept an exit status (the runtimes' own default on a report is status 1,
+// the status some of them expect) but never a signal.
+extern "C" {
+
+const char* __asan_default_options() {
+  return "abort_on_error=1:halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:"
+         "strict_string_checks=1";
+}
+
+const char* __ubsan_default_options() {
+  return "abort_on_error=1:halt_on_error=1:print_stacktrace=1";
+}
+
+}  // extern "C"
