@@ -1,0 +1,35 @@
+// x86 decoding with capstone, details on, into the tool's own Instruction.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "facts.h"
+
+namespace groundtruth {
+
+class Decoder {
+ public:
+  explicit Decoder(Arch arch);
+  ~Decoder();
+  Decoder(const Decoder&) = delete;
+  Decoder& operator=(const Decoder&) = delete;
+
+  // Decodes from the first byte on and stops at the end or at the first byte
+  // that is no instruction; the caller sees how far it got.
+  std::vector<Instruction> decode(std::span<const uint8_t> bytes, uint64_t address) const;
+
+ private:
+  Arch arch_;
+  size_t handle_ = 0;
+};
+
+// How far no-operation fill runs in `code` from its first instruction.
+uint64_t fill_end(const std::vector<Instruction>& code, uint64_t start);
+
+// One name for a register and all its parts: the 64-bit register that holds
+// it ("edi" -> "rdi", "ax" -> "rax"), in both modes. Other names come back as is.
+std::string full_register(const std::string& reg);
+
+}  // namespace groundtruth

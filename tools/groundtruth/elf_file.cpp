@@ -1,0 +1,215 @@
+#include "elf_file.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "file_error.h"
+
+namespace groundtruth {
+
+namespace {
+
+std::string elf_problem(const std::string& what) { return what + ": " + elf_errmsg(-1); }
+
+}  // namespace
+
+ElfFile::ElfFile(const std::string& path) : path_(path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) fail("cannot open the file");
+  image_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) fail("cannot read the file");
+  if (image_.empty()) fail("empty file, not an ELF file");
+
+  if (elf_version(EV_CURRENT) == EV_NONE) fail(elf_problem("libelf cannot be initialised"));
+  elf_ = elf_memory(reinterpret_cast<char*>(image_.data()), image_.size());
+  if (elf_ == nullptr) fail(elf_problem("not readable as ELF"));
+  if (elf_kind(elf_) != ELF_K_ELF) fail("not an ELF file");
+  if (gelf_getehdr(elf_, &header_) == nullptr) fail(elf_problem("bad ELF header"));
+  read_segments();
+  read_sections();
+  for (const auto& s : sections_) {
+    if (s.type == SHT_SYMTAB) read_symbols(s, symbols_, false);
+    if (s.type == SHT_DYNSYM) read_symbols(s, dynamic_symbols_, true);
+  }
+}
+
+ElfFile::~ElfFile() {
+  if (elf_ != nullptr) elf_end(elf_);
+}
+
+void ElfFile::fail(const std::string& problem) const { throw FileError(path_, problem); }
+
+std::span<const uint8_t> ElfFile::bytes(uint64_t offset, uint64_t size, const std::string& what) const {
+  if (offset > image_.size() || size > image_.size() - offset) {
+    fail(what + " (" + std::to_string(size) + " bytes at offset " + std::to_string(offset) +
+         ") lies past the end of the file (" + std::to_string(image_.size()) + " bytes)");
+  }
+  return {image_.data() + offset, static_cast<size_t>(size)};
+}
+
+void ElfFile::read_segments() {
+  size_t count = 0;
+  if (elf_getphdrnum(elf_, &count) != 0) fail(elf_problem("bad program header table"));
+  for (size_t i = 0; i < count; ++i) {
+    GElf_Phdr p;
+    if (gelf_getphdr(elf_, static_cast<int>(i), &p) == nullptr) fail(elf_problem("bad program header"));
+    ElfSegment s{p.p_type, p.p_flags, p.p_offset, p.p_vaddr, p.p_filesz, p.p_memsz};
+    bytes(s.offset, s.file_size, "segment " + std::to_string(i));
+    segments_.push_back(s);
+  }
+}
+
+void ElfFile::read_sections() {
+  size_t names = 0;
+  if (elf_getshdrstrndx(elf_, &names) != 0) fail(elf_problem("bad section header table"));
+  Elf_Scn* scn = nullptr;
+  while ((scn = elf_nextscn(elf_, scn)) != nullptr) {
+    GElf_Shdr h;
+    if (gelf_getshdr(scn, &h) == nullptr) fail(elf_problem("bad section header"));
+    ElfSection s;
+    s.index = elf_ndxscn(scn);
+    const char* name = elf_strptr(elf_, names, h.sh_name);
+    if (name == nullptr) fail(elf_problem("bad name of section " + std::to_string(s.index)));
+    s.name = name;
+    s.type = h.sh_type;
+    s.flags = h.sh_flags;
+    s.address = h.sh_addr;
+    s.offset = h.sh_offset;
+    s.size = h.sh_size;
+    s.link = h.sh_link;
+    s.entry_size = h.sh_entsize;
+    if (s.type != SHT_NOBITS) bytes(s.offset, s.size, "section " + s.name);
+    sections_.push_back(s);
+  }
+  if (elf_errno() != 0) fail(elf_problem("bad section table"));
+}
+
+void ElfFile::read_symbols(const ElfSection& table, std::vector<ElfSymbol>& out, bool dynamic) {
+  Elf_Scn* scn = elf_getscn(elf_, table.index);
+  Elf_Data* data = scn == nullptr ? nullptr : elf_getdata(scn, nullptr);
+  if (data == nullptr) fail(elf_problem("unreadable " + table.name));
+  size_t count = table.entry_size == 0 ? 0 : table.size / table.entry_size;
+  for (size_t i = 0; i < count; ++i) {
+    GElf_Sym sym;
+    if (gelf_getsym(data, static_cast<int>(i), &sym) == nullptr) fail(elf_problem("bad symbol in " + table.name));
+    ElfSymbol s;
+    s.name = string_at(table.link, sym.st_name);
+    s.value = sym.st_value;
+    s.size = sym.st_size;
+    s.type = GELF_ST_TYPE(sym.st_info);
+    s.binding = GELF_ST_BIND(sym.st_info);
+    s.section = sym.st_shndx;
+    s.dynamic = dynamic;
+    out.push_back(std::move(s));
+  }
+}
+
+std::string ElfFile::string_at(size_t section_index, size_t offset) const {
+  const char* s = elf_strptr(elf_, section_index, offset);
+  if (s == nullptr) fail(elf_problem("bad string reference"));
+  return s;
+}
+
+const ElfSection* ElfFile::section(const std::string& name) const {
+  for (const auto& s : sections_) {
+    if (s.name == name) return &s;
+  }
+  return nullptr;
+}
+
+const ElfSection* ElfFile::section_at(uint64_t address) const {
+  for (const auto& s : sections_) {
+    if ((s.flags & SHF_ALLOC) && address >= s.address && address - s.address < s.size) return &s;
+  }
+  return nullptr;
+}
+
+std::span<const uint8_t> ElfFile::section_bytes(const ElfSection& s) const {
+  if (s.type == SHT_NOBITS) return {};
+  return bytes(s.offset, s.size, "section " + s.name);
+}
+
+std::span<const uint8_t> ElfFile::bytes_at_address(uint64_t address, uint64_t size,
+                                                   const std::string& what) const {
+  const ElfSection* s = section_at(address);
+  if (s == nullptr || s->type == SHT_NOBITS || size > s->size - (address - s->address)) {
+    fail(what + " at address " + std::to_string(address) + " is not inside a section with contents");
+  }
+  return bytes(s->offset + (address - s->address), size, what);
+}
+
+uint64_t ElfFile::read_word(uint64_t address, unsigned size, const std::string& what) const {
+  auto b = bytes_at_address(address, size, what);
+  bool little = header_.e_ident[EI_DATA] == ELFDATA2LSB;
+  uint64_t v = 0;
+  for (unsigned i = 0; i < size; ++i) {
+    unsigned shift = 8 * (little ? i : size - 1 - i);
+    v |= static_cast<uint64_t>(b[i]) << shift;
+  }
+  return v;
+}
+
+std::optional<std::string> ElfFile::interpreter() const {
+  for (const auto& seg : segments_) {
+    if (seg.type != PT_INTERP) continue;
+    auto b = bytes(seg.offset, seg.file_size, "interpreter path");
+    std::string s(b.begin(), b.end());
+    if (auto nul = s.find('\0'); nul != std::string::npos) s.resize(nul);
+    return s;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> ElfFile::needed() const {
+  std::vector<std::string> out;
+  for (const auto& s : sections_) {
+    if (s.type != SHT_DYNAMIC) continue;
+    Elf_Data* data = elf_getdata(elf_getscn(elf_, s.index), nullptr);
+    if (data == nullptr) fail(elf_problem("unreadable .dynamic"));
+    size_t count = s.entry_size == 0 ? 0 : s.size / s.entry_size;
+    for (size_t i = 0; i < count; ++i) {
+      GElf_Dyn d;
+      if (gelf_getdyn(data, static_cast<int>(i), &d) == nullptr) fail(elf_problem("bad dynamic entry"));
+      if (d.d_tag == DT_NULL) break;
+      if (d.d_tag == DT_NEEDED) out.push_back(string_at(s.link, d.d_un.d_val));
+    }
+  }
+  return out;
+}
+
+std::vector<ElfRelocation> ElfFile::relocations(const std::string& section_name) const {
+  std::vector<ElfRelocation> out;
+  const ElfSection* s = section(section_name);
+  if (s == nullptr || (s->type != SHT_RELA && s->type != SHT_REL)) return out;
+  Elf_Data* data = elf_getdata(elf_getscn(elf_, s->index), nullptr);
+  if (data == nullptr) fail(elf_problem("unreadable " + section_name));
+  const std::vector<ElfSymbol>* syms = nullptr;
+  for (const auto& t : sections_) {
+    if (t.index == s->link) syms = t.type == SHT_DYNSYM ? &dynamic_symbols_ : &symbols_;
+  }
+  size_t count = s->entry_size == 0 ? 0 : s->size / s->entry_size;
+  for (size_t i = 0; i < count; ++i) {
+    uint64_t offset = 0;
+    uint64_t info = 0;
+    if (s->type == SHT_RELA) {
+      GElf_Rela r;
+      if (gelf_getrela(data, static_cast<int>(i), &r) == nullptr) fail(elf_problem("bad relocation"));
+      offset = r.r_offset;
+      info = r.r_info;
+    } else {
+      GElf_Rel r;
+      if (gelf_getrel(data, static_cast<int>(i), &r) == nullptr) fail(elf_problem("bad relocation"));
+      offset = r.r_offset;
+      info = r.r_info;
+    }
+    // gelf hands out 32-bit relocations in the 64-bit layout.
+    uint64_t sym = GELF_R_SYM(info);
+    unsigned type = static_cast<unsigned>(GELF_R_TYPE(info));
+    ElfRelocation rel{offset, type, ""};
+    if (syms != nullptr && sym < syms->size()) rel.symbol = (*syms)[sym].name;
+    out.push_back(rel);
+  }
+  return out;
+}
+
+}  // namespace groundtruth

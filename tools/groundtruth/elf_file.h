@@ -1,0 +1,109 @@
+// One ELF file opened with libelf: header, program headers, sections,
+// symbols, dynamic entries and relocations. The file is read into memory
+// once, and every byte the tool looks at comes through bytes(), which checks
+// its bounds and throws FileError naming the file and the problem.
+#pragma once
+
+#include <gelf.h>
+#include <libelf.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace groundtruth {
+
+struct ElfSection {
+  size_t index = 0;
+  std::string name;
+  uint32_t type = 0;
+  uint64_t flags = 0;
+  uint64_t address = 0;
+  uint64_t offset = 0;
+  uint64_t size = 0;
+  uint32_t link = 0;
+  uint64_t entry_size = 0;
+};
+
+struct ElfSegment {
+  uint32_t type = 0;
+  uint32_t flags = 0;
+  uint64_t offset = 0;
+  uint64_t vaddr = 0;
+  uint64_t file_size = 0;
+  uint64_t memory_size = 0;
+};
+
+struct ElfSymbol {
+  std::string name;
+  uint64_t value = 0;
+  uint64_t size = 0;
+  unsigned type = 0;     // STT_*
+  unsigned binding = 0;  // STB_*
+  uint16_t section = 0;  // section index, or SHN_UNDEF / SHN_ABS
+  bool dynamic = false;  // from .dynsym rather than .symtab
+};
+
+struct ElfRelocation {
+  uint64_t offset = 0;  // address the relocation patches
+  unsigned type = 0;
+  std::string symbol;
+};
+
+class ElfFile {
+ public:
+  explicit ElfFile(const std::string& path);
+  ~ElfFile();
+  ElfFile(const ElfFile&) = delete;
+  ElfFile& operator=(const ElfFile&) = delete;
+
+  const std::string& path() const { return path_; }
+  Elf* elf() const { return elf_; }
+  const GElf_Ehdr& header() const { return header_; }
+  bool is_64() const { return header_.e_ident[EI_CLASS] == ELFCLASS64; }
+  uint64_t file_size() const { return image_.size(); }
+
+  const std::vector<ElfSection>& sections() const { return sections_; }
+  const std::vector<ElfSegment>& segments() const { return segments_; }
+  const ElfSection* section(const std::string& name) const;
+  // The allocated section whose addresses hold `address`, if any.
+  const ElfSection* section_at(uint64_t address) const;
+
+  // Symbols of .symtab (empty when stripped) and of .dynsym.
+  const std::vector<ElfSymbol>& symbols() const { return symbols_; }
+  const std::vector<ElfSymbol>& dynamic_symbols() const { return dynamic_symbols_; }
+  bool has_symbol_table() const { return section(".symtab") != nullptr; }
+
+  std::optional<std::string> interpreter() const;
+  std::vector<std::string> needed() const;  // DT_NEEDED, in order
+  std::vector<ElfRelocation> relocations(const std::string& section_name) const;
+
+  // The single bounds-checked accessor: `size` bytes at file offset `offset`.
+  std::span<const uint8_t> bytes(uint64_t offset, uint64_t size, const std::string& what) const;
+  // The bytes of a section, or of the loaded image at a virtual address.
+  std::span<const uint8_t> section_bytes(const ElfSection& section) const;
+  std::span<const uint8_t> bytes_at_address(uint64_t address, uint64_t size,
+                                            const std::string& what) const;
+  uint64_t read_word(uint64_t address, unsigned size, const std::string& what) const;
+
+  [[noreturn]] void fail(const std::string& problem) const;
+
+ private:
+  void read_sections();
+  void read_segments();
+  void read_symbols(const ElfSection& table, std::vector<ElfSymbol>& out, bool dynamic);
+  std::string string_at(size_t section_index, size_t offset) const;
+
+  std::string path_;
+  std::vector<uint8_t> image_;
+  Elf* elf_ = nullptr;
+  GElf_Ehdr header_{};
+  std::vector<ElfSection> sections_;
+  std::vector<ElfSegment> segments_;
+  std::vector<ElfSymbol> symbols_;
+  std::vector<ElfSymbol> dynamic_symbols_;
+};
+
+}  // namespace groundtruth
