@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,28 +41,54 @@ void write_all(int fd, const std::string& data) {
   }
 }
 
+// Forks and executes `path` with the given standard input and output, under
+// `stack_limit` if it is not 0. A failed exec is reported through a
+// close-on-exec pipe, which a successful exec closes without a word.
+pid_t start(const std::string& path, int stdin_fd, int stdout_fd, rlim_t stack_limit) {
+  Pipe exec_error;
+  char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+  pid_t pid = fork();
+  if (pid < 0) fail("fork");
+  if (pid == 0) {
+    // Only async-signal-safe calls from here to the exec. SIGPIPE goes back
+    // to its default, which this process may have set to ignore.
+    signal(SIGPIPE, SIG_DFL);
+    const rlimit limit{stack_limit, stack_limit};
+    if (dup2(stdin_fd, 0) >= 0 && dup2(stdout_fd, 1) >= 0 &&
+        (stack_limit == 0 || setrlimit(RLIMIT_STACK, &limit) == 0)) {
+      execve(path.c_str(), argv, environ);
+    }
+    int error = errno;
+    (void)!write(exec_error.write_end, &error, sizeof error);
+    _exit(127);
+  }
+  close(exec_error.write_end);
+  int error = 0;
+  ssize_t n;
+  while ((n = read(exec_error.read_end, &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  close(exec_error.read_end);
+  if (n > 0) {
+    waitpid(pid, nullptr, 0);
+    errno = error;
+    fail(("exec " + path).c_str());
+  }
+  return pid;
+}
+
 }  // namespace
 
-ProgramRun run_program(const std::string& path, const std::string& input, std::size_t max_lines,
-                       std::chrono::milliseconds timeout) {
+ProgramRun run_program(const std::string& path, const std::string& input, const RunOptions& options) {
   Pipe in, out;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in.read_end, 0);
-  posix_spawn_file_actions_adddup2(&actions, out.write_end, 1);
-
   pid_t pid;
-  char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-  int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
+  try {
+    pid = start(path, in.read_end, out.write_end, options.stack_limit);
+  } catch (...) {
+    for (int fd : {in.read_end, in.write_end, out.read_end, out.write_end}) close(fd);
+    throw;
+  }
   close(in.read_end);
   close(out.write_end);
-  if (rc != 0) {
-    close(in.write_end);
-    close(out.read_end);
-    errno = rc;
-    fail(("posix_spawn " + path).c_str());
-  }
 
   // The inputs are tiny, far below a pipe's capacity, so this cannot block.
   signal(SIGPIPE, SIG_IGN);
@@ -73,9 +99,9 @@ ProgramRun run_program(const std::string& path, const std::string& input, std::s
   std::string pending;
   char buffer[4096];
   bool open = true;
-  while (open && run.lines.size() < max_lines) {
+  while (open && run.lines.size() < options.max_lines) {
     pollfd p{out.read_end, POLLIN, 0};
-    int ready = poll(&p, 1, static_cast<int>(timeout.count()));
+    int ready = poll(&p, 1, static_cast<int>(options.timeout.count()));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) break;  // silent for too long
     ssize_t n = read(out.read_end, buffer, sizeof buffer);
@@ -87,28 +113,32 @@ ProgramRun run_program(const std::string& path, const std::string& input, std::s
     pending.append(buffer, static_cast<std::size_t>(n));
     std::size_t start = 0, newline;
     while ((newline = pending.find('\n', start)) != std::string::npos &&
-           run.lines.size() < max_lines) {
+           run.lines.size() < options.max_lines) {
       run.lines.push_back(pending.substr(start, newline - start));
       start = newline + 1;
+      if (options.on_line) options.on_line(run.lines.size(), pid);
     }
     pending.erase(0, start);
   }
   if (!open && !pending.empty()) run.lines.push_back(pending);  // unterminated last line
-  close(out.read_end);
 
   int status = 0;
   if (open) {
     // Stopped early: either enough lines arrived or the program went silent.
+    // Whether it still runs is asked before its output is closed, which
+    // could otherwise end it with SIGPIPE.
     pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == 0) {
-      run.still_running = run.lines.size() >= max_lines;
+      run.still_running = run.lines.size() >= options.max_lines;
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
+      close(out.read_end);
       return run;
     }
   } else {
     waitpid(pid, &status, 0);
   }
+  close(out.read_end);
   if (WIFEXITED(status)) {
     run.exited = true;
     run.exit_status = WEXITSTATUS(status);
