@@ -1,0 +1,143 @@
+// chain_rate REFERENCE PROGRAM...: runs each program on the input "0 0",
+// reads its standard output through a pipe and prints, per program, the trace
+// lines per second between the 10^3rd and the 10^6th line (median of five
+// runs), its peak resident memory and stack after 10^3 and 10^6 lines, and
+// its rate as a fraction of REFERENCE's, the first program named.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr long kEarly = 1'000;
+constexpr long kLate = 1'000'000;
+constexpr int kRuns = 5;
+
+struct Memory {
+  long peak_kib = -1, stack_kib = -1;
+};
+
+Memory read_memory(pid_t pid) {
+  Memory m;
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    std::istringstream fields(line);
+    std::string key;
+    long kib = -1;
+    if (!(fields >> key >> kib)) continue;
+    if (key == "VmHWM:") m.peak_kib = kib;
+    if (key == "VmStk:") m.stack_kib = kib;
+  }
+  return m;
+}
+
+struct Measure {
+  bool ok = false;
+  double lines_per_second = 0;
+  Memory early, late;
+};
+
+// One run: the program keeps running until kLate lines have arrived, then is killed.
+Measure measure_once(const std::string& path) {
+  Measure result;
+  int in[2], out[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return result;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  pid_t pid;
+  char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+  int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  close(out[1]);
+  if (rc != 0) {
+    std::fprintf(stderr, "chain_rate: cannot start %s: %s\n", path.c_str(), std::strerror(rc));
+    close(in[1]);
+    close(out[0]);
+    return result;
+  }
+  (void)!write(in[1], "0 0", 3);
+  close(in[1]);
+
+  std::vector<char> buffer(1 << 20);
+  long lines = 0;
+  auto early_time = std::chrono::steady_clock::now();
+  while (lines < kLate) {
+    ssize_t n = read(out[0], buffer.data(), buffer.size());
+    if (n <= 0) break;  // the program ended or failed: no figures
+    long before = lines;
+    lines += std::count(buffer.data(), buffer.data() + n, '\n');
+    if (before < kEarly && lines >= kEarly) {
+      early_time = std::chrono::steady_clock::now();
+      result.early = read_memory(pid);
+    }
+  }
+  if (lines >= kLate) {
+    auto late_time = std::chrono::steady_clock::now();
+    result.late = read_memory(pid);
+    double seconds = std::chrono::duration<double>(late_time - early_time).count();
+    result.lines_per_second = static_cast<double>(kLate - kEarly) / seconds;
+    result.ok = true;
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  close(out[0]);
+  return result;
+}
+
+Measure measure(const std::string& path) {
+  std::vector<Measure> runs;
+  for (int i = 0; i < kRuns; ++i) {
+    Measure m = measure_once(path);
+    if (!m.ok) return m;
+    runs.push_back(m);
+  }
+  std::sort(runs.begin(), runs.end(),
+            [](const Measure& a, const Measure& b) { return a.lines_per_second < b.lines_per_second; });
+  return runs[kRuns / 2];
+}
+
+std::string base_name(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: chain_rate REFERENCE PROGRAM...\n");
+    return 2;
+  }
+  std::printf("%-30s %14s %9s  %-21s %-21s\n", "program (input \"0 0\")", "lines/s", "of ref.",
+              "peak/stack KiB @10^3", "peak/stack KiB @10^6");
+  double reference = 0;
+  int status = 0;
+  for (int i = 1; i < argc; ++i) {
+    const Measure m = measure(argv[i]);
+    if (!m.ok) {
+      std::printf("%-30s did not write %ld lines\n", base_name(argv[i]).c_str(), kLate);
+      status = 1;
+      continue;
+    }
+    if (i == 1) reference = m.lines_per_second;
+    char early[32], late[32];
+    std::snprintf(early, sizeof early, "%ld / %ld", m.early.peak_kib, m.early.stack_kib);
+    std::snprintf(late, sizeof late, "%ld / %ld", m.late.peak_kib, m.late.stack_kib);
+    std::printf("%-30s %14.0f %9.2f  %-21s %-21s\n", base_name(argv[i]).c_str(), m.lines_per_second,
+                reference > 0 ? m.lines_per_second / reference : 0.0, early, late);
+  }
+  return status;
+}

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# bench/run.sh: builds the project from clean in a temporary folder and prints
+#   1. the wall time of a clean ./build.sh and of the ./test.sh that follows;
+#   2. the endless chain's trace lines per second, peak memory and stack after
+#      10^3 and 10^6 lines, for each full deliverable, against a plain loop of
+#      printf("%d\n") built for the same processor;
+#   3. groundtruth check and describe against objdump -d on the four deliverables.
+# Nothing outside the temporary folder is written. KEEP=1 keeps it.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/bench.XXXXXX")
+[ "${KEEP:-0}" = 1 ] || trap 'rm -rf "$work"' EXIT
+build=$work/build
+dist=$work/dist
+deliverables=(sample-i386-static sample-i386-dynamic sample-x86_64-dynamic sample-x86_64-reduced-static)
+
+now() { date +%s.%N; }
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
+
+bench_build_and_test() {
+  echo "== Clean build and test suite (BUILD_DIR=$build)"
+  local t0 t1 t2
+  t0=$(now)
+  (cd "$repo" && BUILD_DIR=$build DIST_DIR=$dist ./build.sh) >"$work/build.log" 2>&1 ||
+    { tail -30 "$work/build.log"; echo "build failed" >&2; exit 1; }
+  t1=$(now)
+  local suite=passed
+  (cd "$repo" && BUILD_DIR=$build DIST_DIR=$dist ./test.sh) >"$work/test.log" 2>&1 || suite=FAILED
+  t2=$(now)
+  echo "./build.sh (clean): $(elapsed "$t0" "$t1") s"
+  echo "./test.sh:          $(elapsed "$t1" "$t2") s (suite $suite)"
+  echo "together:           $(elapsed "$t0" "$t2") s on $(nproc) processors"
+  if [ "$suite" = FAILED ]; then
+    sed -n '/The following tests FAILED/,$p' "$work/test.log" | head -20
+    tail -5 "$work/test.log"
+  fi
+}
+
+bench_endless_chain() {
+  echo
+  echo "== Endless chain, input \"0 0\" (rate: lines 10^3 to 10^6, median of 5 runs)"
+  "$build/bench/chain_rate" "$build/bench/printf_loop_i386" "$dist/sample-i386-static" \
+    "$dist/sample-i386-dynamic"
+  "$build/bench/chain_rate" "$build/bench/printf_loop" "$dist/sample-x86_64-dynamic"
+}
+
+# Seconds for COUNT rounds of a command over the four deliverables; a "tool"
+# command also gets the twin of a stripped file. Fails if the command fails.
+time_rounds() {  # time_rounds COUNT kind command...
+  local count=$1 kind=$2
+  shift 2
+  local t0 i name
+  t0=$(now)
+  for ((i = 0; i < count; i++)); do
+    for name in "${deliverables[@]}"; do
+      if [ "$kind" = tool ] && [ -e "$dist/$name.unstripped" ]; then
+        "$@" "$dist/$name" --symbols "$dist/$name.unstripped" >/dev/null || return 1
+      else
+        "$@" "$dist/$name" >/dev/null || return 1
+      fi
+    done
+  done
+  elapsed "$t0" "$(now)"
+}
+
+bench_groundtruth_vs_objdump() {
+  echo
+  echo "== groundtruth against objdump -d, the four deliverables, 5 rounds each"
+  local tool=$dist/bin/groundtruth rounds=5
+  if [ ! -x "$tool" ]; then
+    echo "groundtruth: not yet built ($tool is missing)"
+    return
+  fi
+  local objdump check describe=""
+  objdump=$(time_rounds $rounds plain objdump -d)
+  echo "objdump -d:         $objdump s"
+  check=$(time_rounds $rounds tool "$tool" check) || check=""
+  if [ -n "$check" ]; then
+    echo "groundtruth check:  $check s ($(awk -v a="$check" -v b="$objdump" 'BEGIN { printf "%.2f", a / b }') of objdump -d)"
+  else
+    echo "groundtruth check:  failed on a deliverable"
+  fi
+  if "$tool" describe "$dist/sample-i386-static" >/dev/null 2>&1; then
+    describe=$(time_rounds $rounds tool "$tool" describe) || describe=""
+  fi
+  if [ -n "$describe" ]; then
+    echo "groundtruth describe: $describe s ($(awk -v a="$describe" -v b="$objdump" 'BEGIN { printf "%.2f", a / b }') of objdump -d)"
+    if [ -n "$check" ]; then
+      echo "check + describe:   $(awk -v a="$check" -v d="$describe" -v b="$objdump" 'BEGIN { printf "%.2f s, %.2f of objdump -d", a + d, (a + d) / b }')"
+    fi
+  else
+    echo "groundtruth describe: not yet built"
+  fi
+}
+
+bench_build_and_test
+bench_endless_chain
+bench_groundtruth_vs_objdump
