@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "file_error.h"
 #include "sha256.h"
 
 namespace groundtruth {
@@ -37,7 +38,7 @@ TEST(FileSha256, KnownAnswers) {
 }
 
 TEST(FileSha256, MissingFileIsAnError) {
-  EXPECT_THROW(file_sha256("/nonexistent/file"), std::runtime_error);
+  EXPECT_THROW(file_sha256("/nonexistent/file"), FileError);
 }
 
 }  // namespace

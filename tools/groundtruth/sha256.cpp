@@ -8,11 +8,13 @@
 #include <memory>
 #include <stdexcept>
 
+#include "file_error.h"
+
 namespace groundtruth {
 
 std::string file_sha256(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(path + ": cannot open for hashing");
+  if (!in) throw FileError(path, "cannot open for hashing");
 
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)
@@ -23,7 +25,7 @@ std::string file_sha256(const std::string& path) {
     if (in.gcount() > 0 && EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<size_t>(in.gcount())) != 1)
       throw std::runtime_error("SHA-256 update failed");
   }
-  if (in.bad()) throw std::runtime_error(path + ": read error while hashing");
+  if (in.bad()) throw FileError(path, "read error while hashing");
 
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest;
   unsigned int length = 0;

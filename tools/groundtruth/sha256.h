@@ -5,7 +5,7 @@
 
 namespace groundtruth {
 
-// Throws std::runtime_error when the file cannot be read.
+// Throws FileError when the file cannot be read.
 std::string file_sha256(const std::string& path);
 
 }  // namespace groundtruth
