@@ -1,0 +1,181 @@
+#include "code_patterns.h"
+
+#include <capstone/x86.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "decode.h"
+
+namespace groundtruth {
+
+namespace {
+
+bool writes(const Instruction& in, const std::string& full) {
+  return std::any_of(in.regs_written.begin(), in.regs_written.end(),
+                     [&](const std::string& r) { return full_register(r) == full; });
+}
+
+bool ends_straight_code(const Instruction& in) {
+  return in.is_call || in.is_jump || in.is_return;
+}
+
+// A store to the stack slot at (%esp + offset), as i386 calls pass arguments.
+bool stores_to_stack_slot(const Instruction& in, int64_t offset) {
+  if (in.id != X86_INS_MOV || in.ops.size() != 2) return false;
+  const Operand& dst = in.ops[0];
+  return dst.kind == Operand::Kind::mem && dst.base == "esp" && dst.index.empty() && dst.disp == offset;
+}
+
+}  // namespace
+
+std::string hex(uint64_t v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(v));
+  return buf;
+}
+
+std::string describe(const Instruction& in) {
+  return in.operands.empty() ? in.mnemonic : in.mnemonic + " " + in.operands;
+}
+
+const Function* find_function(const Facts& f, const std::string& name) {
+  for (const auto& fn : f.functions) {
+    if (fn.name == name) return &fn;
+  }
+  return nullptr;
+}
+
+std::optional<size_t> instruction_index(const Function& fn, uint64_t address) {
+  auto it = std::lower_bound(fn.code.begin(), fn.code.end(), address,
+                             [](const Instruction& in, uint64_t a) { return in.address < a; });
+  if (it == fn.code.end() || it->address != address) return std::nullopt;
+  return static_cast<size_t>(it - fn.code.begin());
+}
+
+PathStep follow_path(const Function& fn, uint64_t address) {
+  for (int steps = 0; steps < 256; ++steps) {
+    auto i = instruction_index(fn, address);
+    if (!i) return {};
+    const Instruction& in = fn.code[*i];
+    if (in.id == X86_INS_CMP || in.id == X86_INS_TEST) return {PathStep::Kind::compare, &in};
+    if (in.is_call) return {PathStep::Kind::call, &in};
+    if (in.is_return) return {PathStep::Kind::ret, &in};
+    if (in.is_jump) {
+      if (in.is_conditional || !in.target || *in.target < fn.start || *in.target >= fn.end) {
+        return {PathStep::Kind::branch, &in};
+      }
+      address = *in.target;
+      continue;
+    }
+    address = in.next();
+  }
+  return {};
+}
+
+bool only_fill_until_end(const Function& fn, uint64_t address) {
+  if (address >= fn.end) return true;
+  auto i = instruction_index(fn, address);
+  if (!i) return false;
+  for (size_t k = *i; k < fn.code.size(); ++k) {
+    if (!fn.code[k].is_fill) return false;
+  }
+  return true;
+}
+
+bool is_jump_target(const Facts& f, uint64_t address) {
+  for (const auto& fn : f.functions) {
+    for (const auto& in : fn.code) {
+      if (in.is_jump && in.target == address) return true;
+    }
+  }
+  return false;
+}
+
+std::optional<int64_t> first_argument_constant(const Function& fn, size_t call, Arch arch) {
+  for (size_t k = call; k-- > 0;) {
+    const Instruction& in = fn.code[k];
+    if (ends_straight_code(in)) break;
+    if (arch == Arch::x86_64) {
+      if (!writes(in, "rdi")) continue;
+      if (in.id == X86_INS_XOR && in.ops.size() == 2 && in.ops[0] == in.ops[1]) return 0;
+      if (in.id == X86_INS_MOV && in.ops.size() == 2 && in.ops[1].kind == Operand::Kind::imm) {
+        return in.ops[0].size == 4 ? static_cast<int32_t>(in.ops[1].imm) : in.ops[1].imm;
+      }
+      return std::nullopt;
+    }
+    if (stores_to_stack_slot(in, 0)) {
+      if (in.ops[1].kind == Operand::Kind::imm) return static_cast<int32_t>(in.ops[1].imm);
+      return std::nullopt;
+    }
+    if (in.id == X86_INS_PUSH) {
+      if (in.ops.size() == 1 && in.ops[0].kind == Operand::Kind::imm) return static_cast<int32_t>(in.ops[0].imm);
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+int arguments_set(const Function& fn, size_t call, Arch arch) {
+  bool first = false;
+  bool second = false;
+  int pushes = 0;
+  for (size_t k = call; k-- > 0;) {
+    const Instruction& in = fn.code[k];
+    if (in.is_call) break;
+    if (arch == Arch::x86_64) {
+      first = first || writes(in, "rdi");
+      second = second || writes(in, "rsi");
+    } else {
+      first = first || stores_to_stack_slot(in, 0);
+      second = second || stores_to_stack_slot(in, 4);
+      if (in.id == X86_INS_PUSH) ++pushes;
+    }
+  }
+  if (pushes >= 2) return 2;
+  return (first ? 1 : 0) + (second ? 1 : 0);
+}
+
+bool holds_first_argument(const Function& fn, size_t at, const std::string& reg, Arch arch) {
+  std::string target = full_register(reg);
+  if (arch == Arch::x86_64) {
+    if (target != "rdi") return false;
+    for (size_t k = 0; k < at; ++k) {
+      if (writes(fn.code[k], "rdi")) return false;
+    }
+    return true;
+  }
+  // i386: the first argument sits at 4(%esp) on entry; each push moves it up
+  // by four, and `mov %esp,%ebp` makes it reachable through %ebp as well.
+  // GCC 12 warns about std::optional here without cause; plain flags instead.
+  int64_t esp_offset = 4;
+  bool esp_known = true;
+  int64_t ebp_offset = 0;
+  bool ebp_known = false;
+  bool loaded = false;
+  for (size_t k = 0; k < at; ++k) {
+    const Instruction& in = fn.code[k];
+    const bool reg_dst = in.ops.size() == 2 && in.ops[0].kind == Operand::Kind::reg;
+    if (in.id == X86_INS_PUSH) {
+      esp_offset += 4;
+    } else if (in.id == X86_INS_MOV && reg_dst && in.ops[0].reg == "ebp" &&
+               in.ops[1].kind == Operand::Kind::reg && in.ops[1].reg == "esp") {
+      ebp_offset = esp_offset;
+      ebp_known = esp_known;
+      continue;
+    } else if (in.id == X86_INS_MOV && reg_dst && full_register(in.ops[0].reg) == target &&
+               in.ops[1].kind == Operand::Kind::mem && in.ops[1].index.empty()) {
+      const Operand& m = in.ops[1];
+      loaded = (m.base == "esp" && esp_known && m.disp == esp_offset) ||
+               (m.base == "ebp" && ebp_known && m.disp == ebp_offset);
+      continue;
+    } else if (writes(in, "rsp")) {
+      esp_known = false;  // the stack moved in a way not followed here
+    }
+    if (writes(in, "rbp")) ebp_known = false;
+    if (writes(in, target)) loaded = false;
+  }
+  return loaded;
+}
+
+}  // namespace groundtruth

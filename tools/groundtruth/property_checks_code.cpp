@@ -1,0 +1,369 @@
+// Shapes of the program's code: the switch's dispatch, tail jumps against
+// calls, what follows calls of non-returning functions and of exit, the
+// switch's arguments, bodies not copied between functions, conditional moves.
+#include <capstone/x86.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "code_patterns.h"
+#include "decode.h"
+#include "program.h"
+#include "property_checks.h"
+
+namespace groundtruth {
+
+namespace {
+
+using Pair = std::pair<std::string, std::string>;
+
+std::string arrow(const Pair& p) { return p.first + "->" + p.second; }
+
+std::map<Pair, int> count_transfers(const Facts& f, bool jumps) {
+  std::map<Pair, int> out;
+  for (const auto& t : f.transfers) {
+    if (t.kind == TransferKind::exit_call) continue;
+    if ((t.kind == TransferKind::tail_jump) == jumps) ++out[{t.from, t.to}];
+  }
+  return out;
+}
+
+std::map<Pair, int> expected_counts(const std::vector<ExpectedTransfer>& list) {
+  std::map<Pair, int> out;
+  for (const auto& e : list) out[{e.from, e.to}] += e.count;
+  return out;
+}
+
+// Differences between what the file shows and what the source makes.
+std::vector<std::string> compare_counts(const std::map<Pair, int>& found, const std::map<Pair, int>& want,
+                                        const std::string& what) {
+  std::vector<std::string> out;
+  for (const auto& [pair, n] : want) {
+    auto it = found.find(pair);
+    int got = it == found.end() ? 0 : it->second;
+    if (got != n) out.push_back(arrow(pair) + " " + what + " " + std::to_string(got) + " times, expected " + std::to_string(n));
+  }
+  for (const auto& [pair, n] : found) {
+    if (!want.count(pair)) out.push_back("unexpected " + what + " " + arrow(pair) + " (" + std::to_string(n) + ")");
+  }
+  return out;
+}
+
+uint64_t absolute(const Facts& f, int64_t v) {
+  return f.elf_class == 32 ? static_cast<uint64_t>(v) & 0xffffffffu : static_cast<uint64_t>(v);
+}
+
+bool refers_to(const Facts& f, const Instruction& in, uint64_t address) {
+  for (const auto& op : in.ops) {
+    if (op.kind == Operand::Kind::mem && op.base.empty() && absolute(f, op.disp) == address) return true;
+    if (op.kind == Operand::Kind::imm && !in.target && absolute(f, op.imm) == address) return true;
+  }
+  return false;
+}
+
+std::optional<size_t> index_at(const Function& fn, uint64_t at) { return instruction_index(fn, at); }
+
+}  // namespace
+
+// The dispatch must come right after one unsigned comparison of the first
+// argument with 19: `cmp ARG, 19; ja default; [mov to a 32-bit register,
+// which zero-extends]; jmp [index*size + table]`, nothing else in between.
+CheckResult check_switch(const Facts& f) {
+  if (!functions_named(f)) return names_unknown();
+  const Function* fn = find_function(f, "SwitchStatement");
+  if (fn == nullptr) return fail("no SwitchStatement");
+  std::vector<const JumpTable*> tables;
+  for (const auto& t : f.jump_tables) {
+    if (t.function == fn->name) tables.push_back(&t);
+  }
+  if (tables.size() != 1) {
+    return fail(std::to_string(tables.size()) + " indirect jumps through a table in SwitchStatement, expected one");
+  }
+  const JumpTable& t = *tables[0];
+  size_t j = *index_at(*fn, t.dispatch);
+  const Instruction& jump = fn->code[j];
+  std::string index = full_register(jump.ops[0].index);
+  std::vector<std::string> problems;
+
+  size_t k = j;
+  std::string compared = index;
+  if (k > 0 && fn->code[k - 1].id == X86_INS_MOV) {
+    const Instruction& mov = fn->code[k - 1];
+    bool zero_extends = mov.ops.size() == 2 && mov.ops[0].kind == Operand::Kind::reg &&
+                        mov.ops[1].kind == Operand::Kind::reg && mov.ops[0].size == 4 &&
+                        full_register(mov.ops[0].reg) == index;
+    if (zero_extends) {
+      compared = full_register(mov.ops[1].reg);
+      --k;
+    }
+  }
+  const Instruction* branch = k >= 1 ? &fn->code[k - 1] : nullptr;
+  const Instruction* cmp = k >= 2 ? &fn->code[k - 2] : nullptr;
+  bool branch_ok = branch != nullptr && branch->id == X86_INS_JA && branch->target &&
+                   *branch->target > t.dispatch && *branch->target < fn->end;
+  bool cmp_ok = cmp != nullptr && cmp->id == X86_INS_CMP && cmp->ops.size() == 2 &&
+                cmp->ops[0].kind == Operand::Kind::reg && full_register(cmp->ops[0].reg) == compared &&
+                cmp->ops[1].kind == Operand::Kind::imm && cmp->ops[1].imm == 19;
+  if (!cmp_ok || !branch_ok) {
+    std::vector<std::string> before;
+    for (size_t i = j >= 3 ? j - 3 : 0; i < j; ++i) before.push_back(describe(fn->code[i]));
+    problems.push_back("the jump at " + hex(t.dispatch) + " follows " + join(before, "; ") +
+                       ", not cmp ARG, 19; ja default; [mov]");
+  } else if (!holds_first_argument(*fn, k - 2, cmp->ops[0].reg, f.arch)) {
+    problems.push_back("the comparison at " + hex(cmp->address) + " is not of the first argument");
+  }
+
+  unsigned pointer = f.elf_class == 64 ? 8 : 4;
+  if (t.section != ".rodata") problems.push_back("the table at " + hex(t.address) + " lies in " + t.section);
+  if (t.entry_size != pointer) problems.push_back("table entries of " + std::to_string(t.entry_size) + " bytes");
+  if (t.targets.size() != 20) problems.push_back("the table has " + std::to_string(t.targets.size()) + " entries");
+  for (uint64_t target : t.targets) {
+    if (target <= t.dispatch || target >= fn->end || !index_at(*fn, target)) {
+      problems.push_back("entry " + hex(target) + " is not case code after the jump");
+      break;
+    }
+  }
+  // No table of result values: the dispatch is the only indexed read.
+  for (const auto& in : fn->code) {
+    if (in.address == t.dispatch) continue;
+    for (const auto& op : in.ops) {
+      if (op.kind == Operand::Kind::mem && !op.index.empty() && op.base.empty()) {
+        problems.push_back("a table read at " + hex(in.address) + ": " + describe(in));
+      }
+    }
+  }
+  if (!problems.empty()) return fail(join(problems, "; "));
+  return pass(describe(*cmp) + "; " + describe(*branch) + (k != j ? "; " + describe(fn->code[k]) : "") + "; " +
+              describe(jump) + ": 20 code addresses in .rodata at " + hex(t.address) +
+              ", all in SwitchStatement after the jump");
+}
+
+// Full variant: exactly the three calls in tail position are jumps, and
+// every other transfer between the program's functions is a call (TailCaller
+// also calls TailCallee on its other branch). The reduced variant promises no
+// tail jumps, but only TailCaller's call in tail position may be one.
+CheckResult check_tail_calls(const Facts& f) {
+  if (!functions_named(f)) return names_unknown();
+  auto jumps = count_transfers(f, true);
+  std::vector<std::string> problems;
+  std::vector<std::string> shown;
+  for (const auto& [pair, n] : jumps) shown.push_back(arrow(pair));
+  if (f.reduced) {
+    for (const auto& [pair, n] : jumps) {
+      if (pair != Pair{"TailCaller", "TailCallee"}) problems.push_back("jump " + arrow(pair));
+    }
+  } else {
+    std::set<Pair> want;
+    for (const auto& e : expected_tail_jumps()) want.insert({e.from, e.to});
+    for (const auto& p : want) {
+      if (!jumps.count(p)) problems.push_back(arrow(p) + " is not a jump");
+    }
+    for (const auto& [pair, n] : jumps) {
+      if (!want.count(pair)) problems.push_back(arrow(pair) + " is a jump, expected a call");
+    }
+    auto calls = count_transfers(f, false);
+    if (!calls.count({"TailCaller", "TailCallee"})) problems.push_back("TailCaller->TailCallee has no call");
+    if (!calls.count({"main", "DataInText"})) problems.push_back("main->DataInText is no call");
+  }
+  for (const auto& t : f.transfers) {
+    if (t.kind == TransferKind::exit_call && t.by_jump) problems.push_back(t.from + " jumps to exit");
+  }
+  if (!problems.empty()) return fail(join(problems, "; "));
+  return pass("jumps " + (shown.empty() ? std::string("none") : join(shown)) + "; every other transfer a call");
+}
+
+// After each call of a function of `nonret` the caller goes on as if it
+// returned: more of its own code follows (not fill, not the next function).
+// The drivers' two conditional calls go on to the next test (the comparison
+// with 100) and to the call of DataInText.
+CheckResult check_nonret_calls(const Facts& f) {
+  if (!functions_named(f)) return names_unknown();
+  std::vector<std::string> problems;
+  int calls = 0;
+  for (const auto& t : f.transfers) {
+    if (t.kind == TransferKind::tail_jump && is_nonret_function(t.to)) {
+      problems.push_back(t.from + " jumps to " + t.to + " at " + hex(t.at));
+    }
+    if (t.kind != TransferKind::noreturn_call) continue;
+    ++calls;
+    const Function* from = find_function(f, t.from);
+    size_t i = *index_at(*from, t.at);
+    uint64_t after = from->code[i].next();
+    if (only_fill_until_end(*from, after)) {
+      problems.push_back("nothing of " + t.from + " follows its call of " + t.to + " at " + hex(t.at));
+      continue;
+    }
+    if (t.from != "main") continue;
+    PathStep next = follow_path(*from, after);
+    if (t.to == "NonReturnCallTestEasy") {
+      bool to_test = next.kind == PathStep::Kind::compare && next.instruction->ops.size() == 2 &&
+                     next.instruction->ops[1].kind == Operand::Kind::imm &&
+                     (next.instruction->ops[1].imm == 100 || next.instruction->ops[1].imm == 101);
+      if (!to_test) {
+        problems.push_back("after main's call of NonReturnCallTestEasy the code meets " +
+                           (next.instruction ? describe(*next.instruction) : std::string("nothing")) +
+                           ", not the test against 100");
+      }
+    }
+    if (t.to == "NonReturnCallTestHard") {
+      const Function* data = find_function(f, "DataInText");
+      bool to_data = next.kind == PathStep::Kind::call && data != nullptr && next.instruction->target == data->start;
+      if (!to_data) {
+        problems.push_back("after main's call of NonReturnCallTestHard the code meets " +
+                           (next.instruction ? describe(*next.instruction) : std::string("nothing")) +
+                           ", not the call of DataInText");
+      }
+    }
+  }
+  for (const char* callee : {"NonReturnCallTestEasy", "NonReturnCallTestHard"}) {
+    bool called = std::any_of(f.transfers.begin(), f.transfers.end(), [&](const Transfer& t) {
+      return t.from == "main" && t.to == callee && t.kind == TransferKind::noreturn_call;
+    });
+    if (!called) problems.push_back(std::string("main does not call ") + callee);
+  }
+  if (!problems.empty()) return fail(join(problems, "; "));
+  return pass(std::to_string(calls) + " calls of nonret functions, each followed by more of the caller's code; "
+              "main goes on to its next test and to DataInText");
+}
+
+// A call of exit is the last instruction of its path: what follows it is
+// fill, the function's end, or code that only a jump reaches. In
+// NonReturnCallTestEasy the exit(0) call comes first and is followed
+// directly by the exit(-1) path.
+CheckResult check_exit_calls(const Facts& f) {
+  if (!functions_named(f)) return names_unknown();
+  std::vector<std::string> problems;
+  int calls = 0;
+  for (const auto& t : f.transfers) {
+    if (t.kind != TransferKind::exit_call) continue;
+    ++calls;
+    const Function* from = find_function(f, t.from);
+    size_t i = *index_at(*from, t.at);
+    const Instruction& call = from->code[i];
+    if (t.by_jump) {
+      problems.push_back(t.from + " jumps to exit at " + hex(t.at));
+      continue;
+    }
+    uint64_t after = call.next();
+    if (only_fill_until_end(*from, after)) continue;
+    uint64_t code = after;
+    for (size_t k = i + 1; k < from->code.size() && from->code[k].is_fill; ++k) code = from->code[k].next();
+    if (!is_jump_target(f, code)) {
+      problems.push_back("the call of exit at " + hex(t.at) + " in " + t.from + " is followed by " +
+                         describe(from->code[i + 1]) + ", which only it can reach");
+    }
+  }
+
+  const Function* easy = find_function(f, "NonReturnCallTestEasy");
+  std::string layout;
+  if (easy == nullptr) {
+    problems.push_back("no NonReturnCallTestEasy");
+  } else {
+    std::vector<size_t> exits;
+    for (const auto& t : f.transfers) {
+      if (t.kind == TransferKind::exit_call && t.from == easy->name) exits.push_back(*index_at(*easy, t.at));
+    }
+    if (exits.size() != 2) {
+      problems.push_back("NonReturnCallTestEasy calls exit " + std::to_string(exits.size()) + " times");
+    } else {
+      auto first = first_argument_constant(*easy, exits[0], f.arch);
+      auto second = first_argument_constant(*easy, exits[1], f.arch);
+      bool straight = easy->code[exits[0]].next() == easy->code[exits[0] + 1].address;
+      for (size_t k = exits[0] + 1; k < exits[1]; ++k) {
+        const Instruction& in = easy->code[k];
+        if (in.is_jump || in.is_call || in.is_return || in.is_fill) straight = false;
+      }
+      if (first != 0 || second != -1 || !straight) {
+        problems.push_back("NonReturnCallTestEasy: first exit(" + (first ? std::to_string(*first) : "?") +
+                           ") at " + hex(easy->code[exits[0]].address) + ", then exit(" +
+                           (second ? std::to_string(*second) : "?") + ")" +
+                           (straight ? "" : " not directly after it") + "; expected exit(0) directly followed by "
+                           "the exit(-1) path");
+      }
+      layout = "; in NonReturnCallTestEasy exit(0) is directly followed by the exit(-1) path";
+    }
+  }
+  if (!problems.empty()) return fail(join(problems, "; "));
+  return pass(std::to_string(calls) + " calls of exit, each last on its path" + layout);
+}
+
+CheckResult check_switch_arguments(const Facts& f) {
+  if (!functions_named(f)) return names_unknown();
+  const Function* main = find_function(f, "main");
+  std::vector<const Transfer*> calls;
+  for (const auto& t : f.transfers) {
+    if (t.from == "main" && t.to == "SwitchStatement" && !t.by_jump) calls.push_back(&t);
+  }
+  if (main == nullptr || calls.size() != 1) {
+    return fail("main calls SwitchStatement " + std::to_string(calls.size()) + " times");
+  }
+  int set = arguments_set(*main, *index_at(*main, calls[0]->at), f.arch);
+  std::string where = f.arch == Arch::x86_64 ? "%edi and %esi" : "(%esp) and 4(%esp)";
+  if (set != 2) {
+    return fail("main sets " + std::to_string(set) + " of the two arguments (" + where +
+                ") before calling SwitchStatement at " + hex(calls[0]->at));
+  }
+  return pass("main sets both arguments (" + where + ") before calling SwitchStatement at " + hex(calls[0]->at));
+}
+
+// No function's body is copied into another. What a copy leaves behind in
+// the code: calls of the C library or of program functions from a function
+// whose source does not make them (or more of them than the source makes),
+// jumps into the middle of another function, references to `number` or to
+// the switch's table from outside their function, indirect jumps outside
+// SwitchStatement, and the "name.suffix" symbols of the compiler's clones.
+CheckResult check_no_copied_bodies(const Facts& f) {
+  if (!functions_named(f)) return names_unknown();
+  std::vector<std::string> problems;
+  std::map<Pair, int> library;
+  for (const auto& o : f.outside_transfers) {
+    if (o.into_program) {
+      problems.push_back(o.from + " " + (o.by_jump ? "jumps" : "calls") + " into the middle of " + o.to + " at " +
+                         hex(o.target));
+    } else {
+      ++library[{o.from, o.to.empty() ? hex(o.target) : o.to}];
+    }
+  }
+  auto lib = compare_counts(library, expected_counts(expected_library_calls(f.reduced)), "C library call");
+  problems.insert(problems.end(), lib.begin(), lib.end());
+  auto calls = compare_counts(count_transfers(f, false), expected_counts(expected_calls(f.reduced)), "call");
+  problems.insert(problems.end(), calls.begin(), calls.end());
+
+  const JumpTable* table = nullptr;
+  for (const auto& t : f.jump_tables) {
+    if (t.function == "SwitchStatement") table = &t;
+  }
+  for (const auto& fn : f.functions) {
+    for (const auto& in : fn.code) {
+      if (f.number && fn.name != "DataInText" && refers_to(f, in, f.number->address)) {
+        problems.push_back(fn.name + " refers to number at " + hex(in.address));
+      }
+      if (table != nullptr && fn.name != "SwitchStatement" && refers_to(f, in, table->address)) {
+        problems.push_back(fn.name + " refers to the switch's table at " + hex(in.address));
+      }
+      if (in.is_jump && in.is_indirect && fn.name != "SwitchStatement") {
+        problems.push_back(fn.name + " has an indirect jump at " + hex(in.address));
+      }
+    }
+  }
+  if (!f.clone_symbols.empty()) problems.push_back("copies " + join(f.clone_symbols));
+  if (!problems.empty()) return fail(join(problems, "; "));
+  return pass("every call, jump and table reference where the source makes it; C library calls only from "
+              "VariableNumberArgs, TailCallee, TailCallHardCallee (printf), main (scanf), the nonret functions (exit)");
+}
+
+CheckResult check_cmov(const Facts& f) {
+  if (f.functions.empty()) return names_unknown();
+  std::vector<std::string> found;
+  for (const auto& fn : f.functions) {
+    for (const auto& in : fn.code) {
+      if (in.mnemonic.rfind("cmov", 0) == 0) found.push_back(in.mnemonic + " in " + fn.name + " at " + hex(in.address));
+    }
+  }
+  if (found.empty()) return fail("no conditional move in the program's code");
+  return pass(std::to_string(found.size()) + (found.size() == 1 ? " conditional move: " : " conditional moves: ") +
+              join(found));
+}
+
+}  // namespace groundtruth

@@ -1,0 +1,13 @@
+// The verbs of the command line. Each takes the arguments after its name and
+// returns the exit status: 0 all ok, 1 some property fails, 2 an unreadable
+// or malformed file or bad usage (with one line on stderr).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace groundtruth {
+
+int verb_check(const std::vector<std::string>& args);
+
+}  // namespace groundtruth
