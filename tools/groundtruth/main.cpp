@@ -14,6 +14,9 @@ struct Verb {
 
 const Verb kVerbs[] = {
     {"check", groundtruth::verb_check},
+    {"describe", groundtruth::verb_describe},
+    {"score", groundtruth::verb_score},
+    {"graph", groundtruth::verb_graph},
 };
 
 int usage() {

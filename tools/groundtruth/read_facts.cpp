@@ -12,6 +12,8 @@
 #include "frames.h"
 #include "locate.h"
 #include "program.h"
+#include "sha256.h"
+#include "toolchain.h"
 
 namespace groundtruth {
 
@@ -256,6 +258,8 @@ Facts read_facts(const std::string& path, const std::optional<std::string>& twin
 
   Facts f;
   f.path = path;
+  f.sha256 = sha256_hex(file.bytes(0, file.file_size(), "the whole file"));
+  f.toolchain = read_toolchain(file);
   read_structure(file, f);
   if (f.machine != EM_386 && f.machine != EM_X86_64) {
     // Nothing to decode; the processor check reports what the file is.

@@ -14,32 +14,15 @@ constexpr GElf_Word kLinkerVersionNote = 4;
 // The C library's banner begins this way wherever it is linked in.
 constexpr std::string_view kLibraryBanner = "GNU C Library";
 
-struct Section {
-  Elf_Scn* scn = nullptr;
-  GElf_Shdr header{};
-  std::string name;
-};
-
-std::vector<Section> sections(Elf* elf) {
-  std::vector<Section> out;
-  size_t names = 0;
-  if (elf_getshdrstrndx(elf, &names) != 0) return out;
-  for (Elf_Scn* scn = elf_nextscn(elf, nullptr); scn; scn = elf_nextscn(elf, scn)) {
-    Section s;
-    s.scn = scn;
-    if (!gelf_getshdr(scn, &s.header)) continue;
-    const char* name = elf_strptr(elf, names, s.header.sh_name);
-    s.name = name ? name : "";
-    out.push_back(s);
-  }
-  return out;
+std::string_view bytes(const ElfFile& file, const ElfSection& s) {
+  auto span = file.section_bytes(s);
+  return {reinterpret_cast<const char*>(span.data()), span.size()};
 }
 
-std::string_view bytes(const Section& s) {
-  if (s.header.sh_type == SHT_NOBITS) return {};
-  Elf_Data* data = elf_getdata(s.scn, nullptr);
-  if (!data || !data->d_buf) return {};
-  return {static_cast<const char*>(data->d_buf), data->d_size};
+// libelf's view of a section, for the structured reads it does itself.
+Elf_Data* section_data(const ElfFile& file, const ElfSection& s) {
+  Elf_Scn* scn = elf_getscn(file.elf(), s.index);
+  return scn ? elf_getdata(scn, nullptr) : nullptr;
 }
 
 // The NUL-separated strings of a section, empty ones dropped.
@@ -55,8 +38,8 @@ std::vector<std::string> strings_of(std::string_view text) {
   return out;
 }
 
-void read_comment(const Section& s, Toolchain& tc) {
-  for (auto& text : strings_of(bytes(s))) {
+void read_comment(const ElfFile& file, const ElfSection& s, Toolchain& tc) {
+  for (auto& text : strings_of(bytes(file, s))) {
     // Linkers that identify themselves do so with a "Linker:" line.
     if (text.starts_with("Linker:"))
       tc.linker.recorded.push_back(text);
@@ -65,9 +48,9 @@ void read_comment(const Section& s, Toolchain& tc) {
   }
 }
 
-void read_linker_note(const Section& s, Toolchain& tc) {
-  Elf_Data* data = elf_getdata(s.scn, nullptr);
-  if (!data) return;
+void read_linker_note(const ElfFile& file, const ElfSection& s, Toolchain& tc) {
+  Elf_Data* data = section_data(file, s);
+  if (!data || !data->d_buf) return;
   GElf_Nhdr note;
   size_t offset = 0, name_at = 0, desc_at = 0;
   while ((offset = gelf_getnote(data, offset, &note, &name_at, &desc_at)) > 0) {
@@ -81,19 +64,22 @@ void read_linker_note(const Section& s, Toolchain& tc) {
 }
 
 // "libc.so.6 GLIBC_2.34" for each version the file needs, in the file's order.
-void read_needed_versions(Elf* elf, const Section& s, Toolchain& tc) {
-  Elf_Data* data = elf_getdata(s.scn, nullptr);
+void read_needed_versions(const ElfFile& file, const ElfSection& s, Toolchain& tc) {
+  Elf_Data* data = section_data(file, s);
   if (!data) return;
+  Elf* elf = file.elf();
+  GElf_Shdr header;
+  if (!gelf_getshdr(elf_getscn(elf, s.index), &header)) return;
   size_t offset = 0;
-  for (size_t i = 0; i < s.header.sh_info; ++i) {
+  for (size_t i = 0; i < header.sh_info; ++i) {
     GElf_Verneed need;
     if (!gelf_getverneed(data, offset, &need)) break;
-    const char* file = elf_strptr(elf, s.header.sh_link, need.vn_file);
+    const char* file = elf_strptr(elf, s.link, need.vn_file);
     size_t aux_at = offset + need.vn_aux;
     for (size_t j = 0; j < need.vn_cnt; ++j) {
       GElf_Vernaux aux;
       if (!gelf_getvernaux(data, aux_at, &aux)) break;
-      const char* version = elf_strptr(elf, s.header.sh_link, aux.vna_name);
+      const char* version = elf_strptr(elf, s.link, aux.vna_name);
       tc.c_library.recorded.push_back(std::string(file ? file : "?") + " " + (version ? version : "?"));
       if (aux.vna_next == 0) break;
       aux_at += aux.vna_next;
@@ -107,8 +93,8 @@ void read_needed_versions(Elf* elf, const Section& s, Toolchain& tc) {
 }
 
 // The banner line of a C library linked into the file, if it carries one.
-void read_library_banner(const Section& s, Toolchain& tc) {
-  std::string_view text = bytes(s);
+void read_library_banner(const ElfFile& file, const ElfSection& s, Toolchain& tc) {
+  std::string_view text = bytes(file, s);
   size_t at = text.find(kLibraryBanner);
   if (at == std::string_view::npos) return;
   std::string_view line = text.substr(at);
@@ -119,23 +105,23 @@ void read_library_banner(const Section& s, Toolchain& tc) {
 
 }  // namespace
 
-Toolchain read_toolchain(Elf* elf) {
+Toolchain read_toolchain(const ElfFile& file) {
   Toolchain tc;
   tc.compiler.read_from = "the file has no .comment section";
   tc.linker.read_from = "the file records no assembler or linker version";
   tc.c_library.read_from = "the file holds no C library version string";
 
-  for (const auto& s : sections(elf)) {
+  for (const auto& s : file.sections()) {
     if (s.name == ".comment") {
-      read_comment(s, tc);
+      read_comment(file, s, tc);
       tc.compiler.read_from = ".comment";
       if (!tc.linker.recorded.empty()) tc.linker.read_from = ".comment";
-    } else if (s.header.sh_type == SHT_NOTE) {
-      read_linker_note(s, tc);
-    } else if (s.header.sh_type == SHT_GNU_verneed) {
-      read_needed_versions(elf, s, tc);
-    } else if ((s.header.sh_flags & SHF_ALLOC) && s.header.sh_type == SHT_PROGBITS && tc.c_library.recorded.empty()) {
-      read_library_banner(s, tc);
+    } else if (s.type == SHT_NOTE) {
+      read_linker_note(file, s, tc);
+    } else if (s.type == SHT_GNU_verneed) {
+      read_needed_versions(file, s, tc);
+    } else if ((s.flags & SHF_ALLOC) && s.type == SHT_PROGBITS && tc.c_library.recorded.empty()) {
+      read_library_banner(file, s, tc);
     }
   }
   return tc;

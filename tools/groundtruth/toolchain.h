@@ -4,12 +4,11 @@
 // file needs from it (dynamic). Nothing is assumed where the file is silent.
 #pragma once
 
-#include <libelf.h>
-
+#include "elf_file.h"
 #include "facts.h"
 
 namespace groundtruth {
 
-Toolchain read_toolchain(Elf* elf);
+Toolchain read_toolchain(const ElfFile& file);
 
 }  // namespace groundtruth

@@ -9,5 +9,8 @@
 namespace groundtruth {
 
 int verb_check(const std::vector<std::string>& args);
+int verb_describe(const std::vector<std::string>& args);
+int verb_score(const std::vector<std::string>& args);
+int verb_graph(const std::vector<std::string>& args);
 
 }  // namespace groundtruth
