@@ -1,8 +1,8 @@
 // chain_rate REFERENCE PROGRAM...: runs each program on the input "0 0",
 // reads its standard output through a pipe and prints, per program, the trace
-// lines per second between the 10^3rd and the 10^6th line (median of five
-// runs), its peak resident memory and stack after 10^3 and 10^6 lines, and
-// its rate as a fraction of REFERENCE's, the first program named.
+// lines per second between the 10^3rd and the 10^6th line, its peak resident
+// memory and stack after 10^3 and 10^6 lines, and its rate as a fraction of
+// REFERENCE's, measured in rounds that alternate the two.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -24,7 +24,7 @@ namespace {
 
 constexpr long kEarly = 1'000;
 constexpr long kLate = 1'000'000;
-constexpr int kRuns = 5;
+constexpr int kRuns = 7;
 
 struct Memory {
   long peak_kib = -1, stack_kib = -1;
@@ -100,21 +100,48 @@ Measure measure_once(const std::string& path) {
   return result;
 }
 
-Measure measure(const std::string& path) {
-  std::vector<Measure> runs;
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// kRuns rounds of the reference and the program back to back, so that a
+// slower or busier moment of the machine weighs on both alike; the program's
+// rate and ratio are the medians over the rounds, its memory from the last.
+struct Compared {
+  Measure program;
+  double reference_rate = 0, ratio = 0;
+};
+
+Compared compare(const std::string& reference, const std::string& path) {
+  Compared result;
+  std::vector<double> rates, reference_rates, ratios;
   for (int i = 0; i < kRuns; ++i) {
-    Measure m = measure_once(path);
-    if (!m.ok) return m;
-    runs.push_back(m);
+    const Measure ref = measure_once(reference);
+    const Measure m = measure_once(path);
+    if (!ref.ok || !m.ok) return result;
+    result.program = m;
+    rates.push_back(m.lines_per_second);
+    reference_rates.push_back(ref.lines_per_second);
+    ratios.push_back(m.lines_per_second / ref.lines_per_second);
   }
-  std::sort(runs.begin(), runs.end(),
-            [](const Measure& a, const Measure& b) { return a.lines_per_second < b.lines_per_second; });
-  return runs[kRuns / 2];
+  result.program.lines_per_second = median(rates);
+  result.reference_rate = median(reference_rates);
+  result.ratio = median(ratios);
+  return result;
 }
 
 std::string base_name(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
 }  // namespace
+
+void print_row(const std::string& path, const Measure& m, double ratio) {
+  char early[32], late[32];
+  std::snprintf(early, sizeof early, "%ld / %ld", m.early.peak_kib, m.early.stack_kib);
+  std::snprintf(late, sizeof late, "%ld / %ld", m.late.peak_kib, m.late.stack_kib);
+  std::printf("%-30s %14.0f %9.2f  %-21s %-21s\n", base_name(path).c_str(), m.lines_per_second, ratio,
+              early, late);
+}
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -123,21 +150,21 @@ int main(int argc, char** argv) {
   }
   std::printf("%-30s %14s %9s  %-21s %-21s\n", "program (input \"0 0\")", "lines/s", "of ref.",
               "peak/stack KiB @10^3", "peak/stack KiB @10^6");
-  double reference = 0;
   int status = 0;
-  for (int i = 1; i < argc; ++i) {
-    const Measure m = measure(argv[i]);
-    if (!m.ok) {
-      std::printf("%-30s did not write %ld lines\n", base_name(argv[i]).c_str(), kLate);
+  for (int i = 2; i < argc; ++i) {
+    const Compared c = compare(argv[1], argv[i]);
+    if (!c.program.ok) {
+      std::printf("%-30s did not write %ld lines (or %s did not)\n", base_name(argv[i]).c_str(), kLate,
+                  base_name(argv[1]).c_str());
       status = 1;
       continue;
     }
-    if (i == 1) reference = m.lines_per_second;
-    char early[32], late[32];
-    std::snprintf(early, sizeof early, "%ld / %ld", m.early.peak_kib, m.early.stack_kib);
-    std::snprintf(late, sizeof late, "%ld / %ld", m.late.peak_kib, m.late.stack_kib);
-    std::printf("%-30s %14.0f %9.2f  %-21s %-21s\n", base_name(argv[i]).c_str(), m.lines_per_second,
-                reference > 0 ? m.lines_per_second / reference : 0.0, early, late);
+    if (i == 2) {
+      Measure ref = measure_once(argv[1]);  // for its memory figures
+      ref.lines_per_second = c.reference_rate;
+      print_row(argv[1], ref, 1.0);
+    }
+    print_row(argv[i], c.program, c.ratio);
   }
   return status;
 }

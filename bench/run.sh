@@ -38,7 +38,8 @@ bench_build_and_test() {
 
 bench_endless_chain() {
   echo
-  echo "== Endless chain, input \"0 0\" (rate: lines 10^3 to 10^6, median of 5 runs)"
+  echo "== Endless chain, input \"0 0\": lines per second from line 10^3 to 10^6, and as a fraction"
+  echo "   of the printf loop's (medians over 7 rounds that alternate program and loop)"
   "$build/bench/chain_rate" "$build/bench/printf_loop_i386" "$dist/sample-i386-static" \
     "$dist/sample-i386-dynamic"
   "$build/bench/chain_rate" "$build/bench/printf_loop" "$dist/sample-x86_64-dynamic"
