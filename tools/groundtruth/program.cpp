@@ -50,14 +50,14 @@ const std::vector<ExpectedTransfer>& expected_calls(bool reduced) {
   static const std::vector<ExpectedTransfer> full = {
       {"main", "TailCaller"},
       {"main", "SwitchStatement"},
-      {"main", "VariableNumberArgs", 2},
+      {"main", "VariableNumberArgs"},
       {"main", "TailCallHardCaller"},
       {"main", "NonReturnCallTestEasy"},
       {"main", "NonReturnCallTestHard"},
       {"main", "DataInText"},
       {"NonReturnCall1", "NonReturnCall2"},
       {"NonReturnCall2", "NonReturnCall1"},
-      {"NonReturnCallTestHard", "NonReturnCall1", 2},
+      {"NonReturnCallTestHard", "NonReturnCall1"},
       {"NonReturnCallTestHard", "NonReturnCall2"},
       {"TailCaller", "TailCallee"},
   };
@@ -69,7 +69,7 @@ const std::vector<ExpectedTransfer>& expected_calls(bool reduced) {
       {"main", "DataInText"},
       {"NonReturnCall1", "NonReturnCall2"},
       {"NonReturnCall2", "NonReturnCall1"},
-      {"NonReturnCallTestHard", "NonReturnCall1", 2},
+      {"NonReturnCallTestHard", "NonReturnCall1"},
       {"NonReturnCallTestHard", "NonReturnCall2"},
       {"TailCaller", "TailCallee"},
   };
@@ -91,15 +91,15 @@ const std::vector<ExpectedTransfer>& expected_library_calls(bool reduced) {
       {"VariableNumberArgs", "printf"},
       {"NonReturnCall1", "exit"},
       {"NonReturnCall2", "exit"},
-      {"NonReturnCallTestEasy", "exit", 2},
-      {"TailCallHardCallee", "printf", 2},
+      {"NonReturnCallTestEasy", "exit"},
+      {"TailCallHardCallee", "printf"},
       {"TailCallee", "printf"},
   };
   static const std::vector<ExpectedTransfer> reduced_calls = {
       {"main", "__isoc99_scanf"},
       {"NonReturnCall1", "exit"},
       {"NonReturnCall2", "exit"},
-      {"NonReturnCallTestEasy", "exit", 2},
+      {"NonReturnCallTestEasy", "exit"},
       {"TailCallee", "printf"},
   };
   return reduced ? reduced_calls : full;

@@ -25,11 +25,10 @@ bool is_program_function(const std::string& name);
 std::string source_of(const std::string& name);  // "" for other names
 bool is_nonret_function(const std::string& name);
 
-// A call or jump the source makes, `count` times in the full variant.
+// A call or jump the source makes (at one call site or more).
 struct ExpectedTransfer {
   std::string from;
   std::string to;
-  int count = 1;
 };
 
 // Calls between program functions; the jumps are the calls in tail position.

@@ -29,23 +29,31 @@ std::map<Pair, int> count_transfers(const Facts& f, bool jumps) {
   return out;
 }
 
-std::map<Pair, int> expected_counts(const std::vector<ExpectedTransfer>& list) {
-  std::map<Pair, int> out;
-  for (const auto& e : list) out[{e.from, e.to}] += e.count;
+// Which function reaches which, by call or jump: the compiler may repeat a
+// call site inside one function, so sites are not counted.
+std::set<Pair> reached_pairs(const Facts& f) {
+  std::set<Pair> out;
+  for (const auto& t : f.transfers) {
+    if (t.kind != TransferKind::exit_call) out.insert({t.from, t.to});
+  }
+  return out;
+}
+
+std::set<Pair> pairs(const std::vector<ExpectedTransfer>& list) {
+  std::set<Pair> out;
+  for (const auto& e : list) out.insert({e.from, e.to});
   return out;
 }
 
 // Differences between what the file shows and what the source makes.
-std::vector<std::string> compare_counts(const std::map<Pair, int>& found, const std::map<Pair, int>& want,
-                                        const std::string& what) {
+std::vector<std::string> compare_pairs(const std::set<Pair>& found, const std::set<Pair>& want,
+                                       const std::string& what) {
   std::vector<std::string> out;
-  for (const auto& [pair, n] : want) {
-    auto it = found.find(pair);
-    int got = it == found.end() ? 0 : it->second;
-    if (got != n) out.push_back(arrow(pair) + " " + what + " " + std::to_string(got) + " times, expected " + std::to_string(n));
+  for (const auto& p : want) {
+    if (!found.count(p)) out.push_back("no " + what + " " + arrow(p));
   }
-  for (const auto& [pair, n] : found) {
-    if (!want.count(pair)) out.push_back("unexpected " + what + " " + arrow(pair) + " (" + std::to_string(n) + ")");
+  for (const auto& p : found) {
+    if (!want.count(p)) out.push_back("unexpected " + what + " " + arrow(p));
   }
   return out;
 }
@@ -208,7 +216,10 @@ CheckResult check_nonret_calls(const Facts& f) {
     }
     if (t.to == "NonReturnCallTestHard") {
       const Function* data = find_function(f, "DataInText");
-      bool to_data = next.kind == PathStep::Kind::call && data != nullptr && next.instruction->target == data->start;
+      // A call, or the jump that a tail call of DataInText makes (the tail-calls
+      // check reports that one).
+      bool to_data = (next.kind == PathStep::Kind::call || next.kind == PathStep::Kind::branch) &&
+                     data != nullptr && next.instruction->target == data->start;
       if (!to_data) {
         problems.push_back("after main's call of NonReturnCallTestHard the code meets " +
                            (next.instruction ? describe(*next.instruction) : std::string("nothing")) +
@@ -316,18 +327,24 @@ CheckResult check_switch_arguments(const Facts& f) {
 CheckResult check_no_copied_bodies(const Facts& f) {
   if (!functions_named(f)) return names_unknown();
   std::vector<std::string> problems;
-  std::map<Pair, int> library;
+  std::set<Pair> library;
   for (const auto& o : f.outside_transfers) {
     if (o.into_program) {
       problems.push_back(o.from + " " + (o.by_jump ? "jumps" : "calls") + " into the middle of " + o.to + " at " +
                          hex(o.target));
     } else {
-      ++library[{o.from, o.to.empty() ? hex(o.target) : o.to}];
+      library.insert({o.from, o.to.empty() ? hex(o.target) : o.to});
     }
   }
-  auto lib = compare_counts(library, expected_counts(expected_library_calls(f.reduced)), "C library call");
+  auto lib = compare_pairs(library, pairs(expected_library_calls(f.reduced)), "C library call");
   problems.insert(problems.end(), lib.begin(), lib.end());
-  auto calls = compare_counts(count_transfers(f, false), expected_counts(expected_calls(f.reduced)), "call");
+  // Calls and tail jumps alike: which of them is a jump is the tail-calls check's business.
+  auto want = pairs(expected_calls(f.reduced));
+  if (!f.reduced) {
+    auto jumps = pairs(expected_tail_jumps());
+    want.insert(jumps.begin(), jumps.end());
+  }
+  auto calls = compare_pairs(reached_pairs(f), want, "call or jump");
   problems.insert(problems.end(), calls.begin(), calls.end());
 
   const JumpTable* table = nullptr;

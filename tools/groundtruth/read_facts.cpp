@@ -296,14 +296,17 @@ Facts read_facts(const std::string& path, const std::optional<std::string>& twin
   read_jump_tables(file, f);
   read_transfers(located, f);
 
-  if (!f.functions.empty()) {
-    uint64_t lo = f.functions.front().start;
-    uint64_t hi = f.functions.back().end;
-    for (const auto& g : f.gaps) {
-      hi = std::max(hi, g.end);
-      if (g.before == "number") hi = std::max(hi, f.number->address + f.number->size);
-    }
-    f.frame_entries = frames.overlapping(lo, hi);
+  // The entries that touch the program's own bytes: its functions, the fill
+  // and zeros between them, and `number`. Other code between them (the
+  // start-up code, when main has moved away) does not count.
+  std::vector<AddressRange> pieces;
+  for (const auto& fn : f.functions) pieces.push_back({fn.start, fn.end});
+  for (const auto& g : f.gaps) pieces.push_back({g.start, g.rest_zero ? g.end : g.fill_end});
+  if (f.number) pieces.push_back({f.number->address, f.number->address + f.number->size});
+  for (const auto& e : frames.entries()) {
+    bool touches = std::any_of(pieces.begin(), pieces.end(),
+                               [&](const AddressRange& p) { return e.start < p.end && p.start < e.end; });
+    if (touches) f.frame_entries.push_back(e);
   }
   return f;
 }
