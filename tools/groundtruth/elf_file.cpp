@@ -25,6 +25,9 @@ ElfFile::ElfFile(const std::string& path) : path_(path) {
   if (elf_ == nullptr) fail(elf_problem("not readable as ELF"));
   if (elf_kind(elf_) != ELF_K_ELF) fail("not an ELF file");
   if (gelf_getehdr(elf_, &header_) == nullptr) fail(elf_problem("bad ELF header"));
+  // libelf reads a cut-off header table as a shorter one; insist on all of it.
+  bytes(header_.e_phoff, uint64_t{header_.e_phnum} * header_.e_phentsize, "program header table");
+  bytes(header_.e_shoff, uint64_t{header_.e_shnum} * header_.e_shentsize, "section header table");
   read_segments();
   read_sections();
   for (const auto& s : sections_) {

@@ -19,8 +19,9 @@ const Verb kVerbs[] = {
     {"graph", groundtruth::verb_graph},
 };
 
-int usage() {
-  std::cerr << "usage: groundtruth VERB ARGS... (verbs:";
+// One line on stderr, as for every error of the tool.
+int usage(const std::string& problem) {
+  std::cerr << "groundtruth: " << problem << "; usage: groundtruth VERB ARGS... (verbs:";
   for (const auto& v : kVerbs) std::cerr << " " << v.name;
   std::cerr << ")\n";
   return 2;
@@ -29,7 +30,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return usage();
+  if (argc < 2) return usage("no verb");
   std::string verb = argv[1];
   std::vector<std::string> args(argv + 2, argv + argc);
   for (const auto& v : kVerbs) {
@@ -42,6 +43,5 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::cerr << "groundtruth: unknown verb '" << verb << "'\n";
-  return usage();
+  return usage("unknown verb '" + verb + "'");
 }
