@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # stage-dist.sh BUILD_DIR DIST_DIR: checks every deliverable with
 # `groundtruth check` (stripped ones against their twins), then copies the
-# deliverables, the twins of the stripped ones and the tool into DIST_DIR.
+# deliverables, the twins of the stripped ones and the tool into DIST_DIR,
+# writes each deliverable's manifest as <name>.truth.json, and lists the
+# SHA-256 of the deliverables, twins and manifests in SHA256SUMS.
 # A deliverable that fails a check is not staged: nothing is copied.
 set -euo pipefail
 build=$1
@@ -36,5 +38,19 @@ for name in "${deliverables[@]}"; do
   fi
 done
 cp "$tool" "$dist/bin/groundtruth"
+
+staged=()
+for name in "${deliverables[@]}"; do
+  args=("$dist/$name")
+  staged+=("$name")
+  if [ -e "$dist/$name.unstripped" ]; then
+    args+=(--symbols "$dist/$name.unstripped")
+    staged+=("$name.unstripped")
+  fi
+  "$tool" describe "${args[@]}" >"$dist/$name.truth.json"
+  staged+=("$name.truth.json")
+done
+# Bare names, so that `sha256sum -c SHA256SUMS` works inside the folder.
+(cd "$dist" && sha256sum "${staged[@]}" >SHA256SUMS)
 echo "Deliverables in $dist/:"
 ls -l "$dist"
