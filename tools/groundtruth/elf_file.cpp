@@ -1,5 +1,6 @@
 #include "elf_file.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -14,9 +15,16 @@ std::string elf_problem(const std::string& what) { return what + ": " + elf_errm
 }  // namespace
 
 ElfFile::ElfFile(const std::string& path) : path_(path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) fail("no such file");
+  if (!std::filesystem::is_regular_file(path, ec)) fail("not a regular file");
   std::ifstream in(path, std::ios::binary);
   if (!in) fail("cannot open the file");
-  image_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  try {
+    image_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+    fail("cannot read the file");
+  }
   if (in.bad()) fail("cannot read the file");
   if (image_.empty()) fail("empty file, not an ELF file");
 
@@ -66,6 +74,7 @@ void ElfFile::read_sections() {
   size_t names = 0;
   if (elf_getshdrstrndx(elf_, &names) != 0) fail(elf_problem("bad section header table"));
   Elf_Scn* scn = nullptr;
+  elf_errno();  // clears an error left by an earlier file, so the test below sees only this loop's
   while ((scn = elf_nextscn(elf_, scn)) != nullptr) {
     GElf_Shdr h;
     if (gelf_getshdr(scn, &h) == nullptr) fail(elf_problem("bad section header"));
