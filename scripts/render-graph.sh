@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# render-graph.sh [BUILD_DIR]: draws the call graph of the full variant, as
+# `groundtruth graph` reads it from the built sample-x86_64-dynamic and its
+# twin, into docs/call-graph.png (Graphviz dot). Run ./build.sh first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-${BUILD_DIR:-build}}
+file=$build/deliverables/sample-x86_64-dynamic
+
+command -v dot >/dev/null || { echo "error: dot not found; run scripts/install-deps.sh" >&2; exit 1; }
+[ -x "$build/tools/groundtruth/groundtruth" ] || { echo "error: no groundtruth in $build; run ./build.sh" >&2; exit 1; }
+mkdir -p docs
+"$build/tools/groundtruth/groundtruth" graph "$file" --symbols "$file.unstripped" |
+  dot -Tpng -Gdpi=110 -o docs/call-graph.png
+echo "wrote docs/call-graph.png"
