@@ -126,6 +126,8 @@ const Fault kFaults[] = {
      }},
     {"ProgramNameLeftInStrippedFile", "sample-x86_64-dynamic", "symbols",
      [](Facts& f) { f.names_in_bytes.push_back("TailCaller"); }},
+    {"DefinedDynamicSymbolInStrippedFile", "sample-x86_64-dynamic", "symbols",
+     [](Facts& f) { f.dynamic_exports.push_back("_IO_stdin_used"); }},
     {"WeakImportBesidesGmonStart", "sample-i386-dynamic", "imports",
      [](Facts& f) { f.weak_imports.push_back("_ITM_registerTMCloneTable"); }},
     {"JumpIntoTheMiddleOfAFunction", "sample-i386-static", "no-copied-bodies",

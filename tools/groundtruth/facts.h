@@ -185,6 +185,7 @@ struct Facts {
   std::optional<std::string> interpreter;
   std::vector<std::string> needed;        // DT_NEEDED, in order
   std::vector<std::string> weak_imports;  // undefined weak dynamic symbols, sorted
+  std::vector<std::string> dynamic_exports;  // defined dynamic symbols, sorted
 
   // Where the functions were found: "symbol table", "twin's symbol table",
   // or "call frames and entry code".

@@ -85,6 +85,8 @@ CheckResult stripped_symbols(const Facts& f) {
   std::vector<std::string> problems;
   if (f.symbols_kept) problems.push_back("the file has a symbol table (.symtab)");
   if (!f.names_in_bytes.empty()) problems.push_back("program names in the file: " + join(f.names_in_bytes));
+  // Its dynamic symbol table may hold the C library imports, nothing it defines.
+  if (!f.dynamic_exports.empty()) problems.push_back("dynamic symbols defined: " + join(f.dynamic_exports));
   if (!problems.empty()) return fail(join(problems, "; "));
   if (!functions_named(f)) return names_unknown();
   return pass("stripped, no program name anywhere in the file; functions named by the twin");

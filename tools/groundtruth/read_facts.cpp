@@ -84,11 +84,13 @@ void read_structure(const ElfFile& file, Facts& f) {
   f.needed = file.needed();
   f.linking = f.interpreter || !f.needed.empty() ? Linking::dynamic_linked : Linking::static_linked;
   for (const auto& s : file.dynamic_symbols()) {
-    if (s.section != SHN_UNDEF || s.name.empty()) continue;
-    (s.binding == STB_WEAK ? f.weak_imports : f.imports).push_back(s.name);
+    if (s.name.empty()) continue;
+    if (s.section != SHN_UNDEF) f.dynamic_exports.push_back(s.name);
+    else (s.binding == STB_WEAK ? f.weak_imports : f.imports).push_back(s.name);
   }
   std::sort(f.imports.begin(), f.imports.end());
   std::sort(f.weak_imports.begin(), f.weak_imports.end());
+  std::sort(f.dynamic_exports.begin(), f.dynamic_exports.end());
 
   f.symbols_kept = file.has_symbol_table();
   for (const auto& s : file.symbols()) {
