@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "decode.h"
 
@@ -139,11 +140,16 @@ int arguments_set(const Function& fn, size_t call, Arch arch) {
 bool holds_first_argument(const Function& fn, size_t at, const std::string& reg, Arch arch) {
   std::string target = full_register(reg);
   if (arch == Arch::x86_64) {
-    if (target != "rdi") return false;
+    // %rdi on entry, and the registers it is copied to.
+    std::set<std::string> holders = {"rdi"};
     for (size_t k = 0; k < at; ++k) {
-      if (writes(fn.code[k], "rdi")) return false;
+      const Instruction& in = fn.code[k];
+      bool copy = in.id == X86_INS_MOV && in.ops.size() == 2 && in.ops[0].kind == Operand::Kind::reg &&
+                  in.ops[1].kind == Operand::Kind::reg && holders.count(full_register(in.ops[1].reg));
+      for (const auto& r : in.regs_written) holders.erase(full_register(r));
+      if (copy) holders.insert(full_register(in.ops[0].reg));
     }
-    return true;
+    return holders.count(target) > 0;
   }
   // i386: the first argument sits at 4(%esp) on entry; each push moves it up
   // by four, and `mov %esp,%ebp` makes it reachable through %ebp as well.

@@ -86,7 +86,15 @@ CheckResult check_switch(const Facts& f) {
     if (t.function == fn->name) tables.push_back(&t);
   }
   if (tables.size() != 1) {
-    return fail(std::to_string(tables.size()) + " indirect jumps through a table in SwitchStatement, expected one");
+    std::string found = std::to_string(tables.size()) + " indirect jumps through a table in SwitchStatement, expected one";
+    for (const auto& in : fn->code) {
+      for (const auto& op : in.ops) {
+        if (op.kind == Operand::Kind::mem && !op.index.empty() && op.base.empty() && !in.is_jump) {
+          found += "; a table read at " + hex(in.address) + ": " + describe(in);
+        }
+      }
+    }
+    return fail(found);
   }
   const JumpTable& t = *tables[0];
   size_t j = *index_at(*fn, t.dispatch);
