@@ -115,6 +115,20 @@ const Fault kFaults[] = {
      [](Facts& f) { f.jump_tables.at(0).targets.at(7) = function(f, "DataInText").start; }},
     {"JumpTableEntryBeforeTheDispatch", "sample-x86_64-dynamic", "switch",
      [](Facts& f) { f.jump_tables.at(0).targets.at(0) = function(f, "SwitchStatement").start; }},
+    {"SwitchComparesTheSecondArgument", "sample-i386-static", "switch",
+     [](Facts& f) {
+       for (auto& in : function(f, "SwitchStatement").code) {
+         for (auto& op : in.ops) {
+           if (op.kind == groundtruth::Operand::Kind::mem && op.base == "ebp" && op.disp == 8) op.disp = 12;
+         }
+       }
+     }},
+    {"SwitchBoundOfTwenty", "sample-x86_64-dynamic", "switch",
+     [](Facts& f) {
+       for (auto& in : function(f, "SwitchStatement").code) {
+         if (in.mnemonic == "cmp") in.ops.at(1).imm = 20;
+       }
+     }},
     {"JumpTableOfNineteen", "sample-i386-dynamic", "switch", [](Facts& f) { f.jump_tables.at(0).targets.pop_back(); }},
     {"JumpTableInWritableData", "sample-x86_64-reduced-static", "switch",
      [](Facts& f) { f.jump_tables.at(0).section = ".data"; }},
