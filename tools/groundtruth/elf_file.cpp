@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "file_error.h"
 
@@ -18,14 +17,20 @@ ElfFile::ElfFile(const std::string& path) : path_(path) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) fail("no such file");
   if (!std::filesystem::is_regular_file(path, ec)) fail("not a regular file");
+  // Read no more than the size the file states: files under /proc state 0
+  // and could hand out bytes for ever.
+  uint64_t size = std::filesystem::file_size(path, ec);
+  if (ec) fail("cannot read the file: " + ec.message());
+  if (size > kMaxFileSize) {
+    fail("the file has " + std::to_string(size) + " bytes, more than the " + std::to_string(kMaxFileSize) +
+         " this tool reads");
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) fail("cannot open the file");
-  try {
-    image_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  } catch (const std::exception&) {
-    fail("cannot read the file");
-  }
+  image_.resize(static_cast<size_t>(size));
+  in.read(reinterpret_cast<char*>(image_.data()), static_cast<std::streamsize>(size));
   if (in.bad()) fail("cannot read the file");
+  image_.resize(static_cast<size_t>(in.gcount()));
   if (image_.empty()) fail("empty file, not an ELF file");
 
   if (elf_version(EV_CURRENT) == EV_NONE) fail(elf_problem("libelf cannot be initialised"));

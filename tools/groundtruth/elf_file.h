@@ -90,6 +90,9 @@ class ElfFile {
 
   [[noreturn]] void fail(const std::string& problem) const;
 
+  // Larger files are refused, not read: a deliverable is about 1 MiB.
+  static constexpr uint64_t kMaxFileSize = uint64_t{256} << 20;
+
  private:
   void read_sections();
   void read_segments();
