@@ -263,10 +263,11 @@ Facts read_facts(const std::string& path, const std::optional<std::string>& twin
   f.sha256 = sha256_hex(file.bytes(0, file.file_size(), "the whole file"));
   f.toolchain = read_toolchain(file);
   read_structure(file, f);
+  // Code for another processor cannot be decoded, so none of the facts the
+  // checks need can be read. The processor check still judges an x86 file of
+  // the other class (x32), whose code decodes.
   if (f.machine != EM_386 && f.machine != EM_X86_64) {
-    // Nothing to decode; the processor check reports what the file is.
-    f.arch = f.elf_class == 32 ? Arch::i386 : Arch::x86_64;
-    return f;
+    file.fail("ELF for machine " + std::to_string(f.machine) + ", not x86: its code cannot be decoded");
   }
   f.arch = f.machine == EM_386 ? Arch::i386 : Arch::x86_64;
 
