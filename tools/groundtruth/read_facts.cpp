@@ -202,10 +202,17 @@ void read_jump_tables(const ElfFile& file, Facts& f) {
       }
       if (s != nullptr && s->type != SHT_NOBITS && (t.entry_size == 4 || t.entry_size == 8) &&
           t.entry_size == pointer) {
-        uint64_t limit = bound.value_or(1024);
+        // The entries the section holds from the table on. A bounded table
+        // that needs more runs off its section: the file is malformed.
+        uint64_t room = (s->size - (t.address - s->address)) / t.entry_size;
+        if (bound && *bound > room) {
+          file.fail("the jump table at address " + std::to_string(t.address) + " of " +
+                    (fn.name.empty() ? "the function at " + std::to_string(fn.start) : fn.name) + " has " +
+                    std::to_string(*bound) + " entries, but " + s->name + " holds only " + std::to_string(room));
+        }
+        uint64_t limit = std::min(bound.value_or(1024), room);
         for (uint64_t e = 0; e < limit; ++e) {
           uint64_t at = t.address + e * t.entry_size;
-          if (at + t.entry_size > s->address + s->size) break;
           uint64_t target = file.read_word(at, t.entry_size, "jump table entry");
           if (!bound && (target < fn.start || target >= fn.end)) break;
           t.targets.push_back(target);
