@@ -158,6 +158,11 @@ CallFrames::CallFrames(const ElfFile& file) {
       EncodedReader r(file, entry.fde.start, entry.fde.end, field);
       uint64_t start = r.read(cie->second, true);
       uint64_t length = r.read(cie->second & 0x0f, false);
+      uint64_t top = file.is_64() ? ~uint64_t{0} : uint64_t{0xffffffff};
+      if (start > top || length > top - start) {
+        file.fail("call-frame entry at offset " + std::to_string(offset) + " (start " + std::to_string(start) +
+                  ", length " + std::to_string(length) + ") runs past the end of the address space");
+      }
       // Entries of code the linker dropped keep a start of 0; they cover nothing.
       if (length != 0 && start != 0) entries_.push_back({start, start + length});
     }
