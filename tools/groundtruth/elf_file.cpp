@@ -78,6 +78,16 @@ void ElfFile::read_segments() {
 void ElfFile::read_sections() {
   size_t names = 0;
   if (elf_getshdrstrndx(elf_, &names) != 0) fail(elf_problem("bad section header table"));
+  // Every string of a string table ends inside it when its last byte is NUL.
+  auto check_terminated = [&](const GElf_Shdr& h, const std::string& what) {
+    if (h.sh_type != SHT_STRTAB || h.sh_size == 0) return;
+    if (bytes(h.sh_offset, h.sh_size, what).back() != 0) fail(what + " does not end in a NUL byte");
+  };
+  GElf_Shdr names_header;
+  Elf_Scn* names_scn = elf_getscn(elf_, names);
+  if (names_scn != nullptr && gelf_getshdr(names_scn, &names_header) != nullptr) {
+    check_terminated(names_header, "section-name table");
+  }
   Elf_Scn* scn = nullptr;
   elf_errno();  // clears an error left by an earlier file, so the test below sees only this loop's
   while ((scn = elf_nextscn(elf_, scn)) != nullptr) {
@@ -96,6 +106,7 @@ void ElfFile::read_sections() {
     s.link = h.sh_link;
     s.entry_size = h.sh_entsize;
     if (s.type != SHT_NOBITS) bytes(s.offset, s.size, "section " + s.name);
+    check_terminated(h, "string table " + s.name);
     sections_.push_back(s);
   }
   if (elf_errno() != 0) fail(elf_problem("bad section table"));
@@ -105,6 +116,8 @@ void ElfFile::read_symbols(const ElfSection& table, std::vector<ElfSymbol>& out,
   Elf_Scn* scn = elf_getscn(elf_, table.index);
   Elf_Data* data = scn == nullptr ? nullptr : elf_getdata(scn, nullptr);
   if (data == nullptr) fail(elf_problem("unreadable " + table.name));
+  size_t section_count = 0;
+  if (elf_getshdrnum(elf_, &section_count) != 0) fail(elf_problem("bad section header table"));
   size_t count = table.entry_size == 0 ? 0 : table.size / table.entry_size;
   for (size_t i = 0; i < count; ++i) {
     GElf_Sym sym;
@@ -116,6 +129,10 @@ void ElfFile::read_symbols(const ElfSection& table, std::vector<ElfSymbol>& out,
     s.type = GELF_ST_TYPE(sym.st_info);
     s.binding = GELF_ST_BIND(sym.st_info);
     s.section = sym.st_shndx;
+    if (s.section != SHN_UNDEF && s.section < SHN_LORESERVE && s.section >= section_count) {
+      fail("symbol " + std::to_string(i) + " of " + table.name + " lies in section " + std::to_string(s.section) +
+           ", past the " + std::to_string(section_count) + " sections");
+    }
     s.dynamic = dynamic;
     out.push_back(std::move(s));
   }
