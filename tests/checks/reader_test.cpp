@@ -142,6 +142,8 @@ const Fault kFaults[] = {
      [](Facts& f) { f.names_in_bytes.push_back("TailCaller"); }},
     {"DefinedDynamicSymbolInStrippedFile", "sample-x86_64-dynamic", "symbols",
      [](Facts& f) { f.dynamic_exports.push_back("_IO_stdin_used"); }},
+    {"EntryCodeHandsAnotherFunction", "sample-x86_64-reduced-static", "symbols",
+     [](Facts& f) { f.main_from_entry = function(f, "TailCaller").start; }},
     {"WeakImportBesidesGmonStart", "sample-i386-dynamic", "imports",
      [](Facts& f) { f.weak_imports.push_back("_ITM_registerTMCloneTable"); }},
     {"JumpIntoTheMiddleOfAFunction", "sample-i386-static", "no-copied-bodies",

@@ -153,6 +153,12 @@ std::optional<uint64_t> main_from_entry_code(const ElfFile& file, const Decoder&
       constant[full_register(in.ops[0].reg)] = static_cast<uint64_t>(in.ops[1].imm);
       continue;
     }
+    if (in.id == X86_INS_LEA && in.ops.size() == 2 && in.ops[0].kind == Operand::Kind::reg &&
+        in.ops[1].kind == Operand::Kind::mem && in.ops[1].base == "rip" && in.ops[1].index.empty()) {
+      // Position-independent entry code: lea main(%rip), %rdi.
+      constant[full_register(in.ops[0].reg)] = in.next() + static_cast<uint64_t>(in.ops[1].disp);
+      continue;
+    }
     for (const auto& r : in.regs_written) constant.erase(full_register(r));
   }
   return std::nullopt;

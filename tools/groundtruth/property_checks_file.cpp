@@ -42,8 +42,21 @@ bool is_debug_section(const std::string& name) {
   return false;
 }
 
+// The entry code hands `main` to the C library; the names must agree. Entry
+// code whose argument is not followed here (i386 position-independent code
+// reaches it through the GOT) confirms nothing and refutes nothing.
+void check_entry_main(const Facts& f, std::vector<std::string>& problems) {
+  const Function* main = find_function(f, "main");
+  if (main == nullptr || !f.main_from_entry) return;
+  if (*f.main_from_entry != main->start) {
+    problems.push_back("the entry code hands " + hex(*f.main_from_entry) + " to the C library, but main is at " +
+                       hex(main->start));
+  }
+}
+
 CheckResult kept_symbols(const Facts& f) {
   std::vector<std::string> problems;
+  check_entry_main(f, problems);
   auto expected = variant_functions(f.reduced);
   for (const auto& name : expected) {
     std::vector<const SymbolInfo*> found;
@@ -87,6 +100,7 @@ CheckResult stripped_symbols(const Facts& f) {
   if (!f.names_in_bytes.empty()) problems.push_back("program names in the file: " + join(f.names_in_bytes));
   // Its dynamic symbol table may hold the C library imports, nothing it defines.
   if (!f.dynamic_exports.empty()) problems.push_back("dynamic symbols defined: " + join(f.dynamic_exports));
+  check_entry_main(f, problems);
   if (!problems.empty()) return fail(join(problems, "; "));
   if (!functions_named(f)) return names_unknown();
   return pass("stripped, no program name anywhere in the file; functions named by the twin");
