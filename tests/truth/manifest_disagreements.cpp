@@ -183,7 +183,8 @@ void check_jump_tables(const json& m, const FileView& file, Findings& f) {
 
   // The dispatch is an indirect jump through the table, scaled by its entry size.
   auto insns = disassemble(file, dispatch, dispatch + 16);  // the longest x86 instruction is 15 bytes
-  if (insns.empty() || insns[0].at != dispatch) return f.fail("jump table dispatch: no instruction at " + hex(dispatch));
+  if (insns.empty() || insns[0].at != dispatch)
+    return f.fail("jump table dispatch: no instruction at " + hex(dispatch));
   std::string expected_operand = "*" + hex(address) + "(,%" + (is_x86_64(file) ? "r" : "e");
   if (insns[0].mnemonic != "jmp" || !insns[0].operands.starts_with(expected_operand) ||
       !insns[0].operands.ends_with("," + std::to_string(entry_size) + ")"))
@@ -252,12 +253,14 @@ void check_imports(const json& m, const FileView& file, Findings& f) {
 
 void check_toolchain(const json& m, const FileView& file, Findings& f) {
   const json& tc = m.at("toolchain");
-  for (const char* tool : {"compiler", "assembler_linker", "c_library"}) {
-    if (!tc.contains(tool) || !tc.at(tool).contains("read_from") || tc.at(tool).at("read_from").get<std::string>().empty())
-      f.fail(std::string("toolchain ") + tool + ": does not say where it was read");
-    for (const auto& text : tc.at(tool).value("recorded", std::vector<std::string>{}))
-      if (tool != std::string("c_library") || !file.has_interpreter)
-        if (file.raw.find(text) == std::string::npos) f.fail(std::string("toolchain ") + tool + ": '" + text + "' is not in the file");
+  for (const std::string tool : {"compiler", "assembler_linker", "c_library"}) {
+    const json& entry = tc.at(tool);
+    if (!entry.contains("read_from") || entry.at("read_from").get<std::string>().empty())
+      f.fail("toolchain " + tool + ": does not say where it was read");
+    // A dynamic file's C library entry lists needed versions, compared below.
+    if (tool == "c_library" && file.has_interpreter) continue;
+    for (const auto& text : entry.value("recorded", std::vector<std::string>{}))
+      if (file.raw.find(text) == std::string::npos) f.fail("toolchain " + tool + ": '" + text + "' is not in the file");
   }
   f.expect_equal("toolchain compiler", tc.at("compiler").value("recorded", std::vector<std::string>{}), file.comment);
   if (file.has_interpreter) {

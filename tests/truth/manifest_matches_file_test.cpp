@@ -3,41 +3,21 @@
 // must be caught.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <set>
 
 #include "command_output.h"
 #include "file_view.h"
 #include "manifest_disagreements.h"
+#include "truth_deliverables.h"
 
 namespace sample_test {
 namespace {
 
 using nlohmann::json;
 
-struct Deliverable {
-  std::string name;
-  std::string path;
-  std::optional<std::string> twin;
-};
-
-void PrintTo(const Deliverable& d, std::ostream* os) { *os << d.name; }
-
-std::vector<Deliverable> deliverables() {
-  std::vector<Deliverable> out;
-  for (const char* name : {"sample-i386-static", "sample-i386-dynamic", "sample-x86_64-dynamic",
-                           "sample-x86_64-reduced-static"}) {
-    Deliverable d{name, std::string(SAMPLE_DELIVERABLE_DIR "/") + name, std::nullopt};
-    if (std::filesystem::exists(d.path + ".unstripped")) d.twin = d.path + ".unstripped";
-    out.push_back(d);
-  }
-  return out;
-}
-
 json describe(const Deliverable& d) {
-  std::string command = shell_quoted(GROUNDTRUTH) + " describe " + shell_quoted(d.path);
-  if (d.twin) command += " --symbols " + shell_quoted(*d.twin);
+  std::string command = groundtruth_command("describe", d);
   CommandOutput r = run_command(command);
   if (r.status != 0) throw std::runtime_error("describe failed: " + command);
   return json::parse(r.out);
@@ -201,12 +181,6 @@ TEST_P(EachDeliverable, EveryTamperedManifestIsCaught) {
                              [&](const std::string& line) { return line.find(t.caught_as) != std::string::npos; });
     EXPECT_TRUE(named) << "caught, but not as \"" << t.caught_as << "\":\n" << joined(found);
   }
-}
-
-std::string test_name(const testing::TestParamInfo<Deliverable>& info) {
-  std::string name = info.param.name;
-  std::replace(name.begin(), name.end(), '-', '_');
-  return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, EachDeliverable, testing::ValuesIn(deliverables()), test_name);
