@@ -49,3 +49,9 @@ set(SAMPLE_X86_64_LINK_OPTIONS -m64)
 # target's linker language is C), so no C++ library comes along.
 set(SAMPLE_LINK_OPTIONS -no-pie)
 set(SAMPLE_STATIC_LINK_OPTIONS -static)
+
+# The deliverables are linked by gcc as C programs; without this, CMake would
+# add the C++ runtime libraries (-lstdc++ -lm) that their C++ sources imply,
+# and only the linker's --as-needed default would keep them out.
+set(CMAKE_CXX_IMPLICIT_LINK_LIBRARIES "")
+set(CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES "")
