@@ -22,12 +22,14 @@ CheckResult check_layout(const Facts& f);
 CheckResult check_number(const Facts& f);
 CheckResult check_separate_pieces(const Facts& f);
 
-// Shapes of the code (property_checks_code.cpp).
+// The switch (property_checks_switch.cpp).
 CheckResult check_switch(const Facts& f);
+CheckResult check_switch_arguments(const Facts& f);
+
+// Calls and jumps, and the instruction set (property_checks_code.cpp).
 CheckResult check_tail_calls(const Facts& f);
 CheckResult check_nonret_calls(const Facts& f);
 CheckResult check_exit_calls(const Facts& f);
-CheckResult check_switch_arguments(const Facts& f);
 CheckResult check_no_copied_bodies(const Facts& f);
 CheckResult check_cmov(const Facts& f);
 
