@@ -34,7 +34,7 @@ ElfFile::ElfFile(const std::string& path) : path_(path) {
   if (image_.empty()) fail("empty file, not an ELF file");
 
   if (elf_version(EV_CURRENT) == EV_NONE) fail(elf_problem("libelf cannot be initialised"));
-  elf_ = elf_memory(reinterpret_cast<char*>(image_.data()), image_.size());
+  elf_.elf = elf_memory(reinterpret_cast<char*>(image_.data()), image_.size());
   if (elf_ == nullptr) fail(elf_problem("not readable as ELF"));
   if (elf_kind(elf_) != ELF_K_ELF) fail("not an ELF file");
   if (gelf_getehdr(elf_, &header_) == nullptr) fail(elf_problem("bad ELF header"));
@@ -49,9 +49,7 @@ ElfFile::ElfFile(const std::string& path) : path_(path) {
   }
 }
 
-ElfFile::~ElfFile() {
-  if (elf_ != nullptr) elf_end(elf_);
-}
+ElfFile::~ElfFile() = default;
 
 void ElfFile::fail(const std::string& problem) const { throw FileError(path_, problem); }
 

@@ -101,7 +101,16 @@ class ElfFile {
 
   std::string path_;
   std::vector<uint8_t> image_;
-  Elf* elf_ = nullptr;
+  // Ends libelf's descriptor also when the constructor throws half-way,
+  // which skips ~ElfFile.
+  struct ElfHandle {
+    Elf* elf = nullptr;
+    ~ElfHandle() {
+      if (elf != nullptr) elf_end(elf);
+    }
+    operator Elf*() const { return elf; }
+  };
+  ElfHandle elf_;
   GElf_Ehdr header_{};
   std::vector<ElfSection> sections_;
   std::vector<ElfSegment> segments_;
