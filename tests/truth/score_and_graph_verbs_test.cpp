@@ -141,5 +141,30 @@ TEST_P(Verbs, GraphHasAnEdgePerTransferAndRenders) {
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, Verbs, testing::ValuesIn(deliverables()), test_name);
 
+// Bad usage ends with status 2 and one line on stderr that says what is wrong.
+TEST(VerbUsage, IsRefusedWithOneLine) {
+  const std::string file = shell_quoted(deliverables()[1].path);
+  struct Case {
+    std::string arguments;
+    std::string message;
+  } cases[] = {
+      {"describe", "groundtruth describe: no file; usage: groundtruth describe FILE [--symbols TWIN]"},
+      {"describe /nonexistent/file", "/nonexistent/file: "},
+      {"graph " + file + " --bogus", "groundtruth graph: unexpected argument '--bogus'"},
+      {"graph " + file + " " + file, "unexpected argument"},
+      {"describe " + file + " --starts list", "unexpected argument '--starts'"},
+      {"score " + file, "groundtruth score: no --starts LIST; usage: groundtruth score FILE"},
+      {"score " + file + " --starts", "unexpected argument '--starts'"},
+      {"score " + file + " --starts /nonexistent/list", "/nonexistent/list: cannot open the start list"},
+  };
+  for (const auto& c : cases) {
+    CommandOutput r = run_command(shell_quoted(GROUNDTRUTH) + " " + c.arguments + " 2>&1 >/dev/null");
+    EXPECT_EQ(r.status, 2) << c.arguments;
+    auto lines = split_lines(r.out);
+    ASSERT_EQ(lines.size(), 1u) << c.arguments << ":\n" << r.out;
+    EXPECT_NE(lines[0].find(c.message), std::string::npos) << c.arguments << ": " << lines[0];
+  }
+}
+
 }  // namespace
 }  // namespace sample_test
