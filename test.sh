@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds (incrementally) and runs the whole test suite, then the program's
 # functions and their unit tests again under the sanitizers (preset sanitize,
-# built in BUILD_DIR-sanitize).
+# built in BUILD_DIR-sanitize), then replays the fuzzer's saved inputs and
+# seeds through groundtruth's reader and checks (preset fuzz, BUILD_DIR-fuzz).
 # BUILD_DIR and DIST_DIR choose other folders (defaults: build, dist).
 set -euo pipefail
 cd "$(dirname "$0")"
 build=${BUILD_DIR:-build}
 sanitize_build=${build}-sanitize
+fuzz_build=${build}-fuzz
 
 ./build.sh
 ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$(nproc)"
@@ -14,3 +16,7 @@ ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$(nproc)"
 cmake --preset sanitize -B "$sanitize_build" >/dev/null
 cmake --build "$sanitize_build" -j"$(nproc)"
 ctest --test-dir "$sanitize_build" --output-on-failure --no-tests=error -j"$(nproc)"
+
+cmake --preset fuzz -B "$fuzz_build" -DGROUNDTRUTH_FUZZ_SEEDS="$(cd "$build" && pwd)/deliverables" >/dev/null
+cmake --build "$fuzz_build" -j"$(nproc)"
+ctest --test-dir "$fuzz_build" --output-on-failure --no-tests=error -j"$(nproc)"

@@ -12,6 +12,7 @@ packages=(
   nlohmann-json3-dev                 # JSON output
   libssl-dev                         # SHA-256 of the deliverables (libcrypto)
   graphviz                           # renders the call graph picture
+  clang-14 libclang-rt-14-dev        # groundtruth's fuzz target (libFuzzer, sanitizers)
 )
 
 missing=()
