@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Everything the verbs print from the facts, made as they make it.
   for (const auto& line : groundtruth::check_all(facts)) groundtruth::format_line(line);
-  groundtruth::manifest(facts, "input").dump(2);
+  groundtruth::manifest_text(facts, "input");
   groundtruth::call_graph_dot(facts, "input");
   return 0;
 }

@@ -64,3 +64,11 @@ ordered_json manifest(const Facts& facts, const std::string& deliverable) {
 }
 
 }  // namespace groundtruth
+
+namespace groundtruth {
+
+std::string manifest_text(const Facts& facts, const std::string& deliverable) {
+  return manifest(facts, deliverable).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace groundtruth

@@ -18,7 +18,7 @@ int verb_describe(const std::vector<std::string>& args) {
     std::cerr << "groundtruth describe: " << e.what() << "\n";
     return 2;
   }
-  std::cout << manifest(facts, file_name_of(parsed->file)).dump(2) << "\n";
+  std::cout << manifest_text(facts, file_name_of(parsed->file)) << "\n";
   return 0;
 }
 
