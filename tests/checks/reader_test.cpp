@@ -129,6 +129,16 @@ const Fault kFaults[] = {
          if (in.mnemonic == "cmp") in.ops.at(1).imm = 20;
        }
      }},
+    {"SwitchReadsItsSecondArgumentRegister", "sample-x86_64-dynamic", "switch-arguments",
+     [](Facts& f) { function(f, "SwitchStatement").code.at(0).regs_read.push_back("esi"); }},
+    {"SwitchReadsItsSecondArgumentSlot", "sample-i386-dynamic", "switch-arguments",
+     [](Facts& f) {
+       for (auto& in : function(f, "SwitchStatement").code) {
+         for (auto& op : in.ops) {
+           if (op.kind == groundtruth::Operand::Kind::mem && op.base == "ebp" && op.disp == 8) op.disp = 12;
+         }
+       }
+     }},
     {"JumpTableOfNineteen", "sample-i386-dynamic", "switch", [](Facts& f) { f.jump_tables.at(0).targets.pop_back(); }},
     {"JumpTableInWritableData", "sample-x86_64-reduced-static", "switch",
      [](Facts& f) { f.jump_tables.at(0).section = ".data"; }},

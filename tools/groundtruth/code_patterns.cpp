@@ -184,4 +184,47 @@ bool holds_first_argument(const Function& fn, size_t at, const std::string& reg,
   return loaded;
 }
 
+bool reads_argument(const Function& fn, int n, Arch arch) {
+  if (arch == Arch::x86_64) {
+    static const char* const registers[] = {"rdi", "rsi", "rdx", "rcx", "r8", "r9"};
+    if (n < 0 || n >= 6) return false;
+    const std::string reg = registers[n];
+    // In address order: a read before the first write reads the argument.
+    for (const auto& in : fn.code) {
+      bool read = std::any_of(in.regs_read.begin(), in.regs_read.end(),
+                              [&](const std::string& r) { return full_register(r) == reg; });
+      if (read) return true;
+      if (writes(in, reg)) return false;
+    }
+    return false;
+  }
+  // i386: the argument's slot is 4 + 4n bytes above the stack pointer on
+  // entry; pushes and `mov %esp,%ebp` are followed as in holds_first_argument.
+  int64_t esp_offset = 4 + 4 * n;
+  bool esp_known = true;
+  int64_t ebp_offset = 0;
+  bool ebp_known = false;
+  for (const auto& in : fn.code) {
+    for (const auto& op : in.ops) {
+      if (op.kind != Operand::Kind::mem || !op.index.empty()) continue;
+      if ((op.base == "esp" && esp_known && op.disp == esp_offset) ||
+          (op.base == "ebp" && ebp_known && op.disp == ebp_offset)) {
+        return true;
+      }
+    }
+    if (in.id == X86_INS_PUSH) {
+      esp_offset += 4;
+    } else if (in.id == X86_INS_MOV && in.ops.size() == 2 && in.ops[0].kind == Operand::Kind::reg &&
+               in.ops[0].reg == "ebp" && in.ops[1].kind == Operand::Kind::reg && in.ops[1].reg == "esp") {
+      ebp_offset = esp_offset;
+      ebp_known = esp_known;
+    } else if (writes(in, "rsp")) {
+      esp_known = false;
+    } else if (writes(in, "rbp")) {
+      ebp_known = false;
+    }
+  }
+  return false;
+}
+
 }  // namespace groundtruth

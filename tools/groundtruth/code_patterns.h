@@ -42,6 +42,11 @@ int arguments_set(const Function& fn, size_t call, Arch arch);
 // slot and not written since.
 bool holds_first_argument(const Function& fn, size_t at, const std::string& reg, Arch arch);
 
+// Whether the function reads its argument number `n` (0 the first) as it
+// arrives: on x86-64 its register before anything writes it, on i386 its
+// stack slot.
+bool reads_argument(const Function& fn, int n, Arch arch);
+
 std::string hex(uint64_t v);
 std::string describe(const Instruction& in);  // "cmp edi, 0x13"
 

@@ -99,6 +99,7 @@ std::vector<Instruction> Decoder::decode(std::span<const uint8_t> bytes, uint64_
     uint8_t nread = 0;
     uint8_t nwritten = 0;
     if (cs_regs_access(h, insn, read, &nread, written, &nwritten) == CS_ERR_OK) {
+      for (uint8_t i = 0; i < nread; ++i) in.regs_read.push_back(cs_reg_name(h, read[i]));
       for (uint8_t i = 0; i < nwritten; ++i) in.regs_written.push_back(cs_reg_name(h, written[i]));
     }
     in.is_call = in_group(d, CS_GRP_CALL);

@@ -42,6 +42,7 @@ struct Instruction {
   std::string operands;
   std::vector<uint8_t> bytes;
   std::vector<Operand> ops;
+  std::vector<std::string> regs_read;     // explicit and implicit
   std::vector<std::string> regs_written;  // explicit and implicit
   bool is_call = false;
   bool is_jump = false;         // conditional or not

@@ -105,7 +105,14 @@ CheckResult check_switch_arguments(const Facts& f) {
     return fail("main sets " + std::to_string(set) + " of the two arguments (" + where +
                 ") before calling SwitchStatement at " + hex(calls[0]->at));
   }
-  return pass("main sets both arguments (" + where + ") before calling SwitchStatement at " + hex(calls[0]->at));
+  // SwitchStatement reads only the first of them.
+  const Function* sw = find_function(f, "SwitchStatement");
+  if (sw == nullptr || reads_argument(*sw, 1, f.arch)) {
+    return fail(sw == nullptr ? "no SwitchStatement" : "SwitchStatement reads its second argument");
+  }
+  if (!reads_argument(*sw, 0, f.arch)) return fail("SwitchStatement does not read its first argument");
+  return pass("main sets both arguments (" + where + ") before calling SwitchStatement at " + hex(calls[0]->at) +
+              "; SwitchStatement reads only the first");
 }
 
 }  // namespace groundtruth
