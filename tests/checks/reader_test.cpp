@@ -3,6 +3,7 @@
 // file read with its twin, the entry code's `main` against the symbols, the
 // C library callees by name; and the predicates on facts with one fault put
 // in, for faults that no build setting of the sample produces.
+#include <capstone/x86.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -99,6 +100,19 @@ groundtruth::Function& function(Facts& f, const std::string& name) {
   throw std::invalid_argument("no function " + name);
 }
 
+// Turns the pop right before the function's unconditional jump into a nop,
+// so that the jump leaves a word on the stack.
+void drop_last_pop_before_jump(groundtruth::Function& fn) {
+  for (size_t i = 1; i < fn.code.size(); ++i) {
+    if (fn.code[i].mnemonic == "jmp" && fn.code[i].target && fn.code[i - 1].id == X86_INS_POP) {
+      fn.code[i - 1] = groundtruth::Instruction{.address = fn.code[i - 1].address, .size = fn.code[i - 1].size,
+                                                .id = X86_INS_NOP, .mnemonic = "nop"};
+      return;
+    }
+  }
+  throw std::invalid_argument("no pop before a jump in " + fn.name);
+}
+
 const Fault kFaults[] = {
     {"FrameEntryReachesIntoNumber", "sample-x86_64-dynamic", "call-frames",
      [](Facts& f) {
@@ -154,6 +168,10 @@ const Fault kFaults[] = {
      [](Facts& f) { f.dynamic_exports.push_back("_IO_stdin_used"); }},
     {"EntryCodeHandsAnotherFunction", "sample-x86_64-reduced-static", "symbols",
      [](Facts& f) { f.main_from_entry = function(f, "TailCaller").start; }},
+    {"TailJumpWithRegisterStillPushed", "sample-x86_64-dynamic", "tail-calls",
+     [](Facts& f) { drop_last_pop_before_jump(function(f, "TailCallHardCallee")); }},
+    {"TailJumpWithFramePointerStillPushed", "sample-i386-static", "tail-calls",
+     [](Facts& f) { drop_last_pop_before_jump(function(f, "TailCallHardCaller")); }},
     {"WeakImportBesidesGmonStart", "sample-i386-dynamic", "imports",
      [](Facts& f) { f.weak_imports.push_back("_ITM_registerTMCloneTable"); }},
     {"JumpIntoTheMiddleOfAFunction", "sample-i386-static", "no-copied-bodies",

@@ -227,4 +227,60 @@ bool reads_argument(const Function& fn, int n, Arch arch) {
   return false;
 }
 
+std::optional<int64_t> stack_depth(const Function& fn, size_t at, Arch arch) {
+  const int64_t word = arch == Arch::x86_64 ? 8 : 4;
+  const std::string sp = arch == Arch::x86_64 ? "rsp" : "esp";
+  const std::string bp = arch == Arch::x86_64 ? "rbp" : "ebp";
+  struct State {
+    std::optional<int64_t> depth;
+    std::optional<int64_t> frame;  // the depth the frame pointer was set at
+  };
+  std::vector<std::optional<State>> seen(fn.code.size());
+  std::vector<size_t> work = {0};
+  seen[0] = State{0, std::nullopt};
+  auto is_reg = [](const Operand& o, const std::string& r) { return o.kind == Operand::Kind::reg && o.reg == r; };
+  while (!work.empty()) {
+    size_t i = work.back();
+    work.pop_back();
+    const Instruction& in = fn.code[i];
+    State s = *seen[i];
+    auto add = [&](int64_t n) {
+      if (s.depth) *s.depth += n;
+    };
+    const bool two = in.ops.size() == 2;
+    if (in.id == X86_INS_PUSH) {
+      add(word);
+    } else if (in.id == X86_INS_POP) {
+      add(-word);
+      if (!in.ops.empty() && is_reg(in.ops[0], bp)) s.frame.reset();
+    } else if ((in.id == X86_INS_SUB || in.id == X86_INS_ADD) && two && is_reg(in.ops[0], sp) &&
+               in.ops[1].kind == Operand::Kind::imm) {
+      add(in.id == X86_INS_SUB ? in.ops[1].imm : -in.ops[1].imm);
+    } else if (in.id == X86_INS_MOV && two && is_reg(in.ops[0], bp) && is_reg(in.ops[1], sp)) {
+      s.frame = s.depth;
+    } else if (in.id == X86_INS_MOV && two && is_reg(in.ops[0], sp) && is_reg(in.ops[1], bp)) {
+      s.depth = s.frame;
+    } else if (in.id == X86_INS_LEAVE) {
+      s.depth = s.frame ? std::optional<int64_t>(*s.frame - word) : std::nullopt;
+      s.frame.reset();
+    } else if (in.id == X86_INS_LEA && two && is_reg(in.ops[0], sp) && in.ops[1].base == bp && in.ops[1].index.empty()) {
+      s.depth = s.frame ? std::optional<int64_t>(*s.frame - in.ops[1].disp) : std::nullopt;
+    } else if (!in.is_call && writes(in, sp)) {
+      s.depth.reset();
+    }
+    std::vector<uint64_t> next;
+    if (in.is_jump && in.target && *in.target >= fn.start && *in.target < fn.end) next.push_back(*in.target);
+    bool falls_through = !in.is_return && !(in.is_jump && !in.is_conditional);
+    if (falls_through) next.push_back(in.next());
+    for (uint64_t a : next) {
+      auto k = instruction_index(fn, a);
+      if (!k || seen[*k]) continue;  // the first path to reach an instruction decides
+      seen[*k] = s;
+      work.push_back(*k);
+    }
+  }
+  if (at >= seen.size() || !seen[at]) return std::nullopt;
+  return seen[at]->depth;
+}
+
 }  // namespace groundtruth

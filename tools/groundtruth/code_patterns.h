@@ -47,6 +47,11 @@ bool holds_first_argument(const Function& fn, size_t at, const std::string& reg,
 // stack slot.
 bool reads_argument(const Function& fn, int n, Arch arch);
 
+// How many bytes the function has pushed below the stack pointer it was
+// entered with, when the instruction at code[at] runs; nullopt where the
+// stack moves in a way not followed here (an `and` that aligns it).
+std::optional<int64_t> stack_depth(const Function& fn, size_t at, Arch arch);
+
 std::string hex(uint64_t v);
 std::string describe(const Instruction& in);  // "cmp edi, 0x13"
 

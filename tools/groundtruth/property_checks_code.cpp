@@ -100,9 +100,20 @@ CheckResult check_tail_calls(const Facts& f) {
   }
   for (const auto& t : f.transfers) {
     if (t.kind == TransferKind::exit_call && t.by_jump) problems.push_back(t.from + " jumps to exit");
+    // A tail jump leaves the stack as the function found it, so a chain of
+    // them runs in constant stack.
+    if (t.kind != TransferKind::tail_jump) continue;
+    const Function* from = find_function(f, t.from);
+    auto depth = stack_depth(*from, *index_at(*from, t.at), f.arch);
+    if (depth != 0) {
+      problems.push_back(arrow({t.from, t.to}) + " at " + hex(t.at) + " jumps with " +
+                         (depth ? std::to_string(*depth) + " bytes" : std::string("an unknown amount")) +
+                         " of its frame still on the stack");
+    }
   }
   if (!problems.empty()) return fail(join(problems, "; "));
-  return pass("jumps " + (shown.empty() ? std::string("none") : join(shown)) + "; every other transfer a call");
+  return pass("jumps " + (shown.empty() ? std::string("none") : join(shown)) +
+              ", each with its frame released; every other transfer a call");
 }
 
 // After each call of a function of `nonret` the caller goes on as if it
