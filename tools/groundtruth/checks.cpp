@@ -56,8 +56,10 @@ bool functions_named(const Facts& f) {
   return false;
 }
 
-CheckResult names_unknown() {
-  return fail("the program's functions are unnamed: a stripped file needs --symbols TWIN");
+CheckResult names_unknown(const Facts& f) {
+  return fail(std::to_string(f.functions.size()) + " functions found by " +
+              (f.located_by.empty() ? std::string("nothing") : f.located_by) +
+              ", unnamed: a stripped file needs --symbols TWIN");
 }
 
 std::string join(const std::vector<std::string>& items, const std::string& separator) {

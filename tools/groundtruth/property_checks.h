@@ -37,7 +37,7 @@ CheckResult check_cmov(const Facts& f);
 inline CheckResult pass(std::string found) { return {true, std::move(found)}; }
 inline CheckResult fail(std::string found) { return {false, std::move(found)}; }
 bool functions_named(const Facts& f);
-CheckResult names_unknown();
+CheckResult names_unknown(const Facts& f);
 std::string join(const std::vector<std::string>& items, const std::string& separator = ", ");
 
 }  // namespace groundtruth

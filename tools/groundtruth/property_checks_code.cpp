@@ -76,7 +76,7 @@ std::optional<size_t> index_at(const Function& fn, uint64_t at) { return instruc
 // also calls TailCallee on its other branch). The reduced variant promises no
 // tail jumps, but only TailCaller's call in tail position may be one.
 CheckResult check_tail_calls(const Facts& f) {
-  if (!functions_named(f)) return names_unknown();
+  if (!functions_named(f)) return names_unknown(f);
   auto jumps = count_transfers(f, true);
   std::vector<std::string> problems;
   std::vector<std::string> shown;
@@ -121,7 +121,7 @@ CheckResult check_tail_calls(const Facts& f) {
 // The drivers' two conditional calls go on to the next test (the comparison
 // with 100) and to the call of DataInText.
 CheckResult check_nonret_calls(const Facts& f) {
-  if (!functions_named(f)) return names_unknown();
+  if (!functions_named(f)) return names_unknown(f);
   std::vector<std::string> problems;
   int calls = 0;
   for (const auto& t : f.transfers) {
@@ -178,7 +178,7 @@ CheckResult check_nonret_calls(const Facts& f) {
 // NonReturnCallTestEasy the exit(0) call comes first and is followed
 // directly by the exit(-1) path.
 CheckResult check_exit_calls(const Facts& f) {
-  if (!functions_named(f)) return names_unknown();
+  if (!functions_named(f)) return names_unknown(f);
   std::vector<std::string> problems;
   int calls = 0;
   for (const auto& t : f.transfers) {
@@ -241,7 +241,7 @@ CheckResult check_exit_calls(const Facts& f) {
 // the switch's table from outside their function, indirect jumps outside
 // SwitchStatement, and the "name.suffix" symbols of the compiler's clones.
 CheckResult check_no_copied_bodies(const Facts& f) {
-  if (!functions_named(f)) return names_unknown();
+  if (!functions_named(f)) return names_unknown(f);
   std::vector<std::string> problems;
   std::set<Pair> library;
   for (const auto& o : f.outside_transfers) {
@@ -287,7 +287,7 @@ CheckResult check_no_copied_bodies(const Facts& f) {
 }
 
 CheckResult check_cmov(const Facts& f) {
-  if (f.functions.empty()) return names_unknown();
+  if (f.functions.empty()) return names_unknown(f);
   std::vector<std::string> found;
   for (const auto& fn : f.functions) {
     for (const auto& in : fn.code) {

@@ -102,7 +102,7 @@ CheckResult stripped_symbols(const Facts& f) {
   if (!f.dynamic_exports.empty()) problems.push_back("dynamic symbols defined: " + join(f.dynamic_exports));
   check_entry_main(f, problems);
   if (!problems.empty()) return fail(join(problems, "; "));
-  if (!functions_named(f)) return names_unknown();
+  if (!functions_named(f)) return names_unknown(f);
   return pass("stripped, no program name anywhere in the file; functions named by the twin");
 }
 
@@ -186,7 +186,7 @@ CheckResult check_no_debug(const Facts& f) {
 
 CheckResult check_call_frames(const Facts& f) {
   // Without names the functions were found from these very entries.
-  if (!functions_named(f)) return names_unknown();
+  if (!functions_named(f)) return names_unknown(f);
   if (f.arch == Arch::i386) {
     if (!f.frame_entries.empty()) {
       std::vector<std::string> where;

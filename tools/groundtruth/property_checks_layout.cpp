@@ -36,7 +36,7 @@ std::string values(const std::vector<int32_t>& v) {
 }  // namespace
 
 CheckResult check_layout(const Facts& f) {
-  if (!functions_named(f)) return names_unknown();
+  if (!functions_named(f)) return names_unknown(f);
   std::vector<std::string> order;
   for (const auto& fn : f.functions) order.push_back(fn.name);
   auto expected = variant_functions(f.reduced);
@@ -78,7 +78,7 @@ CheckResult check_layout(const Facts& f) {
 }
 
 CheckResult check_number(const Facts& f) {
-  if (!functions_named(f)) return names_unknown();
+  if (!functions_named(f)) return names_unknown(f);
   if (!f.number) return fail("no symbol number");
   const NumberTable& n = *f.number;
   const Function* data = find_function(f, "DataInText");
@@ -134,7 +134,7 @@ CheckResult check_number(const Facts& f) {
 }
 
 CheckResult check_separate_pieces(const Facts& f) {
-  if (!functions_named(f)) return names_unknown();
+  if (!functions_named(f)) return names_unknown(f);
   std::vector<std::string> problems;
   auto expected = variant_functions(true);
   for (const auto& name : expected) {

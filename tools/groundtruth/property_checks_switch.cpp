@@ -12,7 +12,7 @@ namespace groundtruth {
 // argument with 19: `cmp ARG, 19; ja default; [mov to a 32-bit register,
 // which zero-extends]; jmp [index*size + table]`, nothing else in between.
 CheckResult check_switch(const Facts& f) {
-  if (!functions_named(f)) return names_unknown();
+  if (!functions_named(f)) return names_unknown(f);
   const Function* fn = find_function(f, "SwitchStatement");
   if (fn == nullptr) return fail("no SwitchStatement");
   std::vector<const JumpTable*> tables;
@@ -90,7 +90,7 @@ CheckResult check_switch(const Facts& f) {
 }
 
 CheckResult check_switch_arguments(const Facts& f) {
-  if (!functions_named(f)) return names_unknown();
+  if (!functions_named(f)) return names_unknown(f);
   const Function* main = find_function(f, "main");
   std::vector<const Transfer*> calls;
   for (const auto& t : f.transfers) {
