@@ -40,9 +40,22 @@ void check_twin(const ElfFile& file, const ElfFile& twin) {
   }
 }
 
+// A symbol of the program must lie inside a section with contents of the
+// file it comes from; that file (the twin, perhaps) is the one to blame.
+void check_inside(const ElfFile& symbols, const ElfSymbol& s) {
+  const ElfSection* in = symbols.section_at(s.value);
+  if (in == nullptr || in->type == SHT_NOBITS || s.size > in->size - (s.value - in->address)) {
+    symbols.fail("symbol " + s.name + " (" + std::to_string(s.size) + " bytes at address " +
+                 std::to_string(s.value) + ") does not lie inside a section with contents");
+  }
+}
+
 void from_symbols(const ElfFile& symbols, Located& out) {
   std::set<std::string> seen;
   for (const auto& s : symbols.symbols()) {
+    if ((s.type == STT_FUNC && is_program_function(s.name)) || (s.type == STT_OBJECT && s.name == "number")) {
+      check_inside(symbols, s);
+    }
     if (s.type == STT_FUNC && is_program_function(s.name) && seen.insert(s.name).second) {
       out.functions.push_back({s.name, source_of(s.name), s.value, s.value + s.size, std::nullopt, {}});
     }
