@@ -1,0 +1,118 @@
+#include "elf_image.h"
+
+#include <elfutils/libdw.h>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace sample_test {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& path, const std::string& what) {
+  throw std::runtime_error(path + ": " + what);
+}
+
+}  // namespace
+
+ElfImage::ElfImage(const std::string& path) : path_(path) {
+  std::ifstream in(path, std::ios::binary);
+  original_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (original_.empty()) fail(path, "cannot be read");
+  bytes_ = original_;
+  elf_version(EV_CURRENT);
+  elf_ = elf_memory(reinterpret_cast<char*>(original_.data()), original_.size());
+  if (elf_ == nullptr || elf_kind(elf_) != ELF_K_ELF) fail(path, "is no ELF file");
+}
+
+ElfImage::~ElfImage() { elf_end(elf_); }
+
+void ElfImage::set(uint64_t base, const ElfField& field, uint64_t value) {
+  set_word(base + (is_64() ? field.offset64 : field.offset32), value, is_64() ? field.size64 : field.size32);
+}
+
+void ElfImage::set_byte(uint64_t offset, uint8_t value) { set_word(offset, value, 1); }
+
+void ElfImage::set_word(uint64_t offset, uint64_t value, unsigned size) {
+  if (offset + size > bytes_.size()) fail(path_, "no room for a change at offset " + std::to_string(offset));
+  for (unsigned i = 0; i < size; ++i) bytes_[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void ElfImage::truncate(uint64_t size) {
+  if (size < bytes_.size()) bytes_.resize(size);
+}
+
+Elf_Scn* ElfImage::find(const std::string& name, GElf_Shdr& header) const {
+  size_t names = 0;
+  if (elf_getshdrstrndx(elf_, &names) != 0) fail(path_, "has no section names");
+  for (Elf_Scn* scn = elf_nextscn(elf_, nullptr); scn != nullptr; scn = elf_nextscn(elf_, scn)) {
+    const char* n = gelf_getshdr(scn, &header) == nullptr ? nullptr : elf_strptr(elf_, names, header.sh_name);
+    if (n != nullptr && name == n) return scn;
+  }
+  fail(path_, "has no section " + name);
+}
+
+GElf_Shdr ElfImage::section(const std::string& name) const {
+  GElf_Shdr h;
+  find(name, h);
+  return h;
+}
+
+uint64_t ElfImage::section_header_at(const std::string& name) const {
+  GElf_Shdr h;
+  size_t index = elf_ndxscn(find(name, h));
+  GElf_Ehdr e;
+  gelf_getehdr(elf_, &e);
+  return e.e_shoff + index * uint64_t{e.e_shentsize};
+}
+
+uint64_t ElfImage::symbol_at(const std::string& table, const std::string& symbol) const {
+  GElf_Shdr h;
+  Elf_Data* data = elf_getdata(find(table, h), nullptr);
+  for (size_t i = 0; data != nullptr && h.sh_entsize != 0 && i < h.sh_size / h.sh_entsize; ++i) {
+    GElf_Sym sym;
+    if (gelf_getsym(data, static_cast<int>(i), &sym) == nullptr) break;
+    const char* s = elf_strptr(elf_, h.sh_link, sym.st_name);
+    if (s != nullptr && symbol == s) return h.sh_offset + i * h.sh_entsize;
+  }
+  fail(path_, "has no symbol " + symbol + " in " + table);
+}
+
+uint64_t ElfImage::file_offset_of(uint64_t address) const {
+  for (Elf_Scn* scn = elf_nextscn(elf_, nullptr); scn != nullptr; scn = elf_nextscn(elf_, scn)) {
+    GElf_Shdr h;
+    if (gelf_getshdr(scn, &h) == nullptr || !(h.sh_flags & SHF_ALLOC) || h.sh_type == SHT_NOBITS) continue;
+    if (address >= h.sh_addr && address - h.sh_addr < h.sh_size) return h.sh_offset + (address - h.sh_addr);
+  }
+  fail(path_, "has no contents at address " + std::to_string(address));
+}
+
+std::vector<ElfImage::FrameEntry> ElfImage::frame_entries() const {
+  GElf_Shdr eh;
+  Elf_Data* data = elf_getdata(find(".eh_frame", eh), nullptr);
+  if (data == nullptr) fail(path_, "has no readable .eh_frame");
+  const auto* ident = reinterpret_cast<const unsigned char*>(elf_getident(elf_, nullptr));
+  const auto* base = static_cast<const uint8_t*>(data->d_buf);
+  std::vector<FrameEntry> out;
+  Dwarf_Off offset = 0;
+  while (true) {
+    Dwarf_Off next = 0;
+    Dwarf_CFI_Entry entry;
+    if (dwarf_next_cfi(ident, data, true, offset, &next, &entry) != 0) break;
+    bool cie = dwarf_cfi_cie_p(&entry);
+    uint64_t start_at = cie ? 0 : eh.sh_offset + static_cast<uint64_t>(entry.fde.start - base);
+    out.push_back({eh.sh_offset + offset, cie, start_at});
+    offset = next;
+  }
+  return out;
+}
+
+std::string ElfImage::write(const std::string& path) const {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()));
+  if (!out) fail(path, "cannot be written");
+  return path;
+}
+
+}  // namespace sample_test

@@ -1,0 +1,307 @@
+// groundtruth on malformed files, each made from a real deliverable by one
+// targeted change (or from nothing). Through the library, read_facts and
+// the checks must raise FileError; through the tool, check, describe and
+// graph must exit 2 with nothing on standard output and one line on
+// standard error that names the file and the problem, within a time and
+// memory limit: never a crash, a hang or an unbounded read.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "checks.h"
+#include "elf_image.h"
+#include "read_facts.h"
+#include "tool_run.h"
+
+namespace sample_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kTool = GROUNDTRUTH;
+
+std::string deliverable(const std::string& name) { return std::string(SAMPLE_DELIVERABLE_DIR) + "/" + name; }
+
+const fs::path& scratch() {
+  static const fs::path dir = [] {
+    fs::path d = fs::temp_directory_path() / ("groundtruth-hostile-" + std::to_string(getpid()));
+    fs::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+std::string scratch_file(const std::string& name) { return (scratch() / name).string(); }
+
+std::string written(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  return path;
+}
+
+// One malformed input: the file handed to the tool, its twin if any, and
+// which of the two the error must name.
+struct Input {
+  std::string file;
+  std::optional<std::string> twin;
+  std::string named;
+};
+
+Input alone(const std::string& file) { return {file, std::nullopt, file}; }
+
+struct Hostile {
+  const char* name;
+  std::function<Input(const std::string& out)> make;  // out: where to write it
+  const char* problem;  // a phrase the error line must hold
+};
+
+void PrintTo(const Hostile& h, std::ostream* os) { *os << h.name; }
+
+// A copy of `name` changed by `change`, written to `out`.
+std::function<Input(const std::string&)> changed(const std::string& name, std::function<void(ElfImage&)> change) {
+  return [=](const std::string& out) {
+    ElfImage image(deliverable(name));
+    change(image);
+    return alone(image.write(out));
+  };
+}
+
+// The stripped x86-64 deliverable with a changed copy of its twin, or the
+// other way round.
+std::function<Input(const std::string&)> changed_twin(std::function<void(ElfImage&)> change) {
+  return [=](const std::string& out) {
+    ElfImage image(deliverable("sample-x86_64-dynamic.unstripped"));
+    change(image);
+    image.write(out);
+    return Input{deliverable("sample-x86_64-dynamic"), out, out};
+  };
+}
+std::function<Input(const std::string&)> changed_stripped(std::function<void(ElfImage&)> change) {
+  return [=](const std::string& out) {
+    ElfImage image(deliverable("sample-x86_64-dynamic"));
+    change(image);
+    image.write(out);
+    return Input{out, deliverable("sample-x86_64-dynamic.unstripped"), out};
+  };
+}
+
+const ElfField kClass{EI_CLASS, 1, EI_CLASS, 1};
+const ElfField kMachine = SAMPLE_ELF_FIELD(Ehdr, e_machine);
+const ElfField kSectionTable = SAMPLE_ELF_FIELD(Ehdr, e_shoff);
+const ElfField kSectionCount = SAMPLE_ELF_FIELD(Ehdr, e_shnum);
+const ElfField kSegmentTable = SAMPLE_ELF_FIELD(Ehdr, e_phoff);
+const ElfField kSegmentCount = SAMPLE_ELF_FIELD(Ehdr, e_phnum);
+const ElfField kSectionOffset = SAMPLE_ELF_FIELD(Shdr, sh_offset);
+const ElfField kSectionSize = SAMPLE_ELF_FIELD(Shdr, sh_size);
+const ElfField kSymbolValue = SAMPLE_ELF_FIELD(Sym, st_value);
+const ElfField kSymbolSize = SAMPLE_ELF_FIELD(Sym, st_size);
+const ElfField kSymbolSection = SAMPLE_ELF_FIELD(Sym, st_shndx);
+
+// The last byte of a string table, its NUL, made a letter.
+void unterminate(ElfImage& image, const std::string& table) {
+  GElf_Shdr s = image.section(table);
+  image.set_byte(s.sh_offset + s.sh_size - 1, 'A');
+}
+
+// The first FDE of .eh_frame. The deliverables' CIEs encode its addresses
+// as 4-byte pc-relative values: the initial location, then the length.
+ElfImage::FrameEntry first_fde(const ElfImage& image) {
+  for (const auto& e : image.frame_entries()) {
+    if (!e.cie) return e;
+  }
+  throw std::runtime_error("no FDE in .eh_frame");
+}
+
+// SwitchStatement's table of code addresses, as the reader finds it in the
+// unchanged file.
+groundtruth::JumpTable switch_table(const std::string& name, const std::optional<std::string>& twin) {
+  groundtruth::Facts facts = groundtruth::read_facts(deliverable(name), twin);
+  for (const auto& t : facts.jump_tables) {
+    if (t.function == "SwitchStatement") return t;
+  }
+  throw std::runtime_error(name + ": no jump table in SwitchStatement");
+}
+
+// .rodata cut to end two entries into the switch's table.
+void shrink_rodata_into_table(ElfImage& image, const groundtruth::JumpTable& table) {
+  GElf_Shdr rodata = image.section(".rodata");
+  image.set_section(".rodata", kSectionSize, table.address - rodata.sh_addr + 2 * table.entry_size);
+}
+
+// The dispatch jump's 32-bit table address (its last four bytes) moved so
+// that the table starts three entries before the end of its section.
+void move_table_to_section_end(ElfImage& image, const std::string& name,
+                               const std::optional<std::string>& twin) {
+  groundtruth::Facts facts = groundtruth::read_facts(deliverable(name), twin);
+  for (const auto& fn : facts.functions) {
+    for (const auto& in : fn.code) {
+      if (in.address != switch_table(name, twin).dispatch) continue;
+      GElf_Shdr rodata = image.section(".rodata");
+      uint64_t moved = rodata.sh_addr + rodata.sh_size - 3 * switch_table(name, twin).entry_size;
+      image.set_word(image.file_offset_of(in.address) + in.size - 4, moved, 4);
+      return;
+    }
+  }
+  throw std::runtime_error(name + ": dispatch jump not found");
+}
+
+const std::string kDyn32 = "sample-i386-dynamic";
+const std::string kStatic32 = "sample-i386-static";
+const std::string kDyn64 = "sample-x86_64-dynamic";
+const std::string kTwin64 = "sample-x86_64-dynamic.unstripped";
+const std::string kReduced = "sample-x86_64-reduced-static";
+
+std::vector<Hostile> hostile_files() {
+  auto cut = [](const std::string& name, std::function<uint64_t(ElfImage&)> size) {
+    return changed(name, [=](ElfImage& image) { image.truncate(size(image)); });
+  };
+  return {
+      {"Empty", [](const std::string& out) { return alone(written(out, "")); }, "empty"},
+      {"Text", [](const std::string& out) { return alone(written(out, "126 -39\n")); }, "not an ELF file"},
+      {"ZeroDevice", [](const std::string&) { return alone("/dev/zero"); }, "not a regular file"},
+      {"Fifo", [](const std::string& out) { mkfifo(out.c_str(), 0600); return alone(out); }, "not a regular file"},
+      {"CutInsideHeader", cut(kDyn32, [](ElfImage&) { return 30; }), "ELF"},
+      {"CutInsideSectionTable",
+       cut(kDyn64, [](ElfImage& i) { return i.section_header_at(".text") + 10; }), "section header table"},
+      {"CutInsideText",
+       cut(kReduced, [](ElfImage& i) { return i.section(".text").sh_offset + i.section(".text").sh_size / 2; }),
+       "past the end of the file"},
+      {"ArmMachine", changed(kDyn32, [](ElfImage& i) { i.set_header(kMachine, EM_ARM); }), "machine 40"},
+      {"Class64OnBody32", changed(kDyn32, [](ElfImage& i) { i.set_header(kClass, ELFCLASS64); }), "past the end"},
+      {"SectionCountPastEnd", changed(kDyn32, [](ElfImage& i) { i.set_header(kSectionCount, 0x7f00); }),
+       "section header table"},
+      {"SegmentCountPastEnd", changed(kDyn64, [](ElfImage& i) { i.set_header(kSegmentCount, 0xfff0); }),
+       "program header table"},
+      {"SectionTableNear2To64",
+       changed(kDyn64, [](ElfImage& i) { i.set_header(kSectionTable, ~uint64_t{0} - 63); }), "section header table"},
+      {"SegmentTableNear2To64",
+       changed(kReduced, [](ElfImage& i) { i.set_header(kSegmentTable, ~uint64_t{0} - 7); }), "program header table"},
+      {"SymbolCountPastEnd",
+       changed(kDyn32, [](ElfImage& i) { i.set_section(".symtab", kSectionSize, 16 * 100000); }), "section .symtab"},
+      {"DynamicSymbolCountPastEnd",
+       changed_stripped([](ElfImage& i) { i.set_section(".dynsym", kSectionSize, 24 * 100000); }), "section .dynsym"},
+      // offset + size wraps past 2^64 back to a small number.
+      {"SectionEndWraps64",
+       changed_stripped([](ElfImage& i) {
+         i.set_section(".text", kSectionOffset, 64);
+         i.set_section(".text", kSectionSize, ~uint64_t{0} - 31);
+       }),
+       "section .text"},
+      // offset + size wraps past 2^32, the width of the fields in this class.
+      {"SectionEndWraps32",
+       changed(kStatic32, [](ElfImage& i) { i.set_section(".symtab", kSectionOffset, 0xfffffff0); }),
+       "section .symtab"},
+      {"SymbolNamesUnterminated", changed(kDyn32, [](ElfImage& i) { unterminate(i, ".strtab"); }),
+       "does not end in a NUL byte"},
+      {"DynamicNamesUnterminated", changed(kDyn32, [](ElfImage& i) { unterminate(i, ".dynstr"); }),
+       "does not end in a NUL byte"},
+      {"SectionNamesUnterminated", changed(kStatic32, [](ElfImage& i) { unterminate(i, ".shstrtab"); }),
+       "does not end in a NUL byte"},
+      {"TwinNamesUnterminated", changed_twin([](ElfImage& i) { unterminate(i, ".strtab"); }),
+       "does not end in a NUL byte"},
+      // A 64-bit length whose value brings the walk back to this entry.
+      {"FrameEntryLoopsBack",
+       changed_stripped([](ElfImage& i) {
+         auto fde = first_fde(i);
+         i.set_word(fde.at, 0xffffffff, 4);
+         i.set_word(fde.at + 4, ~uint64_t{0} - 11, 8);
+       }),
+       ".eh_frame"},
+      {"FrameEntryLengthPastEnd",
+       changed(kReduced, [](ElfImage& i) { i.set_word(first_fde(i).at, 0x7ffffff0, 4); }), ".eh_frame"},
+      {"FrameRangeWraps",
+       changed_stripped([](ElfImage& i) { i.set_word(first_fde(i).start_at + 4, 0xffffffff, 4); }),
+       "past the end of the address space"},
+      {"CieLengthPastEnd",
+       changed(kStatic32, [](ElfImage& i) { i.set_word(i.frame_entries().front().at, 0xfffffff0, 4); }),
+       ".eh_frame"},
+      {"RodataEndsInsideSwitchTable",
+       changed_stripped([](ElfImage& i) { shrink_rodata_into_table(i, switch_table(kDyn64, deliverable(kTwin64))); }),
+       "jump table"},
+      {"SwitchTableMovedToSectionEnd",
+       changed(kDyn32, [](ElfImage& i) { move_table_to_section_end(i, kDyn32, std::nullopt); }), "jump table"},
+      {"FunctionOutsideAnySection",
+       changed(kDyn32, [](ElfImage& i) { i.set(i.symbol_at(".symtab", "SwitchStatement"), kSymbolValue, 0xdead0000); }),
+       "SwitchStatement"},
+      {"FunctionRunsOffItsSection",
+       changed(kStatic32, [](ElfImage& i) { i.set(i.symbol_at(".symtab", "DataInText"), kSymbolSize, 0x7fffffff); }),
+       "DataInText"},
+      {"NumberOutsideAnySection",
+       changed(kDyn32, [](ElfImage& i) { i.set(i.symbol_at(".symtab", "number"), kSymbolValue, 0xfffffff0); }),
+       "number"},
+      {"SymbolInMissingSection",
+       changed(kDyn32, [](ElfImage& i) { i.set(i.symbol_at(".symtab", "main"), kSymbolSection, 0x200); }),
+       "past the"},
+      {"TwinFunctionOutsideAnySection",
+       changed_twin([](ElfImage& i) { i.set(i.symbol_at(".symtab", "TailCaller"), kSymbolValue, 0x10); }),
+       "TailCaller"},
+  };
+}
+
+class HostileFile : public testing::TestWithParam<Hostile> {
+ protected:
+  Input make() const {
+    std::string out = scratch_file(GetParam().name);
+    fs::remove(out);
+    return GetParam().make(out);
+  }
+};
+
+TEST_P(HostileFile, ReaderRaisesFileErrorNamingFileAndProblem) {
+  Input input = make();
+  try {
+    groundtruth::Facts facts = groundtruth::read_facts(input.file, input.twin);
+    groundtruth::check_all(facts);
+    ADD_FAILURE() << "read and checked without an error";
+  } catch (const groundtruth::FileError& e) {
+    std::string what = e.what();
+    EXPECT_EQ(what.rfind(input.named + ": ", 0), 0u) << what;
+    EXPECT_NE(what.find(GetParam().problem), std::string::npos) << what;
+    EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+  }
+}
+
+TEST_P(HostileFile, EveryVerbExitsTwoWithOneLineNamingFileAndProblem) {
+  Input input = make();
+  for (const char* verb : {"check", "describe", "graph"}) {
+    std::vector<std::string> args = {verb, input.file};
+    if (input.twin) args.insert(args.end(), {"--symbols", *input.twin});
+    ToolRun run = run_tool(kTool, args);
+    SCOPED_TRACE(verb);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exit_status, 2) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find(input.named + ": "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(GetParam().problem), std::string::npos) << run.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Malformed, HostileFile, testing::ValuesIn(hostile_files()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file's own strings reach the manifest; bytes in them that are no UTF-8
+// must not stop describe from printing it as JSON.
+TEST(HostileStrings, DescribePrintsJsonWhenCommentIsNoUtf8) {
+  ElfImage image(deliverable(kDyn32));
+  GElf_Shdr comment = image.section(".comment");
+  for (uint64_t i = 0; i + 1 < comment.sh_size; i += 7) image.set_byte(comment.sh_offset + i, 0xff);
+  std::string file = image.write(scratch_file("comment-not-utf8"));
+  ToolRun run = run_tool(kTool, {"describe", file});
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  nlohmann::json manifest = nlohmann::json::parse(run.out);  // throws on invalid UTF-8
+  EXPECT_NE(manifest.dump().find("\xef\xbf\xbd"), std::string::npos) << "no replacement character";
+}
+
+}  // namespace
+}  // namespace sample_test
