@@ -13,10 +13,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "process_memory.h"
 
 extern char** environ;
 
@@ -26,23 +26,7 @@ constexpr long kEarly = 1'000;
 constexpr long kLate = 1'000'000;
 constexpr int kRuns = 7;
 
-struct Memory {
-  long peak_kib = -1, stack_kib = -1;
-};
-
-Memory read_memory(pid_t pid) {
-  Memory m;
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    std::istringstream fields(line);
-    std::string key;
-    long kib = -1;
-    if (!(fields >> key >> kib)) continue;
-    if (key == "VmHWM:") m.peak_kib = kib;
-    if (key == "VmStk:") m.stack_kib = kib;
-  }
-  return m;
-}
+using Memory = sample_test::ProcessMemory;
 
 struct Measure {
   bool ok = false;
@@ -84,12 +68,12 @@ Measure measure_once(const std::string& path) {
     lines += std::count(buffer.data(), buffer.data() + n, '\n');
     if (before < kEarly && lines >= kEarly) {
       early_time = std::chrono::steady_clock::now();
-      result.early = read_memory(pid);
+      result.early = sample_test::read_process_memory(pid);
     }
   }
   if (lines >= kLate) {
     auto late_time = std::chrono::steady_clock::now();
-    result.late = read_memory(pid);
+    result.late = sample_test::read_process_memory(pid);
     double seconds = std::chrono::duration<double>(late_time - early_time).count();
     result.lines_per_second = static_cast<double>(kLate - kEarly) / seconds;
     result.ok = true;
@@ -137,8 +121,8 @@ std::string base_name(const std::string& path) { return path.substr(path.find_la
 
 void print_row(const std::string& path, const Measure& m, double ratio) {
   char early[32], late[32];
-  std::snprintf(early, sizeof early, "%ld / %ld", m.early.peak_kib, m.early.stack_kib);
-  std::snprintf(late, sizeof late, "%ld / %ld", m.late.peak_kib, m.late.stack_kib);
+  std::snprintf(early, sizeof early, "%ld / %ld", m.early.peak_rss_kib, m.early.stack_kib);
+  std::snprintf(late, sizeof late, "%ld / %ld", m.late.peak_rss_kib, m.late.stack_kib);
   std::printf("%-30s %14.0f %9.2f  %-21s %-21s\n", base_name(path).c_str(), m.lines_per_second, ratio,
               early, late);
 }
