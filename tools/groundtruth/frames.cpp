@@ -149,6 +149,8 @@ CallFrames::CallFrames(const ElfFile& file) {
     int rc = dwarf_next_cfi(ident, data, true, offset, &next, &entry);
     if (rc == 1) break;
     if (rc != 0) file.fail("bad .eh_frame entry at offset " + std::to_string(offset) + ": " + dwarf_errmsg(-1));
+    // The walk must move forward, or a length that wraps would repeat it for ever.
+    if (next <= offset) file.fail(".eh_frame entry at offset " + std::to_string(offset) + " leads back to itself");
     if (dwarf_cfi_cie_p(&entry)) {
       cie_encodings[offset] = fde_encoding(file, entry.cie);
     } else {
