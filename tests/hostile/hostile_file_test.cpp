@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "checks.h"
+#include "elf_file.h"
 #include "elf_image.h"
 #include "read_facts.h"
 #include "tool_run.h"
@@ -301,6 +302,29 @@ TEST(HostileStrings, DescribePrintsJsonWhenCommentIsNoUtf8) {
   ASSERT_EQ(run.exit_status, 0) << run.err;
   nlohmann::json manifest = nlohmann::json::parse(run.out);  // throws on invalid UTF-8
   EXPECT_NE(manifest.dump().find("\xef\xbf\xbd"), std::string::npos) << "no replacement character";
+}
+
+// The functions of the C library that start another program, among the
+// undefined dynamic symbols of an executable.
+std::vector<std::string> program_starters(const std::string& path) {
+  static const std::vector<std::string> starters = {"system", "popen", "fork", "vfork", "clone", "execl", "execlp",
+                                                    "execle", "execv", "execvp", "execvpe", "execve", "fexecve",
+                                                    "posix_spawn", "posix_spawnp"};
+  std::vector<std::string> found;
+  groundtruth::ElfFile file(path);
+  for (const auto& s : file.dynamic_symbols()) {
+    if (s.section == SHN_UNDEF && std::find(starters.begin(), starters.end(), s.name) != starters.end()) {
+      found.push_back(s.name);
+    }
+  }
+  return found;
+}
+
+TEST(ToolImports, NoFunctionThatStartsAnotherProgram) {
+  EXPECT_EQ(program_starters(kTool), std::vector<std::string>{});
+  // This test program starts the tool, so the same reading finds its fork.
+  std::vector<std::string> own = program_starters("/proc/self/exe");
+  EXPECT_NE(std::find(own.begin(), own.end(), "fork"), own.end());
 }
 
 }  // namespace
