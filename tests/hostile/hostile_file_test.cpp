@@ -140,14 +140,14 @@ void shrink_rodata_into_table(ElfImage& image, const groundtruth::JumpTable& tab
 
 // The dispatch jump's 32-bit table address (its last four bytes) moved so
 // that the table starts three entries before the end of its section.
-void move_table_to_section_end(ElfImage& image, const std::string& name,
-                               const std::optional<std::string>& twin) {
-  groundtruth::Facts facts = groundtruth::read_facts(deliverable(name), twin);
+void move_table_to_section_end(ElfImage& image, const std::string& name) {
+  groundtruth::Facts facts = groundtruth::read_facts(deliverable(name), std::nullopt);
+  groundtruth::JumpTable table = switch_table(name, std::nullopt);
   for (const auto& fn : facts.functions) {
     for (const auto& in : fn.code) {
-      if (in.address != switch_table(name, twin).dispatch) continue;
+      if (in.address != table.dispatch) continue;
       GElf_Shdr rodata = image.section(".rodata");
-      uint64_t moved = rodata.sh_addr + rodata.sh_size - 3 * switch_table(name, twin).entry_size;
+      uint64_t moved = rodata.sh_addr + rodata.sh_size - 3 * table.entry_size;
       image.set_word(image.file_offset_of(in.address) + in.size - 4, moved, 4);
       return;
     }
@@ -229,7 +229,7 @@ std::vector<Hostile> hostile_files() {
        changed_stripped([](ElfImage& i) { shrink_rodata_into_table(i, switch_table(kDyn64, deliverable(kTwin64))); }),
        "jump table"},
       {"SwitchTableMovedToSectionEnd",
-       changed(kDyn32, [](ElfImage& i) { move_table_to_section_end(i, kDyn32, std::nullopt); }), "jump table"},
+       changed(kDyn32, [](ElfImage& i) { move_table_to_section_end(i, kDyn32); }), "jump table"},
       {"FunctionOutsideAnySection",
        changed(kDyn32, [](ElfImage& i) { i.set(i.symbol_at(".symtab", "SwitchStatement"), kSymbolValue, 0xdead0000); }),
        "SwitchStatement"},
