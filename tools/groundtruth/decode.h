@@ -9,6 +9,12 @@
 
 namespace groundtruth {
 
+// The most code bytes decoded in one piece (a function, a gap, a .plt). The
+// program's functions are a few hundred bytes each, and decoded instructions
+// take about a hundred times the memory of their bytes, so a hostile symbol
+// size must not make the tool decode a whole file.
+constexpr uint64_t kMaxDecodedBytes = uint64_t{64} << 10;
+
 class Decoder {
  public:
   explicit Decoder(Arch arch);

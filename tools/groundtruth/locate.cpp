@@ -100,6 +100,10 @@ void plt_entries(const ElfFile& file, const Decoder& decoder, Located& out) {
   if (slots.empty()) return;
   for (const auto& s : file.sections()) {
     if (s.name.rfind(".plt", 0) != 0 || s.type == SHT_NOBITS || !(s.flags & SHF_EXECINSTR)) continue;
+    if (s.size > kMaxDecodedBytes) {
+      file.fail("section " + s.name + " has " + std::to_string(s.size) + " bytes, more than the " +
+                std::to_string(kMaxDecodedBytes) + " decoded in one piece");
+    }
     for (const auto& in : decoder.decode(file.section_bytes(s), s.address)) {
       if (in.id != X86_INS_JMP || !in.is_indirect || in.ops.empty()) continue;
       const Operand& m = in.ops[0];

@@ -123,6 +123,11 @@ std::vector<std::string> names_in_bytes(const ElfFile& file) {
 void decode_functions(const ElfFile& file, const Decoder& decoder, Facts& f) {
   for (auto& fn : f.functions) {
     if (fn.end < fn.start) file.fail("function " + fn.name + " ends before it starts");
+    if (fn.end - fn.start > kMaxDecodedBytes) {
+      file.fail("function " + (fn.name.empty() ? "at " + std::to_string(fn.start) : fn.name) + " has " +
+                std::to_string(fn.end - fn.start) + " bytes, more than the " + std::to_string(kMaxDecodedBytes) +
+                " decoded in one function");
+    }
     auto bytes = file.bytes_at_address(fn.start, fn.end - fn.start, "code of " + fn.name);
     fn.code = decoder.decode(bytes, fn.start);
     uint64_t reached = fn.code.empty() ? fn.start : fn.code.back().next();
@@ -153,7 +158,9 @@ void read_gaps(const ElfFile& file, const Decoder& decoder, Facts& f) {
     if (sa == nullptr || sa != sb || sa->type == SHT_NOBITS) continue;
     Gap g{a.name, b.name, a.end, b.start, a.end, false};
     auto bytes = file.bytes_at_address(g.start, g.end - g.start, "gap after " + a.name);
-    g.fill_end = fill_end(decoder.decode(bytes, g.start), g.start);
+    // Fill is short; decoding further than any fill runs would only cost memory.
+    g.fill_end = fill_end(decoder.decode(bytes.first(std::min<size_t>(bytes.size(), kMaxDecodedBytes)), g.start),
+                          g.start);
     g.rest_zero = std::all_of(bytes.begin() + (g.fill_end - g.start), bytes.end(), [](uint8_t b) { return b == 0; });
     f.gaps.push_back(g);
   }
