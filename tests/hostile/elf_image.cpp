@@ -67,16 +67,26 @@ uint64_t ElfImage::section_header_at(const std::string& name) const {
   return e.e_shoff + index * uint64_t{e.e_shentsize};
 }
 
-uint64_t ElfImage::symbol_at(const std::string& table, const std::string& symbol) const {
+uint64_t ElfImage::find_symbol(const std::string& table, const std::string& symbol, GElf_Sym& entry) const {
   GElf_Shdr h;
   Elf_Data* data = elf_getdata(find(table, h), nullptr);
   for (size_t i = 0; data != nullptr && h.sh_entsize != 0 && i < h.sh_size / h.sh_entsize; ++i) {
-    GElf_Sym sym;
-    if (gelf_getsym(data, static_cast<int>(i), &sym) == nullptr) break;
-    const char* s = elf_strptr(elf_, h.sh_link, sym.st_name);
+    if (gelf_getsym(data, static_cast<int>(i), &entry) == nullptr) break;
+    const char* s = elf_strptr(elf_, h.sh_link, entry.st_name);
     if (s != nullptr && symbol == s) return h.sh_offset + i * h.sh_entsize;
   }
   fail(path_, "has no symbol " + symbol + " in " + table);
+}
+
+GElf_Sym ElfImage::symbol(const std::string& table, const std::string& symbol) const {
+  GElf_Sym entry;
+  find_symbol(table, symbol, entry);
+  return entry;
+}
+
+uint64_t ElfImage::symbol_at(const std::string& table, const std::string& symbol) const {
+  GElf_Sym entry;
+  return find_symbol(table, symbol, entry);
 }
 
 uint64_t ElfImage::file_offset_of(uint64_t address) const {

@@ -46,7 +46,8 @@ class ElfImage {
   void set_section(const std::string& name, const ElfField& field, uint64_t value) {
     set(section_header_at(name), field, value);
   }
-  // Where the entry of `symbol` in the symbol table `table` lies.
+  // The entry of `symbol` in the symbol table `table`, and where it lies.
+  GElf_Sym symbol(const std::string& table, const std::string& symbol) const;
   uint64_t symbol_at(const std::string& table, const std::string& symbol) const;
   // The file offset that holds the loaded byte at `address`.
   uint64_t file_offset_of(uint64_t address) const;
@@ -64,6 +65,7 @@ class ElfImage {
 
  private:
   Elf_Scn* find(const std::string& name, GElf_Shdr& header) const;
+  uint64_t find_symbol(const std::string& table, const std::string& symbol, GElf_Sym& entry) const;
 
   std::string path_;
   std::vector<uint8_t> original_;

@@ -236,6 +236,15 @@ std::vector<Hostile> hostile_files() {
       {"FunctionRunsOffItsSection",
        changed(kStatic32, [](ElfImage& i) { i.set(i.symbol_at(".symtab", "DataInText"), kSymbolSize, 0x7fffffff); }),
        "DataInText"},
+      // Inside .text, but a symbol size that would have the whole C library decoded as main.
+      {"FunctionSizeCoversText",
+       changed(kStatic32,
+               [](ElfImage& i) {
+                 GElf_Shdr text = i.section(".text");
+                 GElf_Sym main = i.symbol(".symtab", "main");
+                 i.set(i.symbol_at(".symtab", "main"), kSymbolSize, text.sh_addr + text.sh_size - main.st_value);
+               }),
+       "more than the"},
       {"NumberOutsideAnySection",
        changed(kDyn32, [](ElfImage& i) { i.set(i.symbol_at(".symtab", "number"), kSymbolValue, 0xfffffff0); }),
        "number"},
