@@ -1,7 +1,9 @@
 // groundtruth score FILE [--symbols TWIN] --starts LIST [--ranges]: a tool's
 // function starts against the file's facts.
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string>
 
 #include "read_facts.h"
 #include "score.h"
@@ -14,9 +16,26 @@ int verb_score(const std::vector<std::string>& args) {
   auto parsed = parse_verb_arguments(
       "score", "groundtruth score FILE [--symbols TWIN] --starts LIST [--ranges]", args, true);
   if (!parsed) return 2;
-  std::ifstream list(*parsed->starts);
-  if (!list) {
-    std::cerr << "groundtruth score: " << *parsed->starts << ": cannot open the start list\n";
+  // Only a regular file of a sane size is read: a device could hand out one
+  // endless line, and a FIFO would block the open.
+  constexpr uintmax_t kMaxListBytes = uintmax_t{64} << 20;
+  std::error_code ec;
+  auto status = std::filesystem::status(*parsed->starts, ec);
+  std::string problem;
+  if (!std::filesystem::exists(status)) {
+    problem = "cannot open the start list";
+  } else if (!std::filesystem::is_regular_file(status)) {
+    problem = "the start list is not a regular file";
+  } else if (std::filesystem::file_size(*parsed->starts, ec) > kMaxListBytes) {
+    problem = "the start list has more than " + std::to_string(kMaxListBytes) + " bytes";
+  }
+  std::ifstream list;
+  if (problem.empty()) {
+    list.open(*parsed->starts);
+    if (!list) problem = "cannot open the start list";
+  }
+  if (!problem.empty()) {
+    std::cerr << "groundtruth score: " << *parsed->starts << ": " << problem << "\n";
     return 2;
   }
   std::vector<ListedFunction> listed;
