@@ -313,6 +313,23 @@ TEST(HostileStrings, DescribePrintsJsonWhenCommentIsNoUtf8) {
   EXPECT_NE(manifest.dump().find("\xef\xbf\xbd"), std::string::npos) << "no replacement character";
 }
 
+// score's start list is a file the user hands the tool, too: a device, a
+// FIFO or a folder must not block it, feed it for ever or pass as empty.
+TEST(HostileStartList, ScoreExitsTwoWithOneLineNamingTheList) {
+  std::string fifo = scratch_file("start-list-fifo");
+  fs::remove(fifo);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& list : {std::string("/dev/zero"), fifo, scratch().string()}) {
+    SCOPED_TRACE(list);
+    ToolRun run = run_tool(kTool, {"score", deliverable(kDyn32), "--starts", list});
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.exit_status, 2) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find(list + ": "), std::string::npos) << run.err;
+  }
+}
+
 // The functions of the C library that start another program, among the
 // undefined dynamic symbols of an executable.
 std::vector<std::string> program_starters(const std::string& path) {
