@@ -38,6 +38,16 @@ ElfFile::ElfFile(const std::string& path) : path_(path) {
   if (elf_ == nullptr) fail(elf_problem("not readable as ELF"));
   if (elf_kind(elf_) != ELF_K_ELF) fail("not an ELF file");
   if (gelf_getehdr(elf_, &header_) == nullptr) fail(elf_problem("bad ELF header"));
+  // libelf reads header tables with the class's entry size whatever the
+  // header states; a file that states another is not what it seems.
+  if (header_.e_phnum > 0 && header_.e_phentsize != gelf_fsize(elf_, ELF_T_PHDR, 1, EV_CURRENT)) {
+    fail("program header entries of " + std::to_string(header_.e_phentsize) + " bytes, not the class's " +
+         std::to_string(gelf_fsize(elf_, ELF_T_PHDR, 1, EV_CURRENT)));
+  }
+  if (header_.e_shnum > 0 && header_.e_shentsize != gelf_fsize(elf_, ELF_T_SHDR, 1, EV_CURRENT)) {
+    fail("section header entries of " + std::to_string(header_.e_shentsize) + " bytes, not the class's " +
+         std::to_string(gelf_fsize(elf_, ELF_T_SHDR, 1, EV_CURRENT)));
+  }
   // libelf reads a cut-off header table as a shorter one; insist on all of it.
   bytes(header_.e_phoff, uint64_t{header_.e_phnum} * header_.e_phentsize, "program header table");
   bytes(header_.e_shoff, uint64_t{header_.e_shnum} * header_.e_shentsize, "section header table");
@@ -104,10 +114,30 @@ void ElfFile::read_sections() {
     s.link = h.sh_link;
     s.entry_size = h.sh_entsize;
     if (s.type != SHT_NOBITS) bytes(s.offset, s.size, "section " + s.name);
+    check_entry_size(s);
     check_terminated(h, "string table " + s.name);
     sections_.push_back(s);
   }
   if (elf_errno() != 0) fail(elf_problem("bad section table"));
+}
+
+// The tables read entry by entry (symbols, relocations, dynamic entries) are
+// counted by their stated entry size; it must be the one libelf reads with.
+void ElfFile::check_entry_size(const ElfSection& s) const {
+  Elf_Type kind = ELF_T_BYTE;
+  switch (s.type) {
+    case SHT_SYMTAB:
+    case SHT_DYNSYM: kind = ELF_T_SYM; break;
+    case SHT_REL: kind = ELF_T_REL; break;
+    case SHT_RELA: kind = ELF_T_RELA; break;
+    case SHT_DYNAMIC: kind = ELF_T_DYN; break;
+    default: return;
+  }
+  size_t expected = gelf_fsize(elf_, kind, 1, EV_CURRENT);
+  if (s.entry_size != expected) {
+    fail("section " + s.name + " states entries of " + std::to_string(s.entry_size) + " bytes, not the " +
+         std::to_string(expected) + " of its type");
+  }
 }
 
 void ElfFile::read_symbols(const ElfSection& table, std::vector<ElfSymbol>& out, bool dynamic) {

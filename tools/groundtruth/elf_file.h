@@ -96,6 +96,7 @@ class ElfFile {
  private:
   void read_sections();
   void read_segments();
+  void check_entry_size(const ElfSection& section) const;
   void read_symbols(const ElfSection& table, std::vector<ElfSymbol>& out, bool dynamic);
   std::string string_at(size_t section_index, size_t offset) const;
 
