@@ -103,6 +103,8 @@ const ElfField kSegmentTable = SAMPLE_ELF_FIELD(Ehdr, e_phoff);
 const ElfField kSegmentCount = SAMPLE_ELF_FIELD(Ehdr, e_phnum);
 const ElfField kSectionOffset = SAMPLE_ELF_FIELD(Shdr, sh_offset);
 const ElfField kSectionSize = SAMPLE_ELF_FIELD(Shdr, sh_size);
+const ElfField kSectionEntrySize = SAMPLE_ELF_FIELD(Shdr, sh_entsize);
+const ElfField kSectionHeaderSize = SAMPLE_ELF_FIELD(Ehdr, e_shentsize);
 const ElfField kSymbolValue = SAMPLE_ELF_FIELD(Sym, st_value);
 const ElfField kSymbolSize = SAMPLE_ELF_FIELD(Sym, st_size);
 const ElfField kSymbolSection = SAMPLE_ELF_FIELD(Sym, st_shndx);
@@ -177,7 +179,8 @@ std::vector<Hostile> hostile_files() {
        cut(kReduced, [](ElfImage& i) { return i.section(".text").sh_offset + i.section(".text").sh_size / 2; }),
        "past the end of the file"},
       {"ArmMachine", changed(kDyn32, [](ElfImage& i) { i.set_header(kMachine, EM_ARM); }), "machine 40"},
-      {"Class64OnBody32", changed(kDyn32, [](ElfImage& i) { i.set_header(kClass, ELFCLASS64); }), "past the end"},
+      {"Class64OnBody32", changed(kDyn32, [](ElfImage& i) { i.set_header(kClass, ELFCLASS64); }),
+       "not the class's 56"},
       {"SectionCountPastEnd", changed(kDyn32, [](ElfImage& i) { i.set_header(kSectionCount, 0x7f00); }),
        "section header table"},
       {"SegmentCountPastEnd", changed(kDyn64, [](ElfImage& i) { i.set_header(kSegmentCount, 0xfff0); }),
@@ -201,6 +204,13 @@ std::vector<Hostile> hostile_files() {
       {"SectionEndWraps32",
        changed(kStatic32, [](ElfImage& i) { i.set_section(".symtab", kSectionOffset, 0xfffffff0); }),
        "section .symtab"},
+      // Counts taken with a stated entry size that libelf does not read with.
+      {"SectionHeaderEntriesOfOneByte",
+       changed(kReduced, [](ElfImage& i) { i.set_header(kSectionHeaderSize, 1); }), "section header entries of 1"},
+      {"SymbolEntriesOfNoBytes",
+       changed(kDyn32, [](ElfImage& i) { i.set_section(".symtab", kSectionEntrySize, 0); }), "entries of 0 bytes"},
+      {"RelocationEntriesOfOneByte",
+       changed_stripped([](ElfImage& i) { i.set_section(".rela.plt", kSectionEntrySize, 1); }), "entries of 1 bytes"},
       {"SymbolNamesUnterminated", changed(kDyn32, [](ElfImage& i) { unterminate(i, ".strtab"); }),
        "does not end in a NUL byte"},
       {"DynamicNamesUnterminated", changed(kDyn32, [](ElfImage& i) { unterminate(i, ".dynstr"); }),
