@@ -40,6 +40,10 @@ ElfFile::ElfFile(const std::string& path) : path_(path) {
   if (gelf_getehdr(elf_, &header_) == nullptr) fail(elf_problem("bad ELF header"));
   // libelf reads header tables with the class's entry size whatever the
   // header states; a file that states another is not what it seems.
+  if (header_.e_ehsize != gelf_fsize(elf_, ELF_T_EHDR, 1, EV_CURRENT)) {
+    fail("an ELF header of " + std::to_string(header_.e_ehsize) + " bytes, not the class's " +
+         std::to_string(gelf_fsize(elf_, ELF_T_EHDR, 1, EV_CURRENT)) + ": the class byte does not fit the file");
+  }
   if (header_.e_phnum > 0 && header_.e_phentsize != gelf_fsize(elf_, ELF_T_PHDR, 1, EV_CURRENT)) {
     fail("program header entries of " + std::to_string(header_.e_phentsize) + " bytes, not the class's " +
          std::to_string(gelf_fsize(elf_, ELF_T_PHDR, 1, EV_CURRENT)));
