@@ -62,7 +62,8 @@ Input alone(const std::string& file) { return {file, std::nullopt, file}; }
 struct Hostile {
   const char* name;
   std::function<Input(const std::string& out)> make;  // out: where to write it
-  const char* problem;  // a phrase the error line must hold
+  const char* problem;    // a phrase the error line must hold
+  const char* also = "";  // and a second one, if any
 };
 
 void PrintTo(const Hostile& h, std::ostream* os) { *os << h.name; }
@@ -172,7 +173,7 @@ std::vector<Hostile> hostile_files() {
       {"Text", [](const std::string& out) { return alone(written(out, "126 -39\n")); }, "not an ELF file"},
       {"ZeroDevice", [](const std::string&) { return alone("/dev/zero"); }, "not a regular file"},
       {"Fifo", [](const std::string& out) { mkfifo(out.c_str(), 0600); return alone(out); }, "not a regular file"},
-      {"CutInsideHeader", cut(kDyn32, [](ElfImage&) { return 30; }), "ELF"},
+      {"CutInsideHeader", cut(kDyn32, [](ElfImage&) { return 30; }), "not readable as ELF"},
       {"CutInsideSectionTable",
        cut(kDyn64, [](ElfImage& i) { return i.section_header_at(".text") + 10; }), "section header table"},
       {"CutInsideText",
@@ -244,10 +245,10 @@ std::vector<Hostile> hostile_files() {
        changed(kDyn32, [](ElfImage& i) { move_table_to_section_end(i, kDyn32); }), "jump table"},
       {"FunctionOutsideAnySection",
        changed(kDyn32, [](ElfImage& i) { i.set(i.symbol_at(".symtab", "SwitchStatement"), kSymbolValue, 0xdead0000); }),
-       "SwitchStatement"},
+       "does not lie inside a section", "SwitchStatement"},
       {"FunctionRunsOffItsSection",
        changed(kStatic32, [](ElfImage& i) { i.set(i.symbol_at(".symtab", "DataInText"), kSymbolSize, 0x7fffffff); }),
-       "DataInText"},
+       "does not lie inside a section", "DataInText"},
       // Inside .text, but a symbol size that would have the whole C library decoded as main.
       {"FunctionSizeCoversText",
        changed(kStatic32,
@@ -259,13 +260,13 @@ std::vector<Hostile> hostile_files() {
        "more than the"},
       {"NumberOutsideAnySection",
        changed(kDyn32, [](ElfImage& i) { i.set(i.symbol_at(".symtab", "number"), kSymbolValue, 0xfffffff0); }),
-       "number"},
+       "does not lie inside a section", "number"},
       {"SymbolInMissingSection",
        changed(kDyn32, [](ElfImage& i) { i.set(i.symbol_at(".symtab", "main"), kSymbolSection, 0x200); }),
-       "past the"},
+       "lies in section 512"},
       {"TwinFunctionOutsideAnySection",
        changed_twin([](ElfImage& i) { i.set(i.symbol_at(".symtab", "TailCaller"), kSymbolValue, 0x10); }),
-       "TailCaller"},
+       "does not lie inside a section", "TailCaller"},
   };
 }
 
@@ -288,6 +289,7 @@ TEST_P(HostileFile, ReaderRaisesFileErrorNamingFileAndProblem) {
     std::string what = e.what();
     EXPECT_EQ(what.rfind(input.named + ": ", 0), 0u) << what;
     EXPECT_NE(what.find(GetParam().problem), std::string::npos) << what;
+    EXPECT_NE(what.find(GetParam().also), std::string::npos) << what;
     EXPECT_EQ(what.find('\n'), std::string::npos) << what;
   }
 }
@@ -306,6 +308,7 @@ TEST_P(HostileFile, EveryVerbExitsTwoWithOneLineNamingFileAndProblem) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_NE(run.err.find(input.named + ": "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(GetParam().problem), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(GetParam().also), std::string::npos) << run.err;
   }
 }
 
