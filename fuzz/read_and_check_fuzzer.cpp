@@ -54,7 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   groundtruth::Facts facts;
   try {
     facts = groundtruth::read_facts(path, std::nullopt);
-  } catch (const groundtruth::FileError&) {
+  } catch (const groundtruth::FileError& e) {
+    // The error is the tool's one line on standard error.
+    if (std::string(e.what()).find('\n') != std::string::npos) {
+      std::fprintf(stderr, "FileError of more than one line: %s\n", e.what());
+      std::abort();
+    }
     return 0;
   }
   // Everything the verbs print from the facts, made as they make it.

@@ -214,6 +214,14 @@ std::vector<Hostile> hostile_files() {
        changed(kDyn32, [](ElfImage& i) { i.set_section(".symtab", kSectionEntrySize, 0); }), "entries of 0 bytes"},
       {"RelocationEntriesOfOneByte",
        changed_stripped([](ElfImage& i) { i.set_section(".rela.plt", kSectionEntrySize, 1); }), "entries of 1 bytes"},
+      // A section name from the file, in the error, must not break its line.
+      {"SectionNameWithNewline",
+       changed(kDyn32,
+               [](ElfImage& i) {
+                 i.set_byte(i.section(".shstrtab").sh_offset + i.section(".symtab").sh_name + 2, '\n');
+                 i.set_section(".symtab", kSectionSize, 16 * 100000);
+               }),
+       "section .s\\x0amtab"},
       {"SymbolNamesUnterminated", changed(kDyn32, [](ElfImage& i) { unterminate(i, ".strtab"); }),
        "does not end in a NUL byte"},
       {"DynamicNamesUnterminated", changed(kDyn32, [](ElfImage& i) { unterminate(i, ".dynstr"); }),
