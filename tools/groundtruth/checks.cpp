@@ -1,5 +1,6 @@
 #include "checks.h"
 
+#include "one_line.h"
 #include "property_checks.h"
 
 namespace groundtruth {
@@ -46,7 +47,7 @@ std::vector<CheckLine> check_all(const Facts& facts) {
 }
 
 std::string format_line(const CheckLine& line) {
-  return std::string(line.result.ok ? "ok   " : "FAIL ") + line.property + ": " + line.result.found;
+  return std::string(line.result.ok ? "ok   " : "FAIL ") + line.property + ": " + one_line(line.result.found);
 }
 
 bool functions_named(const Facts& f) {
