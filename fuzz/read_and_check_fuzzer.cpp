@@ -62,8 +62,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
   }
-  // Everything the verbs print from the facts, made as they make it.
-  for (const auto& line : groundtruth::check_all(facts)) groundtruth::format_line(line);
+  // Everything the verbs print from the facts, made as they make it. A check
+  // prints one line per property; a line break inside one could forge another.
+  for (const auto& line : groundtruth::check_all(facts)) {
+    std::string text = groundtruth::format_line(line);
+    if (text.find('\n') != std::string::npos) {
+      std::fprintf(stderr, "check line of more than one line: %s\n", text.c_str());
+      std::abort();
+    }
+  }
   groundtruth::manifest_text(facts, "input");
   groundtruth::call_graph_dot(facts, "input");
   return 0;

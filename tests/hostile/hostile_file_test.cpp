@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,24 @@ TEST(HostileStrings, DescribePrintsJsonWhenCommentIsNoUtf8) {
   ASSERT_EQ(run.exit_status, 0) << run.err;
   nlohmann::json manifest = nlohmann::json::parse(run.out);  // throws on invalid UTF-8
   EXPECT_NE(manifest.dump().find("\xef\xbf\xbd"), std::string::npos) << "no replacement character";
+}
+
+// Names from the file reach the check's findings; a line break in one must
+// not split a verdict, nor forge one.
+TEST(HostileStrings, CheckPrintsOneLinePerPropertyWhenASectionNameHoldsLineBreaks) {
+  ElfImage image(deliverable(kDyn32));
+  uint64_t name = image.section(".shstrtab").sh_offset + image.section(".text").sh_name;
+  image.set_byte(name + 2, '\n');  // ".t\nxt"
+  std::string file = image.write(scratch_file("text-name-with-newline"));
+  ToolRun run = run_tool(kTool, {"check", file});
+  ASSERT_EQ(run.exit_status, 1) << run.err;  // number and symbols name the section, which is no longer .text
+  std::istringstream lines(run.out);
+  int verdicts = 0;
+  for (std::string line; std::getline(lines, line); ++verdicts) {
+    EXPECT_TRUE(line.rfind("ok   ", 0) == 0 || line.rfind("FAIL ", 0) == 0) << line;
+  }
+  EXPECT_EQ(verdicts, 16);  // the properties of the i386 dynamic deliverable
+  EXPECT_NE(run.out.find(".t\\x0axt"), std::string::npos) << run.out;
 }
 
 // score's start list is a file the user hands the tool, too: a device, a
