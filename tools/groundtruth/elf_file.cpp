@@ -151,6 +151,10 @@ void ElfFile::read_symbols(const ElfSection& table, std::vector<ElfSymbol>& out,
   size_t section_count = 0;
   if (elf_getshdrnum(elf_, &section_count) != 0) fail(elf_problem("bad section header table"));
   size_t count = table.entry_size == 0 ? 0 : table.size / table.entry_size;
+  if (count > kMaxSymbols) {
+    fail(table.name + " has " + std::to_string(count) + " symbols, more than the " + std::to_string(kMaxSymbols) +
+         " this tool reads");
+  }
   for (size_t i = 0; i < count; ++i) {
     GElf_Sym sym;
     if (gelf_getsym(data, static_cast<int>(i), &sym) == nullptr) fail(elf_problem("bad symbol in " + table.name));

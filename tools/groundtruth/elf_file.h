@@ -90,8 +90,11 @@ class ElfFile {
 
   [[noreturn]] void fail(const std::string& problem) const;
 
-  // Larger files are refused, not read: a deliverable is about 1 MiB.
-  static constexpr uint64_t kMaxFileSize = uint64_t{256} << 20;
+  // Larger files and symbol tables are refused, not read: a deliverable is
+  // about 1 MiB with a few thousand symbols, and each symbol read costs far
+  // more memory than its 16 or 24 bytes in the file.
+  static constexpr uint64_t kMaxFileSize = uint64_t{64} << 20;
+  static constexpr uint64_t kMaxSymbols = uint64_t{1} << 20;
 
  private:
   void read_sections();
