@@ -174,6 +174,25 @@ std::vector<Hostile> hostile_files() {
       {"Text", [](const std::string& out) { return alone(written(out, "126 -39\n")); }, "not an ELF file"},
       {"ZeroDevice", [](const std::string&) { return alone("/dev/zero"); }, "not a regular file"},
       {"Fifo", [](const std::string& out) { mkfifo(out.c_str(), 0600); return alone(out); }, "not a regular file"},
+      // Sizes past what the tool reads: the file, and a symbol table that the
+      // file (grown with zeros) holds.
+      {"FileTooLarge",
+       [](const std::string& out) {
+         fs::copy_file(deliverable(kDyn32), out);
+         fs::resize_file(out, (uint64_t{64} << 20) + 1);
+         return alone(out);
+       },
+       "more than the"},
+      {"TooManySymbols",
+       [](const std::string& out) {
+         ElfImage image(deliverable(kDyn32));
+         image.set_section(".symtab", kSectionOffset, image.bytes().size());
+         image.set_section(".symtab", kSectionSize, 16 * ((uint64_t{1} << 20) + 1));
+         image.write(out);
+         fs::resize_file(out, image.bytes().size() + 16 * ((uint64_t{1} << 20) + 1));
+         return alone(out);
+       },
+       "symbols, more than the"},
       {"CutInsideHeader", cut(kDyn32, [](ElfImage&) { return 30; }), "not readable as ELF"},
       {"CutInsideSectionTable",
        cut(kDyn64, [](ElfImage& i) { return i.section_header_at(".text") + 10; }), "section header table"},
