@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace groundtruth {
 
@@ -46,6 +47,24 @@ std::string source_of(const std::string& name) {
 
 bool is_nonret_function(const std::string& name) { return source_of(name) == "nonret.cpp"; }
 
+namespace {
+
+// The reduced variant keeps the full variant's transfers between the functions
+// it has; C library callees are kept as they are.
+std::vector<ExpectedTransfer> kept_in_reduced(const std::vector<ExpectedTransfer>& all) {
+  auto kept = [](const std::string& name) {
+    const auto& fs = program_functions();
+    auto it = std::find_if(fs.begin(), fs.end(), [&](const ProgramFunction& f) { return f.name == name; });
+    return it == fs.end() || it->in_reduced;
+  };
+  std::vector<ExpectedTransfer> out;
+  std::copy_if(all.begin(), all.end(), std::back_inserter(out),
+               [&](const ExpectedTransfer& t) { return kept(t.from) && kept(t.to); });
+  return out;
+}
+
+}  // namespace
+
 const std::vector<ExpectedTransfer>& expected_calls(bool reduced) {
   static const std::vector<ExpectedTransfer> full = {
       {"main", "TailCaller"},
@@ -61,18 +80,7 @@ const std::vector<ExpectedTransfer>& expected_calls(bool reduced) {
       {"NonReturnCallTestHard", "NonReturnCall2"},
       {"TailCaller", "TailCallee"},
   };
-  static const std::vector<ExpectedTransfer> reduced_calls = {
-      {"main", "TailCaller"},
-      {"main", "SwitchStatement"},
-      {"main", "NonReturnCallTestEasy"},
-      {"main", "NonReturnCallTestHard"},
-      {"main", "DataInText"},
-      {"NonReturnCall1", "NonReturnCall2"},
-      {"NonReturnCall2", "NonReturnCall1"},
-      {"NonReturnCallTestHard", "NonReturnCall1"},
-      {"NonReturnCallTestHard", "NonReturnCall2"},
-      {"TailCaller", "TailCallee"},
-  };
+  static const std::vector<ExpectedTransfer> reduced_calls = kept_in_reduced(full);
   return reduced ? reduced_calls : full;
 }
 
@@ -95,13 +103,7 @@ const std::vector<ExpectedTransfer>& expected_library_calls(bool reduced) {
       {"TailCallHardCallee", "printf"},
       {"TailCallee", "printf"},
   };
-  static const std::vector<ExpectedTransfer> reduced_calls = {
-      {"main", "__isoc99_scanf"},
-      {"NonReturnCall1", "exit"},
-      {"NonReturnCall2", "exit"},
-      {"NonReturnCallTestEasy", "exit"},
-      {"TailCallee", "printf"},
-  };
+  static const std::vector<ExpectedTransfer> reduced_calls = kept_in_reduced(full);
   return reduced ? reduced_calls : full;
 }
 

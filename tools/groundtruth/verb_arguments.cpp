@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <iostream>
 
+#include "read_facts.h"
+
 namespace groundtruth {
 
 std::optional<VerbArguments> parse_verb_arguments(const std::string& verb, const std::string& usage,
@@ -35,5 +37,14 @@ std::optional<VerbArguments> parse_verb_arguments(const std::string& verb, const
 }
 
 std::string file_name_of(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+std::optional<Facts> read_facts_or_report(const std::string& verb, const VerbArguments& args) {
+  try {
+    return read_facts(args.file, args.twin);
+  } catch (const FileError& e) {
+    std::cerr << "groundtruth " << verb << ": " << e.what() << "\n";
+    return std::nullopt;
+  }
+}
 
 }  // namespace groundtruth

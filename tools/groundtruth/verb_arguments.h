@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "facts.h"
+
 namespace groundtruth {
 
 struct VerbArguments {
@@ -20,6 +22,10 @@ struct VerbArguments {
 // and returns nullopt.
 std::optional<VerbArguments> parse_verb_arguments(const std::string& verb, const std::string& usage,
                                                   const std::vector<std::string>& args, bool takes_starts);
+
+// Reads the facts of the file the arguments name. A file that cannot be read
+// is reported in one line naming `verb`, and gives nullopt.
+std::optional<Facts> read_facts_or_report(const std::string& verb, const VerbArguments& args);
 
 // The file's bare name, as the manifest and the graph call it.
 std::string file_name_of(const std::string& path);

@@ -5,7 +5,6 @@
 #include <iostream>
 #include <string>
 
-#include "read_facts.h"
 #include "score.h"
 #include "verb_arguments.h"
 #include "verbs.h"
@@ -45,13 +44,9 @@ int verb_score(const std::vector<std::string>& args) {
     std::cerr << "groundtruth score: " << *parsed->starts << ": " << e.what() << "\n";
     return 2;
   }
-  Facts facts;
-  try {
-    facts = read_facts(parsed->file, parsed->twin);
-  } catch (const FileError& e) {
-    std::cerr << "groundtruth score: " << e.what() << "\n";
-    return 2;
-  }
+  std::optional<Facts> read = read_facts_or_report("score", *parsed);
+  if (!read) return 2;
+  const Facts& facts = *read;
   if (facts.functions.empty()) {
     std::cerr << "groundtruth score: " << parsed->file << ": no program functions found to score against\n";
     return 2;
