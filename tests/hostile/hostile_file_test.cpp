@@ -34,13 +34,25 @@ const std::string kTool = GROUNDTRUTH;
 
 std::string deliverable(const std::string& name) { return std::string(SAMPLE_DELIVERABLE_DIR) + "/" + name; }
 
+// A folder of this test process's own, removed when it ends.
+class Scratch {
+ public:
+  Scratch() : dir_(fs::temp_directory_path() / ("groundtruth-hostile-" + std::to_string(getpid()))) {
+    fs::create_directories(dir_);
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  const fs::path& dir() const { return dir_; }
+
+ private:
+  fs::path dir_;
+};
+
 const fs::path& scratch() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("groundtruth-hostile-" + std::to_string(getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
+  static const Scratch s;
+  return s.dir();
 }
 
 std::string scratch_file(const std::string& name) { return (scratch() / name).string(); }
