@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake make gcc g++ binutils pkg-config
+  cmake make gcc g++ binutils pkg-config git
   gcc-multilib g++-multilib          # i386 compiler support and C library
   libgtest-dev libgmock-dev          # unit and end-to-end tests
   libelf-dev libdw-dev               # ELF and call-frame reading
