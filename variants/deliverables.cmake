@@ -1,0 +1,35 @@
+# Reads the deliverables' table and writes it as a C++ include, so that the
+# tool's program model and the tests know the deliverables from the same rows.
+# Sets SAMPLE_DELIVERABLE_ROWS: one "name;processor;linking;symbols;variant"
+# string a row, with ';' replaced by ':' so that the rows form one CMake list.
+set(SAMPLE_DELIVERABLES_TABLE ${CMAKE_CURRENT_LIST_DIR}/deliverables.tsv)
+set(SAMPLE_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${SAMPLE_DELIVERABLES_TABLE})
+
+file(STRINGS ${SAMPLE_DELIVERABLES_TABLE} table_lines REGEX "^[^#]")
+set(SAMPLE_DELIVERABLE_ROWS "")
+set(table_include "// Written by CMake from variants/deliverables.tsv.\n")
+foreach(line IN LISTS table_lines)
+  string(STRIP "${line}" line)
+  if(line STREQUAL "")
+    continue()
+  endif()
+  string(REGEX REPLACE "[ \t]+" ";" fields "${line}")
+  list(LENGTH fields count)
+  if(NOT count EQUAL 5)
+    message(FATAL_ERROR "deliverables.tsv: a row needs five fields: ${line}")
+  endif()
+  list(GET fields 1 processor)
+  list(GET fields 2 linking)
+  list(GET fields 3 symbols)
+  list(GET fields 4 variant)
+  if(NOT processor MATCHES "^(i386|x86_64)$" OR NOT linking MATCHES "^(static|dynamic)$" OR
+     NOT symbols MATCHES "^(kept|stripped)$" OR NOT variant MATCHES "^(full|reduced)$")
+    message(FATAL_ERROR "deliverables.tsv: unknown processor, linking, symbols or variant: ${line}")
+  endif()
+  list(JOIN fields ":" row)
+  list(APPEND SAMPLE_DELIVERABLE_ROWS ${row})
+  list(JOIN fields "\", \"" args)
+  string(APPEND table_include "DELIVERABLE(\"${args}\")\n")
+endforeach()
+file(CONFIGURE OUTPUT ${SAMPLE_GENERATED_DIR}/deliverables.inc CONTENT "${table_include}" @ONLY)
