@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "checks.h"
+#include "check_table.h"
 #include "graph.h"
 #include "manifest.h"
 #include "read_facts.h"

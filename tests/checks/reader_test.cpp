@@ -3,7 +3,6 @@
 // file read with its twin, the entry code's `main` against the symbols, the
 // C library callees by name; and the predicates on facts with one fault put
 // in, for faults that no build setting of the sample produces.
-#include <capstone/x86.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,8 +10,8 @@
 #include <set>
 #include <string>
 
-#include "checks.h"
-#include "code_patterns.h"
+#include "check_table.h"
+#include "code_queries.h"
 #include "deliverables.h"
 #include "read_facts.h"
 
@@ -104,9 +103,9 @@ groundtruth::Function& function(Facts& f, const std::string& name) {
 // so that the jump leaves a word on the stack.
 void drop_last_pop_before_jump(groundtruth::Function& fn) {
   for (size_t i = 1; i < fn.code.size(); ++i) {
-    if (fn.code[i].mnemonic == "jmp" && fn.code[i].target && fn.code[i - 1].id == X86_INS_POP) {
+    if (fn.code[i].mnemonic == "jmp" && fn.code[i].target && fn.code[i - 1].op == groundtruth::Opcode::pop) {
       fn.code[i - 1] = groundtruth::Instruction{.address = fn.code[i - 1].address, .size = fn.code[i - 1].size,
-                                                .id = X86_INS_NOP, .mnemonic = "nop"};
+                                                .op = groundtruth::Opcode::nop, .mnemonic = "nop"};
       return;
     }
   }
@@ -133,7 +132,7 @@ const Fault kFaults[] = {
      [](Facts& f) {
        for (auto& in : function(f, "SwitchStatement").code) {
          for (auto& op : in.ops) {
-           if (op.kind == groundtruth::Operand::Kind::mem && op.base == "ebp" && op.disp == 8) op.disp = 12;
+           if (op.kind == groundtruth::Operand::Kind::mem && op.base == groundtruth::Reg::bp && op.disp == 8) op.disp = 12;
          }
        }
      }},
@@ -144,12 +143,12 @@ const Fault kFaults[] = {
        }
      }},
     {"SwitchReadsItsSecondArgumentRegister", "sample-x86_64-dynamic", "switch-arguments",
-     [](Facts& f) { function(f, "SwitchStatement").code.at(0).regs_read.push_back("esi"); }},
+     [](Facts& f) { function(f, "SwitchStatement").code.at(0).regs_read.push_back(groundtruth::Reg::si); }},
     {"SwitchReadsItsSecondArgumentSlot", "sample-i386-dynamic", "switch-arguments",
      [](Facts& f) {
        for (auto& in : function(f, "SwitchStatement").code) {
          for (auto& op : in.ops) {
-           if (op.kind == groundtruth::Operand::Kind::mem && op.base == "ebp" && op.disp == 8) op.disp = 12;
+           if (op.kind == groundtruth::Operand::Kind::mem && op.base == groundtruth::Reg::bp && op.disp == 8) op.disp = 12;
          }
        }
      }},
@@ -165,7 +164,7 @@ const Fault kFaults[] = {
     {"ProgramNameLeftInStrippedFile", "sample-x86_64-dynamic", "symbols",
      [](Facts& f) { f.names_in_bytes.push_back("TailCaller"); }},
     {"DefinedDynamicSymbolInStrippedFile", "sample-x86_64-dynamic", "symbols",
-     [](Facts& f) { f.dynamic_exports.push_back("_IO_stdin_used"); }},
+     [](Facts& f) { f.file.dynamic_exports.push_back("_IO_stdin_used"); }},
     {"EntryCodeHandsAnotherFunction", "sample-x86_64-reduced-static", "symbols",
      [](Facts& f) { f.main_from_entry = function(f, "TailCaller").start; }},
     {"TailJumpWithRegisterStillPushed", "sample-x86_64-dynamic", "tail-calls",
@@ -173,7 +172,7 @@ const Fault kFaults[] = {
     {"TailJumpWithFramePointerStillPushed", "sample-i386-static", "tail-calls",
      [](Facts& f) { drop_last_pop_before_jump(function(f, "TailCallHardCaller")); }},
     {"WeakImportBesidesGmonStart", "sample-i386-dynamic", "imports",
-     [](Facts& f) { f.weak_imports.push_back("_ITM_registerTMCloneTable"); }},
+     [](Facts& f) { f.file.weak_imports.push_back("_ITM_registerTMCloneTable"); }},
     {"JumpIntoTheMiddleOfAFunction", "sample-i386-static", "no-copied-bodies",
      [](Facts& f) {
        const auto& callee = function(f, "TailCallee");

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "checks.h"
+#include "check_table.h"
 #include "elf_file.h"
 #include "elf_image.h"
 #include "read_facts.h"

@@ -36,9 +36,9 @@ TEST(Manifest, DescribesTheFile) {
 
 TEST(Manifest, OtherShapesOfFile) {
   Facts f = synthetic_facts();
-  f.arch = Arch::x86_64;
-  f.linking = Linking::static_linked;
-  f.symbols_kept = false;
+  f.file.arch = Arch::x86_64;
+  f.file.linking = Linking::static_linked;
+  f.file.has_symbol_table = false;
   f.reduced = true;
   f.number.reset();
   json m = manifest_of(f);

@@ -8,11 +8,11 @@ namespace groundtruth {
 
 inline Facts synthetic_facts() {
   Facts f;
-  f.path = "/somewhere/sample-synthetic";
-  f.sha256 = "00ff";
-  f.arch = Arch::i386;
-  f.linking = Linking::dynamic_linked;
-  f.symbols_kept = true;
+  f.file.path = "/somewhere/sample-synthetic";
+  f.file.sha256 = "00ff";
+  f.file.arch = Arch::i386;
+  f.file.linking = Linking::dynamic_linked;
+  f.file.has_symbol_table = true;
   f.functions = {
       {"main", "test.cpp", 0x1000, 0x100a, AddressRange{0x1000, 0x100a}},
       {"SwitchStatement", "indirect.cpp", 0x1010, 0x1031, std::nullopt},
@@ -27,10 +27,10 @@ inline Facts synthetic_facts() {
       {0x1008, "main", "exit", TransferKind::exit_call},
       {0x1025, "SwitchStatement", "DataInText", TransferKind::noreturn_call},
   };
-  f.imports = {"exit", "printf"};
-  f.toolchain.compiler = {{"GCC: (Example) 1.2.3"}, ".comment"};
-  f.toolchain.linker = {{}, "the file records no assembler or linker version"};
-  f.toolchain.c_library = {{"libc.so.6 GLIBC_2.0"}, "symbol versions needed"};
+  f.file.imports = {"exit", "printf"};
+  f.file.toolchain.compiler = {{"GCC: (Example) 1.2.3"}, ".comment"};
+  f.file.toolchain.linker = {{}, "the file records no assembler or linker version"};
+  f.file.toolchain.c_library = {{"libc.so.6 GLIBC_2.0"}, "symbol versions needed"};
   return f;
 }
 

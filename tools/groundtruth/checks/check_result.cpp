@@ -1,0 +1,27 @@
+#include "check_result.h"
+
+namespace groundtruth {
+
+bool functions_named(const Facts& f) {
+  for (const auto& fn : f.functions) {
+    if (!fn.name.empty()) return true;
+  }
+  return false;
+}
+
+CheckResult names_unknown(const Facts& f) {
+  return fail(std::to_string(f.functions.size()) + " functions found by " +
+              (f.located_by.empty() ? std::string("nothing") : f.located_by) +
+              ", unnamed: a stripped file needs --symbols TWIN");
+}
+
+std::string join(const std::vector<std::string>& items, const std::string& separator) {
+  std::string out;
+  for (const auto& s : items) {
+    if (!out.empty()) out += separator;
+    out += s;
+  }
+  return out;
+}
+
+}  // namespace groundtruth

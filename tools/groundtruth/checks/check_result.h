@@ -1,0 +1,26 @@
+// A property's verdict, and the helpers the predicates share.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "facts.h"
+
+namespace groundtruth {
+
+struct CheckResult {
+  bool ok = false;
+  std::string found;  // what the file shows, in a few words
+};
+
+inline CheckResult pass(std::string found) { return {true, std::move(found)}; }
+inline CheckResult fail(std::string found) { return {false, std::move(found)}; }
+
+// Whether the facts name the program's functions (a stripped file read
+// without its twin does not).
+bool functions_named(const Facts& f);
+CheckResult names_unknown(const Facts& f);
+std::string join(const std::vector<std::string>& items, const std::string& separator = ", ");
+
+}  // namespace groundtruth

@@ -1,0 +1,226 @@
+// Properties of the file's ELF structure: processor, base address, linking,
+// imports, symbol table, debugging sections, call-frame entries.
+#include <elf.h>
+
+#include <algorithm>
+#include <set>
+
+#include "code_queries.h"
+#include "program.h"
+#include "properties.h"
+
+namespace groundtruth {
+
+namespace {
+
+std::string variant(const Facts& f) { return f.reduced ? "reduced variant" : "full variant"; }
+
+uint64_t conventional_base(Arch arch) { return arch == Arch::i386 ? 0x08048000 : 0x400000; }
+
+std::string platform_interpreter(Arch arch) {
+  return arch == Arch::i386 ? "/lib/ld-linux.so.2" : "/lib64/ld-linux-x86-64.so.2";
+}
+
+// A FILE symbol that stands for one of the program's C++ sources rather than
+// an object of the start-up files or the C library (those are C, or ".o").
+bool is_program_source_symbol(const std::string& name) {
+  auto slash = name.rfind('/');
+  std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  const auto& sources = program_sources();
+  if (std::find(sources.begin(), sources.end(), base) != sources.end()) return true;
+  for (const char* ext : {".cpp", ".cc", ".cxx"}) {
+    std::string e = ext;
+    if (name.size() > e.size() && name.compare(name.size() - e.size(), e.size(), e) == 0) return true;
+  }
+  return false;
+}
+
+bool is_debug_section(const std::string& name) {
+  for (const char* prefix : {".debug", ".zdebug", ".stab", ".gdb_index", ".line"}) {
+    if (name.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
+// The entry code hands `main` to the C library; the names must agree. Entry
+// code whose argument is not followed here (i386 position-independent code
+// reaches it through the GOT) confirms nothing and refutes nothing.
+void check_entry_main(const Facts& f, std::vector<std::string>& problems) {
+  const Function* main = find_function(f, "main");
+  if (main == nullptr || !f.main_from_entry) return;
+  if (*f.main_from_entry != main->start) {
+    problems.push_back("the entry code hands " + hex(*f.main_from_entry) + " to the C library, but main is at " +
+                       hex(main->start));
+  }
+}
+
+CheckResult kept_symbols(const Facts& f) {
+  std::vector<std::string> problems;
+  check_entry_main(f, problems);
+  auto expected = variant_functions(f.reduced);
+  for (const auto& name : expected) {
+    std::vector<const SymbolInfo*> found;
+    for (const auto& s : f.program_symbols) {
+      if (s.name == name) found.push_back(&s);
+    }
+    if (found.size() != 1) {
+      problems.push_back(name + " listed " + std::to_string(found.size()) + " times");
+      continue;
+    }
+    const SymbolInfo& s = *found[0];
+    if (s.type != SymbolType::function || s.binding != SymbolBinding::global || s.section != ".text" || s.size == 0) {
+      problems.push_back(name + " is " + to_string(s.binding) + " " + to_string(s.type) + " in " + s.section + " of " +
+                         std::to_string(s.size) + " bytes");
+    }
+  }
+  std::vector<const SymbolInfo*> numbers;
+  for (const auto& s : f.program_symbols) {
+    if (s.name == "number") numbers.push_back(&s);
+  }
+  if (numbers.size() != 1) {
+    problems.push_back("number listed " + std::to_string(numbers.size()) + " times");
+  } else if (const SymbolInfo& n = *numbers[0];
+             n.type != SymbolType::object || n.binding != SymbolBinding::global || n.size != 20 ||
+             n.section != ".text") {
+    problems.push_back("number is " + std::string(to_string(n.binding)) + " " + to_string(n.type) + " in " +
+                       n.section + " of " + std::to_string(n.size) + " bytes");
+  }
+  std::vector<std::string> sources;
+  for (const auto& s : f.file.file_symbols) {
+    if (is_program_source_symbol(s)) sources.push_back(s);
+  }
+  if (sources != program_sources()) problems.push_back("file symbols of the program: " + join(sources, " "));
+  if (!problems.empty()) return fail(join(problems, "; "));
+  return pass(std::to_string(expected.size()) + " functions global in .text under their names, number a " +
+              "20-byte global object in .text, file symbols " + join(sources, " "));
+}
+
+CheckResult stripped_symbols(const Facts& f) {
+  std::vector<std::string> problems;
+  if (f.file.has_symbol_table) problems.push_back("the file has a symbol table (.symtab)");
+  if (!f.names_in_bytes.empty()) problems.push_back("program names in the file: " + join(f.names_in_bytes));
+  // Its dynamic symbol table may hold the C library imports, nothing it defines.
+  if (!f.file.dynamic_exports.empty()) problems.push_back("dynamic symbols defined: " + join(f.file.dynamic_exports));
+  check_entry_main(f, problems);
+  if (!problems.empty()) return fail(join(problems, "; "));
+  if (!functions_named(f)) return names_unknown(f);
+  return pass("stripped, no program name anywhere in the file; functions named by the twin");
+}
+
+}  // namespace
+
+CheckResult check_processor(const Facts& f) {
+  std::string what = "ELF" + std::to_string(f.file.elf_class) + ", machine " + std::to_string(f.file.machine);
+  bool i386 = f.file.elf_class == 32 && f.file.machine == EM_386;
+  bool x86_64 = f.file.elf_class == 64 && f.file.machine == EM_X86_64;
+  if (i386) what = "32-bit ELF for i386";
+  if (x86_64) what = "64-bit ELF for x86-64";
+  if (!i386 && !x86_64) return fail(what + ": neither 32-bit i386 nor 64-bit x86-64");
+  if (!f.file.little_endian) return fail(what + ", big-endian");
+  // The reduced variant is delivered for x86-64 only.
+  if (f.reduced && i386) return fail(what + ", reduced variant: only delivered for x86-64");
+  return pass(what + ", " + variant(f));
+}
+
+CheckResult check_fixed_base(const Facts& f) {
+  std::optional<uint64_t> lowest;
+  for (const auto& s : f.file.segments) {
+    if (s.type == SegmentType::load && (!lowest || s.vaddr < *lowest)) lowest = s.vaddr;
+  }
+  std::string type = f.file.elf_type == ET_EXEC ? "ET_EXEC" : f.file.elf_type == ET_DYN ? "ET_DYN (position-independent)"
+                                                                             : "type " + std::to_string(f.file.elf_type);
+  std::string found = type + ", first LOAD segment at " + (lowest ? hex(*lowest) : "none");
+  uint64_t base = conventional_base(f.file.arch);
+  if (f.file.elf_type != ET_EXEC || lowest != base) return fail(found + ", expected ET_EXEC at " + hex(base));
+  return pass(found);
+}
+
+CheckResult check_linking(const Facts& f) {
+  bool has_dynamic = std::any_of(f.file.segments.begin(), f.file.segments.end(),
+                                 [](const SegmentInfo& s) { return s.type == SegmentType::dynamic; });
+  std::string found;
+  bool consistent = false;
+  if (f.file.linking == Linking::static_linked) {
+    found = has_dynamic ? "no interpreter, but a dynamic section" : "static: no interpreter, nothing needed";
+    consistent = !has_dynamic;
+  } else {
+    found = "dynamic: interpreter " + f.file.interpreter.value_or("none") + ", needs " +
+            (f.file.needed.empty() ? std::string("nothing") : join(f.file.needed));
+    consistent = f.file.interpreter == platform_interpreter(f.file.arch) && f.file.needed == std::vector<std::string>{"libc.so.6"};
+  }
+  if (!consistent) return fail(found);
+  // The four deliverables: i386 full static and dynamic, x86-64 full dynamic,
+  // x86-64 reduced static.
+  if (f.file.arch == Arch::x86_64 && !f.reduced && f.file.linking != Linking::dynamic_linked) {
+    return fail(found + "; the full variant on x86-64 is delivered linked dynamically");
+  }
+  if (f.file.arch == Arch::x86_64 && f.reduced && f.file.linking != Linking::static_linked) {
+    return fail(found + "; the reduced variant is delivered linked statically");
+  }
+  return pass(found);
+}
+
+CheckResult check_imports(const Facts& f) {
+  const std::vector<std::string> expected = {"__isoc99_scanf", "__libc_start_main", "exit", "printf"};
+  std::string found = "imports " + join(f.file.imports);
+  if (!f.file.weak_imports.empty()) found += "; weak " + join(f.file.weak_imports);
+  // The start-up code's weak reference __gmon_start__ is no import.
+  bool weak_ok = std::all_of(f.file.weak_imports.begin(), f.file.weak_imports.end(),
+                             [](const std::string& s) { return s == "__gmon_start__"; });
+  if (f.file.imports != expected || !weak_ok) return fail(found + "; expected exactly " + join(expected));
+  return pass(found);
+}
+
+CheckResult check_symbols(const Facts& f) {
+  // i386 deliverables keep their symbol tables; x86-64 ones are stripped.
+  return f.file.arch == Arch::i386 ? kept_symbols(f) : stripped_symbols(f);
+}
+
+CheckResult check_no_debug(const Facts& f) {
+  std::vector<std::string> debug;
+  for (const auto& s : f.file.sections) {
+    if (is_debug_section(s.name)) debug.push_back(s.name);
+  }
+  if (!debug.empty()) return fail("debugging sections " + join(debug));
+  return pass("no debugging sections");
+}
+
+CheckResult check_call_frames(const Facts& f) {
+  // Without names the functions were found from these very entries.
+  if (!functions_named(f)) return names_unknown(f);
+  if (f.file.arch == Arch::i386) {
+    if (!f.frame_entries.empty()) {
+      std::vector<std::string> where;
+      for (const auto& e : f.frame_entries) where.push_back(hex(e.start) + "-" + hex(e.end));
+      return fail(std::to_string(f.frame_entries.size()) + " call-frame entries touch the program's code: " +
+                  join(where));
+    }
+    return pass("no call-frame entry for any program function");
+  }
+  std::vector<std::string> problems;
+  for (const auto& fn : f.functions) {
+    std::string name = fn.name.empty() ? hex(fn.start) : fn.name;
+    if (!fn.fde) {
+      problems.push_back(name + " has no entry");
+    } else if (fn.fde->start != fn.start || fn.fde->end != fn.end) {
+      problems.push_back(name + " " + hex(fn.start) + "-" + hex(fn.end) + " has entry " + hex(fn.fde->start) + "-" +
+                         hex(fn.fde->end));
+    }
+  }
+  if (f.frame_entries.size() != f.functions.size()) {
+    problems.push_back(std::to_string(f.frame_entries.size()) + " entries touch the program's code, for " +
+                       std::to_string(f.functions.size()) + " functions");
+  }
+  if (f.number) {
+    for (const auto& e : f.frame_entries) {
+      if (e.start < f.number->address + f.number->size && f.number->address < e.end) {
+        problems.push_back("entry " + hex(e.start) + "-" + hex(e.end) + " covers number");
+      }
+    }
+  }
+  if (!problems.empty()) return fail(join(problems, "; "));
+  return pass(std::to_string(f.functions.size()) + " entries, one per function covering exactly its code" +
+              (f.number ? ", none covering number" : ""));
+}
+
+}  // namespace groundtruth

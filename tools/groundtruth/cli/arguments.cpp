@@ -1,0 +1,50 @@
+#include "arguments.h"
+
+#include <filesystem>
+#include <iostream>
+
+#include "read_facts.h"
+
+namespace groundtruth {
+
+std::optional<VerbArguments> parse_verb_arguments(const std::string& verb, const std::string& usage,
+                                                  const std::vector<std::string>& args, bool takes_starts) {
+  VerbArguments parsed;
+  bool have_file = false;
+  auto bad = [&](const std::string& problem) {
+    std::cerr << "groundtruth " << verb << ": " << problem << "; usage: " << usage << "\n";
+    return std::nullopt;
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    bool has_value = i + 1 < args.size();
+    if (a == "--symbols" && has_value && !parsed.twin) {
+      parsed.twin = args[++i];
+    } else if (takes_starts && a == "--starts" && has_value && !parsed.starts) {
+      parsed.starts = args[++i];
+    } else if (takes_starts && a == "--ranges") {
+      parsed.ranges = true;
+    } else if (!have_file && !a.starts_with("-")) {
+      parsed.file = a;
+      have_file = true;
+    } else {
+      return bad("unexpected argument '" + a + "'");
+    }
+  }
+  if (!have_file) return bad("no file");
+  if (takes_starts && !parsed.starts) return bad("no --starts LIST");
+  return parsed;
+}
+
+std::string file_name_of(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+std::optional<Facts> read_facts_or_report(const std::string& verb, const VerbArguments& args) {
+  try {
+    return read_facts(args.file, args.twin);
+  } catch (const FileError& e) {
+    std::cerr << "groundtruth " << verb << ": " << e.what() << "\n";
+    return std::nullopt;
+  }
+}
+
+}  // namespace groundtruth

@@ -1,0 +1,33 @@
+// The command-line arguments of every verb: FILE [--symbols TWIN], and for
+// score also --starts LIST [--ranges].
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "facts.h"
+
+namespace groundtruth {
+
+struct VerbArguments {
+  std::string file;
+  std::optional<std::string> twin;
+  std::optional<std::string> starts;
+  bool ranges = false;
+};
+
+// With `takes_starts`, --starts and --ranges are allowed and --starts is
+// required. On bad usage prints one line naming `verb` and `usage` to stderr
+// and returns nullopt.
+std::optional<VerbArguments> parse_verb_arguments(const std::string& verb, const std::string& usage,
+                                                  const std::vector<std::string>& args, bool takes_starts);
+
+// Reads the facts of the file the arguments name. A file that cannot be read
+// is reported in one line naming `verb`, and gives nullopt.
+std::optional<Facts> read_facts_or_report(const std::string& verb, const VerbArguments& args);
+
+// The file's bare name, as the manifest and the graph call it.
+std::string file_name_of(const std::string& path);
+
+}  // namespace groundtruth

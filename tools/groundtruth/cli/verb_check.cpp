@@ -1,0 +1,23 @@
+// groundtruth check FILE [--symbols TWIN]: one line per property that applies.
+#include <iostream>
+
+#include "arguments.h"
+#include "check_table.h"
+#include "verbs.h"
+
+namespace groundtruth {
+
+int verb_check(const std::vector<std::string>& args) {
+  auto parsed = parse_verb_arguments("check", "groundtruth check FILE [--symbols TWIN]", args, false);
+  if (!parsed) return 2;
+  std::optional<Facts> facts = read_facts_or_report("check", *parsed);
+  if (!facts) return 2;
+  bool all_ok = true;
+  for (const auto& line : check_all(*facts)) {
+    std::cout << format_line(line) << "\n";
+    all_ok = all_ok && line.result.ok;
+  }
+  return all_ok ? 0 : 1;
+}
+
+}  // namespace groundtruth

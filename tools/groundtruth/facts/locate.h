@@ -1,0 +1,31 @@
+// Finds the program's functions in a file: from its own symbol table, or
+// from its unstripped twin's (checked to hold the same code), or, for a
+// stripped file given alone, from its call-frame entries starting at the
+// `main` that the entry code hands to the C library.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "call_frames.h"
+#include "decoder.h"
+#include "elf_file.h"
+#include "facts.h"
+
+namespace groundtruth {
+
+struct Located {
+  std::vector<Function> functions;  // in address order; no code decoded yet
+  std::optional<NumberTable> number;  // address and size only
+  std::string located_by;
+  std::optional<uint64_t> main_from_entry;
+  std::map<uint64_t, std::string> library_functions;  // code address -> C library name
+  std::vector<std::string> clone_symbols;
+};
+
+Located locate(const ElfFile& file, const ElfFile* twin, const CallFrames& frames,
+               const Decoder& decoder, Arch arch);
+
+}  // namespace groundtruth

@@ -1,0 +1,110 @@
+#include "program.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace groundtruth {
+
+const std::vector<ProgramFunction>& program_functions() {
+  static const std::vector<ProgramFunction> functions = {
+      {"main", "test.cpp"},
+      {"SwitchStatement", "indirect.cpp"},
+      {"VariableNumberArgs", "indirect.cpp", false},
+      {"NonReturnCall1", "nonret.cpp"},
+      {"NonReturnCall2", "nonret.cpp"},
+      {"NonReturnCallTestHard", "nonret.cpp"},
+      {"NonReturnCallTestEasy", "nonret.cpp"},
+      {"TailCallHardCallee", "tailcalls.cpp", false},
+      {"TailCallHardCaller", "tailcalls.cpp", false},
+      {"TailCallee", "tailcalls.cpp"},
+      {"TailCaller", "tailcalls.cpp"},
+      {"DataInText", "data.cpp"},
+  };
+  return functions;
+}
+
+const std::vector<std::string>& program_sources() {
+  static const std::vector<std::string> sources = {"test.cpp", "indirect.cpp", "nonret.cpp",
+                                                   "tailcalls.cpp", "data.cpp"};
+  return sources;
+}
+
+std::vector<std::string> variant_functions(bool reduced) {
+  std::vector<std::string> out;
+  for (const auto& f : program_functions()) {
+    if (!reduced || f.in_reduced) out.push_back(f.name);
+  }
+  return out;
+}
+
+bool is_program_function(const std::string& name) { return !source_of(name).empty(); }
+
+std::string source_of(const std::string& name) {
+  const auto& fs = program_functions();
+  auto it = std::find_if(fs.begin(), fs.end(), [&](const ProgramFunction& f) { return f.name == name; });
+  return it == fs.end() ? "" : it->source;
+}
+
+bool defined_in_nonret_source(const std::string& name) { return source_of(name) == "nonret.cpp"; }
+
+namespace {
+
+// The reduced variant keeps the full variant's transfers between the functions
+// it has; C library callees are kept as they are.
+std::vector<ExpectedTransfer> kept_in_reduced(const std::vector<ExpectedTransfer>& all) {
+  auto kept = [](const std::string& name) {
+    const auto& fs = program_functions();
+    auto it = std::find_if(fs.begin(), fs.end(), [&](const ProgramFunction& f) { return f.name == name; });
+    return it == fs.end() || it->in_reduced;
+  };
+  std::vector<ExpectedTransfer> out;
+  std::copy_if(all.begin(), all.end(), std::back_inserter(out),
+               [&](const ExpectedTransfer& t) { return kept(t.from) && kept(t.to); });
+  return out;
+}
+
+}  // namespace
+
+const std::vector<ExpectedTransfer>& expected_calls(bool reduced) {
+  static const std::vector<ExpectedTransfer> full = {
+      {"main", "TailCaller"},
+      {"main", "SwitchStatement"},
+      {"main", "VariableNumberArgs"},
+      {"main", "TailCallHardCaller"},
+      {"main", "NonReturnCallTestEasy"},
+      {"main", "NonReturnCallTestHard"},
+      {"main", "DataInText"},
+      {"NonReturnCall1", "NonReturnCall2"},
+      {"NonReturnCall2", "NonReturnCall1"},
+      {"NonReturnCallTestHard", "NonReturnCall1"},
+      {"NonReturnCallTestHard", "NonReturnCall2"},
+      {"TailCaller", "TailCallee"},
+  };
+  static const std::vector<ExpectedTransfer> reduced_calls = kept_in_reduced(full);
+  return reduced ? reduced_calls : full;
+}
+
+const std::vector<ExpectedTransfer>& expected_tail_jumps() {
+  static const std::vector<ExpectedTransfer> jumps = {
+      {"TailCaller", "TailCallee"},
+      {"TailCallHardCaller", "TailCallHardCallee"},
+      {"TailCallHardCallee", "TailCallHardCaller"},
+  };
+  return jumps;
+}
+
+const std::vector<ExpectedTransfer>& expected_library_calls(bool reduced) {
+  static const std::vector<ExpectedTransfer> full = {
+      {"main", "__isoc99_scanf"},
+      {"VariableNumberArgs", "printf"},
+      {"NonReturnCall1", "exit"},
+      {"NonReturnCall2", "exit"},
+      {"NonReturnCallTestEasy", "exit"},
+      {"TailCallHardCallee", "printf"},
+      {"TailCallee", "printf"},
+  };
+  static const std::vector<ExpectedTransfer> reduced_calls = kept_in_reduced(full);
+  return reduced ? reduced_calls : full;
+}
+
+}  // namespace groundtruth

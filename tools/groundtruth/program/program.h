@@ -1,0 +1,41 @@
+// The sample program as its executables must show it: its functions with
+// their source files in link order, and the calls and jumps its source makes.
+// The checks compare what the file shows against this.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace groundtruth {
+
+struct ProgramFunction {
+  std::string name;
+  std::string source;
+  bool in_reduced = true;  // the reduced variant keeps it
+};
+
+// In link order of the sources, and within each source in source order.
+const std::vector<ProgramFunction>& program_functions();
+// The program's source files in link order.
+const std::vector<std::string>& program_sources();
+// The functions one variant has, in the order above.
+std::vector<std::string> variant_functions(bool reduced);
+
+bool is_program_function(const std::string& name);
+std::string source_of(const std::string& name);  // "" for other names
+// Whether `name` is one of the functions of the source file nonret.cpp.
+bool defined_in_nonret_source(const std::string& name);
+
+// A call or jump the source makes (at one call site or more).
+struct ExpectedTransfer {
+  std::string from;
+  std::string to;
+};
+
+// Calls between program functions; the jumps are the calls in tail position.
+const std::vector<ExpectedTransfer>& expected_calls(bool reduced);
+const std::vector<ExpectedTransfer>& expected_tail_jumps();
+// Calls of the C library's printf, exit and __isoc99_scanf.
+const std::vector<ExpectedTransfer>& expected_library_calls(bool reduced);
+
+}  // namespace groundtruth

@@ -1,0 +1,147 @@
+// One ELF file opened with libelf: header, program headers, sections,
+// symbols, dynamic entries and relocations. The file is read into memory
+// once. Every byte the tool reads itself comes through bytes(), which checks
+// its bounds and throws FileError naming the file and the problem. The one
+// exception is libelf's and libdw's own structured readers (symbols,
+// relocations, dynamic entries, notes, version needs, call frames): they get
+// a section through section_data() or libelf_handle(), and read only
+// sections whose whole extent bytes() checked when the file was opened.
+#pragma once
+
+#include <gelf.h>
+#include <libelf.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace groundtruth {
+
+struct ElfSection {
+  size_t index = 0;
+  std::string name;
+  uint32_t type = 0;
+  uint64_t flags = 0;
+  uint64_t address = 0;
+  uint64_t offset = 0;
+  uint64_t size = 0;
+  uint32_t link = 0;
+  uint32_t info = 0;
+  uint64_t entry_size = 0;
+};
+
+struct ElfSegment {
+  uint32_t type = 0;
+  uint32_t flags = 0;
+  uint64_t offset = 0;
+  uint64_t vaddr = 0;
+  uint64_t file_size = 0;
+  uint64_t memory_size = 0;
+};
+
+enum class SymbolType : uint8_t { none, object, function, section, file, common, tls, indirect_function, other };
+enum class SymbolBinding : uint8_t { local, global, weak, unique, other };
+// As readelf spells them: "FUNC", "GLOBAL".
+const char* to_string(SymbolType type);
+const char* to_string(SymbolBinding binding);
+
+struct ElfSymbol {
+  std::string name;
+  uint64_t value = 0;
+  uint64_t size = 0;
+  SymbolType type = SymbolType::none;
+  SymbolBinding binding = SymbolBinding::local;
+  uint16_t section = 0;  // section index, or SHN_UNDEF / SHN_ABS
+  bool dynamic = false;  // from .dynsym rather than .symtab
+  bool defined() const { return section != SHN_UNDEF; }
+};
+
+struct ElfRelocation {
+  uint64_t offset = 0;  // address the relocation patches
+  unsigned type = 0;
+  std::string symbol;
+};
+
+class ElfFile {
+ public:
+  explicit ElfFile(const std::string& path);
+  ~ElfFile();
+  ElfFile(const ElfFile&) = delete;
+  ElfFile& operator=(const ElfFile&) = delete;
+
+  const std::string& path() const { return path_; }
+  const GElf_Ehdr& header() const { return header_; }
+  bool is_64() const { return header_.e_ident[EI_CLASS] == ELFCLASS64; }
+  uint64_t file_size() const { return image_.size(); }
+
+  const std::vector<ElfSection>& sections() const { return sections_; }
+  const std::vector<ElfSegment>& segments() const { return segments_; }
+  const ElfSection* section(const std::string& name) const;
+  // The section a symbol's index names; null for none, SHN_ABS and the like.
+  const ElfSection* section_of(const ElfSymbol& symbol) const;
+  // The allocated section whose addresses hold `address`, if any.
+  const ElfSection* section_at(uint64_t address) const;
+
+  // Symbols of .symtab (empty when stripped) and of .dynsym.
+  const std::vector<ElfSymbol>& symbols() const { return symbols_; }
+  const std::vector<ElfSymbol>& dynamic_symbols() const { return dynamic_symbols_; }
+  bool has_symbol_table() const { return section(".symtab") != nullptr; }
+
+  std::optional<std::string> interpreter() const;
+  std::vector<std::string> needed() const;  // DT_NEEDED, in order
+  std::vector<ElfRelocation> relocations(const std::string& section_name) const;
+
+  // The single bounds-checked accessor: `size` bytes at file offset `offset`.
+  std::span<const uint8_t> bytes(uint64_t offset, uint64_t size, const std::string& what) const;
+  // The bytes of a section, or of the loaded image at a virtual address.
+  std::span<const uint8_t> section_bytes(const ElfSection& section) const;
+  std::span<const uint8_t> bytes_at_address(uint64_t address, uint64_t size,
+                                            const std::string& what) const;
+  uint64_t read_word(uint64_t address, unsigned size, const std::string& what) const;
+
+  // libelf's view of a section, for its structured readers; null when libelf
+  // has none. The section's extent was bounds-checked at open.
+  Elf_Data* section_data(const ElfSection& section) const;
+  // The libelf descriptor, for libdw's call-frame reader.
+  Elf* libelf_handle() const { return elf_; }
+  // A string of a string table (checked to end in NUL at open): nullopt,
+  // or for string_at a FileError, when the offset lies outside the table.
+  std::optional<std::string> find_string(size_t section_index, size_t offset) const;
+  std::string string_at(size_t section_index, size_t offset) const;
+
+  [[noreturn]] void fail(const std::string& problem) const;
+
+  // Larger files and symbol tables are refused, not read: a deliverable is
+  // about 1 MiB with a few thousand symbols, and each symbol read costs far
+  // more memory than its 16 or 24 bytes in the file.
+  static constexpr uint64_t kMaxFileSize = uint64_t{64} << 20;
+  static constexpr uint64_t kMaxSymbols = uint64_t{1} << 20;
+
+ private:
+  void read_sections();
+  void read_segments();
+  void check_entry_size(const ElfSection& section) const;
+  void read_symbols(const ElfSection& table, std::vector<ElfSymbol>& out, bool dynamic);
+
+  std::string path_;
+  std::vector<uint8_t> image_;
+  // Ends libelf's descriptor also when the constructor throws half-way,
+  // which skips ~ElfFile.
+  struct ElfHandle {
+    Elf* elf = nullptr;
+    ~ElfHandle() {
+      if (elf != nullptr) elf_end(elf);
+    }
+    operator Elf*() const { return elf; }
+  };
+  ElfHandle elf_;
+  GElf_Ehdr header_{};
+  std::vector<ElfSection> sections_;
+  std::vector<ElfSegment> segments_;
+  std::vector<ElfSymbol> symbols_;
+  std::vector<ElfSymbol> dynamic_symbols_;
+};
+
+}  // namespace groundtruth

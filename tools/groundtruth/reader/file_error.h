@@ -1,0 +1,18 @@
+// The one error a reader raises: a file cannot be read as what it must be.
+// what() is a single line that names the file and the problem.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "text.h"
+
+namespace groundtruth {
+
+class FileError : public std::runtime_error {
+ public:
+  FileError(const std::string& path, const std::string& problem)
+      : std::runtime_error(one_line(path + ": " + problem)) {}
+};
+
+}  // namespace groundtruth

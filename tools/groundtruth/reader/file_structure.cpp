@@ -1,0 +1,73 @@
+#include "file_structure.h"
+
+#include <algorithm>
+
+#include "sha256.h"
+
+namespace groundtruth {
+
+namespace {
+
+SegmentType segment_type(uint32_t t) {
+  switch (t) {
+    case PT_LOAD: return SegmentType::load;
+    case PT_DYNAMIC: return SegmentType::dynamic;
+    case PT_INTERP: return SegmentType::interp;
+    case PT_NOTE: return SegmentType::note;
+    case PT_PHDR: return SegmentType::phdr;
+    case PT_TLS: return SegmentType::tls;
+    case PT_GNU_EH_FRAME: return SegmentType::eh_frame;
+    case PT_GNU_STACK: return SegmentType::stack;
+    case PT_GNU_RELRO: return SegmentType::relro;
+    case PT_GNU_PROPERTY: return SegmentType::property;
+  }
+  return SegmentType::other;
+}
+
+}  // namespace
+
+const char* to_string(Linking linking) { return linking == Linking::static_linked ? "static" : "dynamic"; }
+
+FileStructure read_structure(const ElfFile& file) {
+  FileStructure f;
+  f.path = file.path();
+  f.sha256 = sha256_hex(file.bytes(0, file.file_size(), "the whole file"));
+  f.toolchain = read_toolchain(file);
+  const GElf_Ehdr& h = file.header();
+  f.elf_class = file.is_64() ? 64 : 32;
+  f.machine = h.e_machine;
+  f.elf_type = h.e_type;
+  f.little_endian = h.e_ident[EI_DATA] == ELFDATA2LSB;
+  for (const auto& s : file.sections()) {
+    f.sections.push_back({s.name, s.address, s.size, (s.flags & SHF_ALLOC) != 0, (s.flags & SHF_WRITE) != 0,
+                          (s.flags & SHF_EXECINSTR) != 0});
+  }
+  for (const auto& p : file.segments()) {
+    f.segments.push_back({segment_type(p.type), p.vaddr, (p.flags & PF_X) != 0, (p.flags & PF_W) != 0});
+  }
+  f.interpreter = file.interpreter();
+  f.needed = file.needed();
+  f.linking = f.interpreter || !f.needed.empty() ? Linking::dynamic_linked : Linking::static_linked;
+  for (const auto& s : file.dynamic_symbols()) {
+    if (s.name.empty()) continue;
+    if (s.defined()) f.dynamic_exports.push_back(s.name);
+    else (s.binding == SymbolBinding::weak ? f.weak_imports : f.imports).push_back(s.name);
+  }
+  std::sort(f.imports.begin(), f.imports.end());
+  std::sort(f.weak_imports.begin(), f.weak_imports.end());
+  std::sort(f.dynamic_exports.begin(), f.dynamic_exports.end());
+  f.has_symbol_table = file.has_symbol_table();
+  for (const auto& s : file.symbols()) {
+    if (s.type == SymbolType::file) f.file_symbols.push_back(s.name);
+  }
+  // Code for another processor cannot be decoded, so none of the facts the
+  // checks need can be read. The processor check still judges an x86 file of
+  // the other class (x32), whose code decodes.
+  if (f.machine != EM_386 && f.machine != EM_X86_64) {
+    file.fail("ELF for machine " + std::to_string(f.machine) + ", not x86: its code cannot be decoded");
+  }
+  f.arch = f.machine == EM_386 ? Arch::i386 : Arch::x86_64;
+  return f;
+}
+
+}  // namespace groundtruth

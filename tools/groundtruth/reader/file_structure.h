@@ -1,0 +1,71 @@
+// What any x86 ELF file shows of itself, read once: its identity (class,
+// processor, type), sections and segments, how it is linked, its dynamic
+// imports, its file symbols, the tools it records and its hash. Nothing here
+// knows which program the file holds.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "elf_file.h"
+#include "machine.h"
+#include "toolchain.h"
+
+namespace groundtruth {
+
+enum class Linking { static_linked, dynamic_linked };
+const char* to_string(Linking linking);  // "static", "dynamic"
+
+enum class SegmentType : uint8_t { load, dynamic, interp, note, phdr, tls, eh_frame, stack, relro, property, other };
+
+// A section, with its flags spelled out.
+struct SectionInfo {
+  std::string name;
+  uint64_t address = 0;
+  uint64_t size = 0;
+  bool alloc = false;
+  bool write = false;
+  bool exec = false;
+};
+
+struct SegmentInfo {
+  SegmentType type = SegmentType::other;
+  uint64_t vaddr = 0;
+  bool exec = false;
+  bool write = false;
+};
+
+struct FileStructure {
+  std::string path;
+  std::string sha256;  // of the file's bytes, lower-case hex
+  unsigned elf_class = 0;  // 32 or 64
+  unsigned machine = 0;    // EM_*
+  unsigned elf_type = 0;   // ET_*
+  bool little_endian = true;
+  Arch arch = Arch::x86_64;  // from the machine: EM_386 is i386, EM_X86_64 x86-64
+  Linking linking = Linking::dynamic_linked;
+  std::vector<SectionInfo> sections;
+  std::vector<SegmentInfo> segments;
+  std::optional<std::string> interpreter;
+  std::vector<std::string> needed;           // DT_NEEDED, in order
+  std::vector<std::string> imports;          // undefined dynamic symbols, sorted
+  std::vector<std::string> weak_imports;     // undefined weak dynamic symbols, sorted
+  std::vector<std::string> dynamic_exports;  // defined dynamic symbols, sorted
+  bool has_symbol_table = false;             // .symtab
+  std::vector<std::string> file_symbols;     // the FILE symbols, in order
+  Toolchain toolchain;
+
+  // An address truncated to the file's address size, as a 32-bit
+  // displacement or immediate means it.
+  uint64_t address(int64_t value) const {
+    uint64_t a = static_cast<uint64_t>(value);
+    return elf_class == 32 ? a & 0xffffffffu : a;
+  }
+};
+
+// Throws FileError for a file whose code is not x86 and so cannot be decoded.
+FileStructure read_structure(const ElfFile& file);
+
+}  // namespace groundtruth

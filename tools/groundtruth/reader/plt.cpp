@@ -1,0 +1,37 @@
+#include "plt.h"
+
+namespace groundtruth {
+
+std::map<uint64_t, std::string> plt_entries(const ElfFile& file, const Decoder& decoder) {
+  std::map<uint64_t, std::string> out;
+  std::map<uint64_t, std::string> slots;
+  for (const char* rel : {".rela.plt", ".rel.plt"}) {
+    for (const auto& r : file.relocations(rel)) slots[r.offset] = r.symbol;
+  }
+  if (slots.empty()) return out;
+  for (const auto& s : file.sections()) {
+    if (s.name.rfind(".plt", 0) != 0 || s.type == SHT_NOBITS || !(s.flags & SHF_EXECINSTR)) continue;
+    if (s.size > kMaxDecodedBytes) {
+      file.fail("section " + s.name + " has " + std::to_string(s.size) + " bytes, more than the " +
+                std::to_string(kMaxDecodedBytes) + " decoded in one piece");
+    }
+    for (const auto& in : decoder.decode(file.section_bytes(s), s.address)) {
+      if (in.op != Opcode::jmp || !in.is_indirect || in.ops.empty()) continue;
+      const Operand& m = in.ops[0];
+      if (m.kind != Operand::Kind::mem || m.index != Reg::none) continue;
+      uint64_t slot = static_cast<uint64_t>(m.disp);
+      if (m.base == Reg::ip) slot += in.next();
+      else if (m.base != Reg::none) continue;
+      if (!file.is_64()) slot &= 0xffffffffu;
+      auto it = slots.find(slot);
+      if (it == slots.end()) continue;
+      // Entries are 16 bytes; a call goes to the entry's first byte.
+      uint64_t entry = s.address + ((in.address - s.address) & ~uint64_t{15});
+      out[entry] = it->second;
+      out[in.address] = it->second;
+    }
+  }
+  return out;
+}
+
+}  // namespace groundtruth
