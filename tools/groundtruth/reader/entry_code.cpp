@@ -29,7 +29,7 @@ std::optional<uint64_t> main_from_entry_code(const ElfFile& file, const Decoder&
     }
     if (in.op == Opcode::push && in.ops.size() == 1) {
       const Operand& o = in.ops[0];
-      if (o.kind == Operand::Kind::imm) pushed.push_back(static_cast<uint64_t>(o.imm) & 0xffffffffu);
+      if (o.kind == Operand::Kind::imm) pushed.push_back(address_of(o.imm, false));
       else if (o.kind == Operand::Kind::reg && constant.count(o.reg)) pushed.push_back(constant[o.reg]);
       else pushed.push_back(std::nullopt);
       continue;

@@ -57,12 +57,8 @@ struct FileStructure {
   std::vector<std::string> file_symbols;     // the FILE symbols, in order
   Toolchain toolchain;
 
-  // An address truncated to the file's address size, as a 32-bit
-  // displacement or immediate means it.
-  uint64_t address(int64_t value) const {
-    uint64_t a = static_cast<uint64_t>(value);
-    return elf_class == 32 ? a & 0xffffffffu : a;
-  }
+  // A displacement or immediate of the file's code taken as an address.
+  uint64_t address(int64_t value) const { return address_of(value, elf_class == 64); }
 };
 
 // Throws FileError for a file whose code is not x86 and so cannot be decoded.

@@ -10,6 +10,13 @@ enum class Arch { i386, x86_64 };
 // "i386" or "x86-64".
 const char* to_string(Arch arch);
 
+// A displacement or immediate taken as an address: a 32-bit file's
+// addresses are its low 32 bits.
+inline uint64_t address_of(int64_t value, bool is_64) {
+  uint64_t a = static_cast<uint64_t>(value);
+  return is_64 ? a : a & 0xffffffffu;
+}
+
 struct AddressRange {
   uint64_t start = 0;
   uint64_t end = 0;  // one past the last byte

@@ -19,10 +19,8 @@ std::map<uint64_t, std::string> plt_entries(const ElfFile& file, const Decoder& 
       if (in.op != Opcode::jmp || !in.is_indirect || in.ops.empty()) continue;
       const Operand& m = in.ops[0];
       if (m.kind != Operand::Kind::mem || m.index != Reg::none) continue;
-      uint64_t slot = static_cast<uint64_t>(m.disp);
-      if (m.base == Reg::ip) slot += in.next();
-      else if (m.base != Reg::none) continue;
-      if (!file.is_64()) slot &= 0xffffffffu;
+      if (m.base != Reg::ip && m.base != Reg::none) continue;
+      uint64_t slot = address_of(m.disp + (m.base == Reg::ip ? static_cast<int64_t>(in.next()) : 0), file.is_64());
       auto it = slots.find(slot);
       if (it == slots.end()) continue;
       // Entries are 16 bytes; a call goes to the entry's first byte.

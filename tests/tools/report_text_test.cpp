@@ -1,0 +1,217 @@
+// The whole text of the check report and of the manifest for small made-up
+// facts, compared line by line with the expected text, so that any change
+// to what the tool prints is seen here.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "check_table.h"
+#include "decoder.h"
+#include "manifest.h"
+#include "program.h"
+#include "synthetic_facts.h"
+
+namespace groundtruth {
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+void expect_same_lines(const std::string& actual, const std::string& expected) {
+  auto got = lines_of(actual);
+  auto want = lines_of(expected);
+  for (size_t i = 0; i < std::max(got.size(), want.size()); ++i) {
+    EXPECT_EQ(i < got.size() ? got[i] : "<no line>", i < want.size() ? want[i] : "<no line>") << "line " << i + 1;
+  }
+}
+
+// Every function of the full variant, 16 bytes apart, each the i386 frame
+// set-up and release around a return, with fill after it; `number` after
+// the last; nothing calls anything.
+Facts facts_of_a_program_that_calls_nothing() {
+  Facts f;
+  f.file.path = "sample-made-up";
+  f.file.elf_class = 32;
+  f.file.machine = 3;  // EM_386
+  f.file.elf_type = 2;  // ET_EXEC
+  f.file.arch = Arch::i386;
+  f.file.linking = Linking::dynamic_linked;
+  f.file.interpreter = "/lib/ld-linux.so.2";
+  f.file.needed = {"libc.so.6"};
+  f.file.imports = {"__isoc99_scanf", "__libc_start_main", "exit", "printf"};
+  f.file.weak_imports = {"__gmon_start__"};
+  f.file.has_symbol_table = true;
+  f.file.sections = {{".text", 0x8049000, 0x1000, true, false, true}, {".rodata", 0x804a000, 0x100, true, false, false}};
+  f.file.segments = {{SegmentType::load, 0x8048000, false, false}, {SegmentType::load, 0x8049000, true, false}};
+  f.file.file_symbols = {"crt1.o", "test.cpp", "indirect.cpp", "nonret.cpp", "tailcalls.cpp", "data.cpp"};
+  f.located_by = "symbol table";
+  const uint8_t body[] = {0x55, 0x89, 0xe5, 0x5d, 0xc3, 0x8d, 0x76, 0x00};  // push; mov; pop; ret; lea (fill)
+  Decoder decoder(Arch::i386);
+  uint64_t at = 0x8049000;
+  std::string previous;
+  for (const auto& name : variant_functions(false)) {
+    auto code = decoder.decode(body, at);
+    Function fn{name, source_of(name), at, at + 5, std::nullopt, {code.begin(), code.begin() + 4}};
+    f.functions.push_back(fn);
+    f.program_symbols.push_back({name, at, 5, SymbolType::function, SymbolBinding::global, ".text"});
+    if (!previous.empty()) f.gaps.back().before = name;
+    f.gaps.push_back({name, "", at + 5, at + 16, at + 16, false});
+    previous = name;
+    at += 16;
+  }
+  f.gaps.back().before = "number";
+  f.gaps.back().end = f.gaps.back().fill_end = at;
+  f.number = NumberTable{at, 20, {4657, 43937, 17161, 26795, 35103}};
+  f.program_symbols.push_back({"number", at, 20, SymbolType::object, SymbolBinding::global, ".text"});
+  return f;
+}
+
+TEST(CheckReport, ReadsAsExpected) {
+  std::string report;
+  for (const auto& line : check_all(facts_of_a_program_that_calls_nothing())) report += format_line(line) + "\n";
+  expect_same_lines(report, R"(ok   processor: 32-bit ELF for i386, full variant
+ok   fixed-base: ET_EXEC, first LOAD segment at 0x8048000
+ok   linking: dynamic: interpreter /lib/ld-linux.so.2, needs libc.so.6
+ok   imports: imports __isoc99_scanf, __libc_start_main, exit, printf; weak __gmon_start__
+ok   symbols: 12 functions global in .text under their names, number a 20-byte global object in .text, file symbols test.cpp indirect.cpp nonret.cpp tailcalls.cpp data.cpp
+ok   no-debug: no debugging sections
+ok   call-frames: no call-frame entry for any program function
+ok   layout: 12 functions together in link order at 0x8049000-0x80490b5, each on 16 bytes, gaps only no-operation fill
+FAIL number: DataInText does not read number through its absolute address
+FAIL switch: 0 indirect jumps through a table in SwitchStatement, expected one
+FAIL tail-calls: TailCallHardCallee->TailCallHardCaller is not a jump; TailCallHardCaller->TailCallHardCallee is not a jump; TailCaller->TailCallee is not a jump; TailCaller->TailCallee has no call; main->DataInText is no call
+FAIL nonret-calls: main does not call NonReturnCallTestEasy; main does not call NonReturnCallTestHard
+FAIL exit-calls: NonReturnCallTestEasy calls exit 0 times
+FAIL switch-arguments: main calls SwitchStatement 0 times
+FAIL no-copied-bodies: no C library call NonReturnCall1->exit; no C library call NonReturnCall2->exit; no C library call NonReturnCallTestEasy->exit; no C library call TailCallHardCallee->printf; no C library call TailCallee->printf; no C library call VariableNumberArgs->printf; no C library call main->__isoc99_scanf; no call or jump NonReturnCall1->NonReturnCall2; no call or jump NonReturnCall2->NonReturnCall1; no call or jump NonReturnCallTestHard->NonReturnCall1; no call or jump NonReturnCallTestHard->NonReturnCall2; no call or jump TailCallHardCallee->TailCallHardCaller; no call or jump TailCallHardCaller->TailCallHardCallee; no call or jump TailCaller->TailCallee; no call or jump main->DataInText; no call or jump main->NonReturnCallTestEasy; no call or jump main->NonReturnCallTestHard; no call or jump main->SwitchStatement; no call or jump main->TailCallHardCaller; no call or jump main->TailCaller; no call or jump main->VariableNumberArgs
+FAIL cmov: no conditional move in the program's code
+)");
+}
+
+TEST(Manifest, ReadsAsExpected) {
+  expect_same_lines(manifest_text(synthetic_facts(), "sample-synthetic") + "\n", R"({
+  "deliverable": "sample-synthetic",
+  "sha256": "00ff",
+  "arch": "i386",
+  "linking": "dynamic",
+  "symbols": "kept",
+  "variant": "full",
+  "toolchain": {
+    "compiler": {
+      "recorded": [
+        "GCC: (Example) 1.2.3"
+      ],
+      "read_from": ".comment"
+    },
+    "assembler_linker": {
+      "recorded": [],
+      "read_from": "the file records no assembler or linker version"
+    },
+    "c_library": {
+      "recorded": [
+        "libc.so.6 GLIBC_2.0"
+      ],
+      "read_from": "symbol versions needed"
+    }
+  },
+  "functions": [
+    {
+      "name": "main",
+      "source": "test.cpp",
+      "start": 4096,
+      "end": 4106,
+      "fde": {
+        "start": 4096,
+        "end": 4106
+      }
+    },
+    {
+      "name": "SwitchStatement",
+      "source": "indirect.cpp",
+      "start": 4112,
+      "end": 4145,
+      "fde": null
+    },
+    {
+      "name": "DataInText",
+      "source": "data.cpp",
+      "start": 4160,
+      "end": 4169,
+      "fde": {
+        "start": 4160,
+        "end": 4169
+      }
+    }
+  ],
+  "number": {
+    "address": 4176,
+    "size": 20,
+    "values": [
+      1,
+      -2,
+      3,
+      17161,
+      5
+    ]
+  },
+  "jump_tables": [
+    {
+      "function": "SwitchStatement",
+      "dispatch": 4119,
+      "address": 8192,
+      "entry_size": 4,
+      "targets": [
+        4128,
+        4136,
+        4128
+      ]
+    }
+  ],
+  "transfers": [
+    {
+      "at": 4098,
+      "from": "main",
+      "to": "SwitchStatement",
+      "kind": "call"
+    },
+    {
+      "at": 4100,
+      "from": "main",
+      "to": "SwitchStatement",
+      "kind": "call"
+    },
+    {
+      "at": 4102,
+      "from": "main",
+      "to": "DataInText",
+      "kind": "tail-jump"
+    },
+    {
+      "at": 4104,
+      "from": "main",
+      "to": "exit",
+      "kind": "exit-call"
+    },
+    {
+      "at": 4133,
+      "from": "SwitchStatement",
+      "to": "DataInText",
+      "kind": "noreturn-call"
+    }
+  ],
+  "imports": [
+    "exit",
+    "printf"
+  ]
+}
+)");
+}
+
+}  // namespace
+}  // namespace groundtruth
