@@ -15,6 +15,7 @@
 #include "code_patterns.h"
 #include "deliverables.h"
 #include "read_facts.h"
+#include "test_name.h"
 
 namespace sample_test {
 namespace {
@@ -24,21 +25,15 @@ using groundtruth::Facts;
 const Facts& facts_of(const Deliverable& d) {
   static std::map<std::string, Facts> cache;
   auto it = cache.find(d.name);
-  if (it == cache.end()) it = cache.emplace(d.name, groundtruth::read_facts(d.path(), d.twin())).first;
+  if (it == cache.end()) it = cache.emplace(d.name, groundtruth::read_facts(d.path, d.twin)).first;
   return it->second;
 }
 
-std::string test_name(const std::string& s) {
-  std::string out;
-  for (char c : s) out += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  return out;
-}
-
-class StrippedFileAlone : public testing::TestWithParam<std::string> {};
+class StrippedFileAlone : public testing::TestWithParam<Deliverable> {};
 
 TEST_P(StrippedFileAlone, FramesFromMainGiveTheTwinsFunctions) {
-  const Deliverable& d = deliverable(GetParam());
-  Facts alone = groundtruth::read_facts(d.path(), std::nullopt);
+  const Deliverable& d = GetParam();
+  Facts alone = groundtruth::read_facts(d.path, std::nullopt);
   const Facts& named = facts_of(d);
   EXPECT_EQ(alone.located_by, "call frames and entry code");
   ASSERT_EQ(alone.functions.size(), named.functions.size());
@@ -54,9 +49,8 @@ TEST_P(StrippedFileAlone, FramesFromMainGiveTheTwinsFunctions) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Deliverables, StrippedFileAlone,
-                         testing::Values("sample-x86_64-dynamic", "sample-x86_64-reduced-static"),
-                         [](const auto& info) { return test_name(info.param); });
+INSTANTIATE_TEST_SUITE_P(Deliverables, StrippedFileAlone, testing::ValuesIn(deliverables({.stripped = true})),
+                         [](const auto& info) { return test_name(info.param.name); });
 
 class EveryDeliverable : public testing::TestWithParam<Deliverable> {};
 
@@ -86,12 +80,17 @@ INSTANTIATE_TEST_SUITE_P(Deliverables, EveryDeliverable, testing::ValuesIn(deliv
 // One fault put into the facts of a deliverable that passes every check.
 struct Fault {
   const char* name;
-  const char* deliverable;
+  Pick deliverable;      // the first deliverable of this shape
   const char* property;  // must then fail
-  std::function<void(Facts&)> put_in;
+  std::function<void(Facts&)> put_in;  // throws when it finds nothing to change
 };
 
 void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
+
+const Pick kI386Static{.processor = Processor::i386, .linking = Linking::statically};
+const Pick kI386Dynamic{.processor = Processor::i386, .linking = Linking::dynamically};
+const Pick kX86_64Dynamic{.processor = Processor::x86_64, .linking = Linking::dynamically};
+const Pick kReduced{.reduced = true};
 
 groundtruth::Function& function(Facts& f, const std::string& name) {
   for (auto& fn : f.functions) {
@@ -100,21 +99,87 @@ groundtruth::Function& function(Facts& f, const std::string& name) {
   throw std::invalid_argument("no function " + name);
 }
 
-// Turns the pop right before the function's unconditional jump into a nop,
-// so that the jump leaves a word on the stack.
-void drop_last_pop_before_jump(groundtruth::Function& fn) {
+// An injector that changed nothing would let the check pass for the wrong reason.
+void require(bool changed, const std::string& what) {
+  if (!changed) throw std::invalid_argument("the fault found nothing to change: " + what);
+}
+
+bool is_register(const groundtruth::Operand& op, const std::string& name) {
+  return op.kind == groundtruth::Operand::Kind::reg && op.reg == name;
+}
+
+// Whether the instruction gives back stack space that the function took:
+// a pop, an add of a constant to the stack pointer, a leave, or the stack
+// pointer set from the frame pointer. Compilers release a frame in any of
+// these ways before a tail jump.
+bool releases_stack(const groundtruth::Instruction& in, groundtruth::Arch arch) {
+  const std::string sp = arch == groundtruth::Arch::x86_64 ? "rsp" : "esp";
+  const std::string bp = arch == groundtruth::Arch::x86_64 ? "rbp" : "ebp";
+  const bool two = in.ops.size() == 2;
+  switch (in.id) {
+    case X86_INS_POP:
+    case X86_INS_LEAVE:
+      return true;
+    case X86_INS_ADD:
+      return two && is_register(in.ops[0], sp) && in.ops[1].kind == groundtruth::Operand::Kind::imm;
+    case X86_INS_MOV:
+      return two && is_register(in.ops[0], sp) && is_register(in.ops[1], bp);
+    case X86_INS_LEA:
+      return two && is_register(in.ops[0], sp) && in.ops[1].base == bp;
+    default:
+      return false;
+  }
+}
+
+// Turns the last frame release before the function's tail jump (its
+// unconditional direct jump out of the function) into a nop, so that the
+// jump leaves the function's stack space behind.
+void drop_last_release_before_tail_jump(groundtruth::Function& fn, groundtruth::Arch arch) {
   for (size_t i = 1; i < fn.code.size(); ++i) {
-    if (fn.code[i].mnemonic == "jmp" && fn.code[i].target && fn.code[i - 1].id == X86_INS_POP) {
-      fn.code[i - 1] = groundtruth::Instruction{.address = fn.code[i - 1].address, .size = fn.code[i - 1].size,
-                                                .id = X86_INS_NOP, .mnemonic = "nop"};
+    const auto& jump = fn.code[i];
+    bool tail_jump = jump.is_jump && !jump.is_conditional && jump.target &&
+                     (*jump.target < fn.start || *jump.target >= fn.end);
+    if (!tail_jump) continue;
+    for (size_t k = i; k-- > 0;) {
+      if (!releases_stack(fn.code[k], arch)) continue;
+      fn.code[k] = groundtruth::Instruction{.address = fn.code[k].address, .size = fn.code[k].size,
+                                            .id = X86_INS_NOP, .mnemonic = "nop"};
       return;
     }
   }
-  throw std::invalid_argument("no pop before a jump in " + fn.name);
+  require(false, "a frame release before a tail jump in " + fn.name);
+}
+
+// Makes every read of the function's first stack argument (i386) a read of
+// the second, however the slot is addressed: from the stack pointer or from
+// a frame pointer set up in the function. Offsets are taken from the stack
+// pointer at entry, where the first argument lies one word above the return
+// address.
+void read_second_stack_argument(Facts& f, groundtruth::Function& fn) {
+  const int64_t word = 4;
+  std::optional<int64_t> frame_depth;  // bytes pushed when the frame pointer took the stack pointer
+  for (size_t i = 0; i < fn.code.size(); ++i) {
+    const auto& in = fn.code[i];
+    if (in.id == X86_INS_MOV && in.ops.size() == 2 && is_register(in.ops[0], "ebp") && is_register(in.ops[1], "esp"))
+      frame_depth = groundtruth::stack_depth(fn, i, f.arch);
+  }
+  bool changed = false;
+  for (size_t i = 0; i < fn.code.size(); ++i) {
+    std::optional<int64_t> depth = groundtruth::stack_depth(fn, i, f.arch);
+    for (auto& op : fn.code[i].ops) {
+      if (op.kind != groundtruth::Operand::Kind::mem || !op.index.empty()) continue;
+      std::optional<int64_t> base = op.base == "esp" ? depth : op.base == "ebp" ? frame_depth : std::nullopt;
+      if (base && op.disp - *base == word) {
+        op.disp += word;
+        changed = true;
+      }
+    }
+  }
+  require(changed, "a read of the first stack argument in " + fn.name);
 }
 
 const Fault kFaults[] = {
-    {"FrameEntryReachesIntoNumber", "sample-x86_64-dynamic", "call-frames",
+    {"FrameEntryReachesIntoNumber", kX86_64Dynamic, "call-frames",
      [](Facts& f) {
        auto& fn = function(f, "DataInText");
        for (auto& e : f.frame_entries) {
@@ -123,67 +188,67 @@ const Fault kFaults[] = {
        fn.fde->end = f.number->address + 4;
        fn.end = fn.fde->end;
      }},
-    {"FrameEntryForNumberAlone", "sample-x86_64-reduced-static", "call-frames",
+    {"FrameEntryForNumberAlone", kReduced, "call-frames",
      [](Facts& f) { f.frame_entries.push_back({f.number->address, f.number->address + f.number->size}); }},
-    {"JumpTableEntryLeavesTheFunction", "sample-i386-static", "switch",
+    {"JumpTableEntryLeavesTheFunction", kI386Static, "switch",
      [](Facts& f) { f.jump_tables.at(0).targets.at(7) = function(f, "DataInText").start; }},
-    {"JumpTableEntryBeforeTheDispatch", "sample-x86_64-dynamic", "switch",
+    {"JumpTableEntryBeforeTheDispatch", kX86_64Dynamic, "switch",
      [](Facts& f) { f.jump_tables.at(0).targets.at(0) = function(f, "SwitchStatement").start; }},
-    {"SwitchComparesTheSecondArgument", "sample-i386-static", "switch",
+    {"SwitchComparesTheSecondArgument", kI386Static, "switch",
+     [](Facts& f) { read_second_stack_argument(f, function(f, "SwitchStatement")); }},
+    {"SwitchBoundOfTwenty", kX86_64Dynamic, "switch",
      [](Facts& f) {
+       bool changed = false;
        for (auto& in : function(f, "SwitchStatement").code) {
-         for (auto& op : in.ops) {
-           if (op.kind == groundtruth::Operand::Kind::mem && op.base == "ebp" && op.disp == 8) op.disp = 12;
-         }
+         if (in.id != X86_INS_CMP || in.ops.size() != 2 || in.ops[1].kind != groundtruth::Operand::Kind::imm) continue;
+         in.ops[1].imm = 20;
+         changed = true;
        }
+       require(changed, "a comparison with a constant in SwitchStatement");
      }},
-    {"SwitchBoundOfTwenty", "sample-x86_64-dynamic", "switch",
-     [](Facts& f) {
-       for (auto& in : function(f, "SwitchStatement").code) {
-         if (in.mnemonic == "cmp") in.ops.at(1).imm = 20;
-       }
-     }},
-    {"SwitchReadsItsSecondArgumentRegister", "sample-x86_64-dynamic", "switch-arguments",
+    {"SwitchReadsItsSecondArgumentRegister", kX86_64Dynamic, "switch-arguments",
      [](Facts& f) { function(f, "SwitchStatement").code.at(0).regs_read.push_back("esi"); }},
-    {"SwitchReadsItsSecondArgumentSlot", "sample-i386-dynamic", "switch-arguments",
-     [](Facts& f) {
-       for (auto& in : function(f, "SwitchStatement").code) {
-         for (auto& op : in.ops) {
-           if (op.kind == groundtruth::Operand::Kind::mem && op.base == "ebp" && op.disp == 8) op.disp = 12;
-         }
-       }
-     }},
-    {"JumpTableOfNineteen", "sample-i386-dynamic", "switch", [](Facts& f) { f.jump_tables.at(0).targets.pop_back(); }},
-    {"JumpTableInWritableData", "sample-x86_64-reduced-static", "switch",
+    {"SwitchReadsItsSecondArgumentSlot", kI386Dynamic, "switch-arguments",
+     [](Facts& f) { read_second_stack_argument(f, function(f, "SwitchStatement")); }},
+    {"JumpTableOfNineteen", kI386Dynamic, "switch", [](Facts& f) { f.jump_tables.at(0).targets.pop_back(); }},
+    {"JumpTableInWritableData", kReduced, "switch",
      [](Facts& f) { f.jump_tables.at(0).section = ".data"; }},
-    {"NonZeroByteBeforeNumber", "sample-x86_64-reduced-static", "number",
+    {"NonZeroByteBeforeNumber", kReduced, "number",
      [](Facts& f) {
+       bool changed = false;
        for (auto& g : f.gaps) {
-         if (g.before == "number") g.rest_zero = false;
+         if (g.before != "number") continue;
+         g.rest_zero = false;
+         changed = true;
        }
+       require(changed, "a gap before number");
      }},
-    {"ProgramNameLeftInStrippedFile", "sample-x86_64-dynamic", "symbols",
+    {"ProgramNameLeftInStrippedFile", kX86_64Dynamic, "symbols",
      [](Facts& f) { f.names_in_bytes.push_back("TailCaller"); }},
-    {"DefinedDynamicSymbolInStrippedFile", "sample-x86_64-dynamic", "symbols",
+    {"DefinedDynamicSymbolInStrippedFile", kX86_64Dynamic, "symbols",
      [](Facts& f) { f.dynamic_exports.push_back("_IO_stdin_used"); }},
-    {"EntryCodeHandsAnotherFunction", "sample-x86_64-reduced-static", "symbols",
+    {"EntryCodeHandsAnotherFunction", kReduced, "symbols",
      [](Facts& f) { f.main_from_entry = function(f, "TailCaller").start; }},
-    {"TailJumpWithRegisterStillPushed", "sample-x86_64-dynamic", "tail-calls",
-     [](Facts& f) { drop_last_pop_before_jump(function(f, "TailCallHardCallee")); }},
-    {"TailJumpWithFramePointerStillPushed", "sample-i386-static", "tail-calls",
-     [](Facts& f) { drop_last_pop_before_jump(function(f, "TailCallHardCaller")); }},
-    {"WeakImportBesidesGmonStart", "sample-i386-dynamic", "imports",
+    {"TailJumpWithRegisterStillPushed", kX86_64Dynamic, "tail-calls",
+     [](Facts& f) { drop_last_release_before_tail_jump(function(f, "TailCallHardCallee"), f.arch); }},
+    {"TailJumpWithFramePointerStillPushed", kI386Static, "tail-calls",
+     [](Facts& f) { drop_last_release_before_tail_jump(function(f, "TailCallHardCaller"), f.arch); }},
+    {"WeakImportBesidesGmonStart", kI386Dynamic, "imports",
      [](Facts& f) { f.weak_imports.push_back("_ITM_registerTMCloneTable"); }},
-    {"JumpIntoTheMiddleOfAFunction", "sample-i386-static", "no-copied-bodies",
+    {"JumpIntoTheMiddleOfAFunction", kI386Static, "no-copied-bodies",
      [](Facts& f) {
        const auto& callee = function(f, "TailCallee");
        f.outside_transfers.push_back({function(f, "main").start + 1, "main", callee.start + 4, callee.name, true, true});
      }},
-    {"ExitReachedByJump", "sample-x86_64-dynamic", "exit-calls",
+    {"ExitReachedByJump", kX86_64Dynamic, "exit-calls",
      [](Facts& f) {
+       bool changed = false;
        for (auto& t : f.transfers) {
-         if (t.kind == groundtruth::TransferKind::exit_call && t.from == "NonReturnCall1") t.by_jump = true;
+         if (t.kind != groundtruth::TransferKind::exit_call || t.from != "NonReturnCall1") continue;
+         t.by_jump = true;
+         changed = true;
        }
+       require(changed, "an exit call from NonReturnCall1");
      }},
 };
 
@@ -203,7 +268,7 @@ TEST_P(PredicateWithFault, ReportsTheProperty) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OneFaultEach, PredicateWithFault, testing::ValuesIn(kFaults),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return test_name(info.param.name); });
 
 }  // namespace
 }  // namespace sample_test

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "deliverables.h"
-#include "run_program.h"
+#include "run_deliverable.h"
+#include "test_name.h"
 
 namespace sample_test {
 namespace {
@@ -37,11 +37,11 @@ const EndingCase kFullEnding[] = {
      {"185", "184", "185", "195", "39", "975", "4734", "48", "1773", "655400", "4586"}, 0},
 };
 
-class FullVariant : public testing::TestWithParam<std::string> {};
+class FullVariant : public testing::TestWithParam<Deliverable> {};
 
 TEST_P(FullVariant, EndingInputsGiveTheirTraceAndStatus) {
   for (const EndingCase& c : kFullEnding) {
-    ProgramRun run = run_program(deliverable(GetParam()), c.input);
+    ProcessRun run = run_deliverable(GetParam().path, c.input);
     EXPECT_TRUE(run.exited) << c.name;
     EXPECT_EQ(run.exit_status, c.status) << c.name;
     EXPECT_EQ(run.lines, c.lines) << c.name;
@@ -51,7 +51,7 @@ TEST_P(FullVariant, EndingInputsGiveTheirTraceAndStatus) {
 // From 0 0 the hard chain never ends: after the nine lines of the sums it
 // writes one line per turn and settles on the fixed point 43691 * 100.
 TEST_P(FullVariant, EndlessChainKeepsWritingWithoutEnding) {
-  ProgramRun run = run_program(deliverable(GetParam()), "0 0", 2000);
+  ProcessRun run = run_deliverable(GetParam().path, "0 0", 2000);
   ASSERT_TRUE(run.still_running);
   ASSERT_EQ(run.lines.size(), 2000u);
   Lines prefix(run.lines.begin(), run.lines.begin() + 11);
@@ -64,23 +64,23 @@ TEST_P(FullVariant, EndlessChainKeepsWritingWithoutEnding) {
 // The driver does not check what scanf converted; unread numbers are 0, so a
 // missing or unreadable input behaves like 0 0, and every run is the same.
 TEST_P(FullVariant, UnreadNumbersStartAtZero) {
-  const Lines zero_zero = run_program(deliverable(GetParam()), "0 0", 100).lines;
+  const Lines zero_zero = run_deliverable(GetParam().path, "0 0", 100).lines;
   for (const char* input : {"", "words", "   \n", "x 5"}) {
-    ProgramRun run = run_program(deliverable(GetParam()), input, 100);
+    ProcessRun run = run_deliverable(GetParam().path, input, 100);
     EXPECT_TRUE(run.still_running) << "input '" << input << "'";
     EXPECT_EQ(run.lines, zero_zero) << "input '" << input << "'";
   }
   // A lone number is the first one, the second stays 0.
-  ProgramRun lone = run_program(deliverable(GetParam()), "5", 100);
-  ProgramRun explicit_zero = run_program(deliverable(GetParam()), "5 0", 100);
+  ProcessRun lone = run_deliverable(GetParam().path, "5", 100);
+  ProcessRun explicit_zero = run_deliverable(GetParam().path, "5 0", 100);
   EXPECT_TRUE(lone.still_running);
   EXPECT_EQ(lone.lines, explicit_zero.lines);
   EXPECT_EQ(Lines(lone.lines.begin(), lone.lines.begin() + 6),
             (Lines{"60", "5", "6", "0", "0", "0"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Deliverables, FullVariant, testing::ValuesIn(kFullVariant),
-                         [](const auto& info) { return test_suffix(info.param); });
+INSTANTIATE_TEST_SUITE_P(Deliverables, FullVariant, testing::ValuesIn(full_variant()),
+                         [](const auto& info) { return test_name(info.param.name); });
 
 TEST(ReducedVariant, EveryInputWritesOneLineAndEndsWithStatusZero) {
   const struct {
@@ -90,7 +90,7 @@ TEST(ReducedVariant, EveryInputWritesOneLineAndEndsWithStatusZero) {
                {"-4", "-30"},  {"9", "100"}, {"100", "101"}, {"", "10"},
                {"word", "10"}, {"126 -39", "127"}};
   for (auto c : cases) {
-    ProgramRun run = run_program(deliverable(kReducedVariant), c.input);
+    ProcessRun run = run_deliverable(deliverable({.reduced = true}).path, c.input);
     EXPECT_TRUE(run.exited) << "input '" << c.input << "'";
     EXPECT_EQ(run.exit_status, 0) << "input '" << c.input << "'";
     EXPECT_EQ(run.lines, Lines{c.line}) << "input '" << c.input << "'";

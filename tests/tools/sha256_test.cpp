@@ -1,24 +1,12 @@
 // File hashing against the standard's known answers.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-
-#include <unistd.h>
-
 #include "file_error.h"
+#include "scratch_folder.h"
 #include "sha256.h"
 
 namespace groundtruth {
 namespace {
-
-std::string write_temp(const std::string& bytes) {
-  auto path = std::filesystem::temp_directory_path() /
-              ("sha256_test_" + std::to_string(::getpid()) + "_" + std::to_string(bytes.size()));
-  std::ofstream(path, std::ios::binary) << bytes;
-  return path.string();
-}
 
 TEST(FileSha256, KnownAnswers) {
   struct Case {
@@ -30,10 +18,10 @@ TEST(FileSha256, KnownAnswers) {
       // Longer than one read buffer, with bytes that are not text.
       {std::string(1000000, '\0'), "d29751f2649b32ff572b5e0a9f541ea660a50f94ff0beedfb0b692b924cc8025"},
   };
+  sample_test::ScratchFolder scratch;
   for (const auto& c : cases) {
-    std::string path = write_temp(c.bytes);
+    std::string path = scratch.write(std::to_string(c.bytes.size()) + "-bytes", c.bytes);
     EXPECT_EQ(file_sha256(path), c.digest) << c.bytes.size() << " bytes";
-    std::filesystem::remove(path);
   }
 }
 
