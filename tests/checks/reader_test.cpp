@@ -270,5 +270,77 @@ TEST_P(PredicateWithFault, ReportsTheProperty) {
 INSTANTIATE_TEST_SUITE_P(OneFaultEach, PredicateWithFault, testing::ValuesIn(kFaults),
                          [](const auto& info) { return test_name(info.param.name); });
 
+// Other compilers release a tail caller's frame in other ways than the
+// sample's build does (x86-64 `sub $N,%rsp … add $N,%rsp` where this one
+// pushes and pops a register, `leave` where it pops the frame pointer). The
+// facts rewritten to such a form still pass; the tail-call fault still makes
+// them fail, so the fault does not hang on one compiler's sequence.
+struct ReleaseForm {
+  const char* name;
+  Pick deliverable;
+  const char* function;
+  std::function<void(groundtruth::Function&)> rewrite;  // throws when it finds nothing to rewrite
+};
+
+void PrintTo(const ReleaseForm& r, std::ostream* os) { *os << r.name; }
+
+groundtruth::Instruction stack_pointer_change(const groundtruth::Instruction& at, unsigned id, int64_t bytes) {
+  using groundtruth::Operand;
+  return groundtruth::Instruction{.address = at.address, .size = at.size, .id = id,
+                                  .mnemonic = id == X86_INS_SUB ? "sub" : "add",
+                                  .ops = {Operand{.kind = Operand::Kind::reg, .reg = "rsp"},
+                                          Operand{.kind = Operand::Kind::imm, .imm = bytes}}};
+}
+
+const ReleaseForm kReleaseForms[] = {
+    {"AddToTheStackPointer", kX86_64Dynamic, "TailCallHardCallee",
+     [](groundtruth::Function& fn) {
+       // One pushed register becomes a 24-byte frame taken and given back.
+       int changed = 0;
+       for (auto& in : fn.code) {
+         if (in.id != X86_INS_PUSH && in.id != X86_INS_POP) continue;
+         in = stack_pointer_change(in, in.id == X86_INS_PUSH ? X86_INS_SUB : X86_INS_ADD, 0x18);
+         ++changed;
+       }
+       require(changed >= 2, "a push and its pops in " + fn.name);
+     }},
+    {"Leave", kI386Static, "TailCallHardCaller",
+     [](groundtruth::Function& fn) {
+       bool changed = false;
+       for (auto& in : fn.code) {
+         if (in.id != X86_INS_POP || in.ops.empty() || !is_register(in.ops[0], "ebp")) continue;
+         in = groundtruth::Instruction{.address = in.address, .size = in.size, .id = X86_INS_LEAVE, .mnemonic = "leave"};
+         changed = true;
+       }
+       require(changed, "a pop of the frame pointer in " + fn.name);
+     }},
+};
+
+std::optional<groundtruth::CheckLine> tail_calls_line(const Facts& f) {
+  for (const auto& line : groundtruth::check_all(f)) {
+    if (line.property == "tail-calls") return line;
+  }
+  return std::nullopt;
+}
+
+class FrameReleasedAnotherWay : public testing::TestWithParam<ReleaseForm> {};
+
+TEST_P(FrameReleasedAnotherWay, PassesAndTheTailCallFaultStillFails) {
+  const ReleaseForm& form = GetParam();
+  Facts f = facts_of(deliverable(form.deliverable));
+  form.rewrite(function(f, form.function));
+  auto rewritten = tail_calls_line(f);
+  ASSERT_TRUE(rewritten.has_value());
+  EXPECT_TRUE(rewritten->result.ok) << rewritten->result.found;
+
+  drop_last_release_before_tail_jump(function(f, form.function), f.arch);
+  auto faulted = tail_calls_line(f);
+  ASSERT_TRUE(faulted.has_value());
+  EXPECT_FALSE(faulted->result.ok) << faulted->result.found;
+}
+
+INSTANTIATE_TEST_SUITE_P(OtherCompilers, FrameReleasedAnotherWay, testing::ValuesIn(kReleaseForms),
+                         [](const auto& info) { return test_name(info.param.name); });
+
 }  // namespace
 }  // namespace sample_test
