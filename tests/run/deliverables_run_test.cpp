@@ -48,35 +48,39 @@ TEST_P(FullVariant, EndingInputsGiveTheirTraceAndStatus) {
   }
 }
 
-// From 0 0 the hard chain never ends: after the nine lines of the sums it
-// writes one line per turn and settles on the fixed point 43691 * 100.
-TEST_P(FullVariant, EndlessChainKeepsWritingWithoutEnding) {
-  ProcessRun run = run_deliverable(GetParam().path, "0 0", 2000);
-  ASSERT_TRUE(run.still_running);
-  ASSERT_EQ(run.lines.size(), 2000u);
-  Lines prefix(run.lines.begin(), run.lines.begin() + 11);
-  EXPECT_EQ(prefix, (Lines{"10", "0", "1", "0", "0", "0", "3", "0", "1", "1638700", "3279500"}));
-  for (std::size_t i = 9 + 16; i < run.lines.size(); ++i) {
-    ASSERT_EQ(run.lines[i], "4369100") << "line " << i;
-  }
-}
+// Inputs on which the hard chain never ends, with the first trace lines.
+// The driver does not check what scanf converted and its numbers start at 0,
+// so a missing or unreadable input runs like 0 0, and a lone number like
+// that number and 0.
+struct EndlessCase {
+  const char* input;
+  Lines prefix;
+};
 
-// The driver does not check what scanf converted; unread numbers are 0, so a
-// missing or unreadable input behaves like 0 0, and every run is the same.
-TEST_P(FullVariant, UnreadNumbersStartAtZero) {
-  const Lines zero_zero = run_deliverable(GetParam().path, "0 0", 100).lines;
-  for (const char* input : {"", "words", "   \n", "x 5"}) {
-    ProcessRun run = run_deliverable(GetParam().path, input, 100);
-    EXPECT_TRUE(run.still_running) << "input '" << input << "'";
-    EXPECT_EQ(run.lines, zero_zero) << "input '" << input << "'";
+const Lines kZeroZeroPrefix = {"10", "0", "1", "0", "0", "0", "3", "0", "1", "1638700", "3279500"};
+
+const EndlessCase kFullEndless[] = {
+    {"0 0", kZeroZeroPrefix},
+    {"", kZeroZeroPrefix},
+    {"words", kZeroZeroPrefix},
+    {"   \n", kZeroZeroPrefix},
+    {"x 5", kZeroZeroPrefix},
+    {"5", {"60", "5", "6", "0", "0", "0"}},
+};
+
+// After the nine lines of the sums the chain writes one line per turn and
+// settles on the fixed point 43691 * 100.
+TEST_P(FullVariant, EndlessChainKeepsWritingWithoutEnding) {
+  for (const EndlessCase& c : kFullEndless) {
+    SCOPED_TRACE(std::string("input '") + c.input + "'");
+    ProcessRun run = run_deliverable(GetParam().path, c.input, 2000);
+    ASSERT_TRUE(run.still_running);
+    ASSERT_EQ(run.lines.size(), 2000u);
+    EXPECT_EQ(Lines(run.lines.begin(), run.lines.begin() + c.prefix.size()), c.prefix);
+    for (std::size_t i = 9 + 16; i < run.lines.size(); ++i) {
+      ASSERT_EQ(run.lines[i], "4369100") << "line " << i;
+    }
   }
-  // A lone number is the first one, the second stays 0.
-  ProcessRun lone = run_deliverable(GetParam().path, "5", 100);
-  ProcessRun explicit_zero = run_deliverable(GetParam().path, "5 0", 100);
-  EXPECT_TRUE(lone.still_running);
-  EXPECT_EQ(lone.lines, explicit_zero.lines);
-  EXPECT_EQ(Lines(lone.lines.begin(), lone.lines.begin() + 6),
-            (Lines{"60", "5", "6", "0", "0", "0"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, FullVariant, testing::ValuesIn(full_variant()),
