@@ -45,7 +45,9 @@ TEST_P(StrippedFileAlone, FramesFromMainGiveTheTwinsFunctions) {
   EXPECT_EQ(alone.reduced, named.reduced);
   // Without names the checks that need them fail rather than pass.
   for (const auto& line : groundtruth::check_all(alone)) {
-    if (line.property == "symbols" || line.property == "switch") EXPECT_FALSE(line.result.ok) << line.property;
+    if (line.property == "symbols" || line.property == "switch") {
+      EXPECT_FALSE(line.result.ok) << line.property;
+    }
   }
 }
 
@@ -131,6 +133,17 @@ bool releases_stack(const groundtruth::Instruction& in, groundtruth::Arch arch) 
   }
 }
 
+// An instruction of the same address and size in place of `at`, with
+// nothing else known of it.
+groundtruth::Instruction replacement(const groundtruth::Instruction& at, unsigned id, const std::string& mnemonic) {
+  groundtruth::Instruction in;
+  in.address = at.address;
+  in.size = at.size;
+  in.id = id;
+  in.mnemonic = mnemonic;
+  return in;
+}
+
 // Turns the last frame release before the function's tail jump (its
 // unconditional direct jump out of the function) into a nop, so that the
 // jump leaves the function's stack space behind.
@@ -142,8 +155,7 @@ void drop_last_release_before_tail_jump(groundtruth::Function& fn, groundtruth::
     if (!tail_jump) continue;
     for (size_t k = i; k-- > 0;) {
       if (!releases_stack(fn.code[k], arch)) continue;
-      fn.code[k] = groundtruth::Instruction{.address = fn.code[k].address, .size = fn.code[k].size,
-                                            .id = X86_INS_NOP, .mnemonic = "nop"};
+      fn.code[k] = replacement(fn.code[k], X86_INS_NOP, "nop");
       return;
     }
   }
@@ -284,12 +296,16 @@ struct ReleaseForm {
 
 void PrintTo(const ReleaseForm& r, std::ostream* os) { *os << r.name; }
 
+// `sub $bytes,%rsp` or `add $bytes,%rsp` in place of `at`.
 groundtruth::Instruction stack_pointer_change(const groundtruth::Instruction& at, unsigned id, int64_t bytes) {
   using groundtruth::Operand;
-  return groundtruth::Instruction{.address = at.address, .size = at.size, .id = id,
-                                  .mnemonic = id == X86_INS_SUB ? "sub" : "add",
-                                  .ops = {Operand{.kind = Operand::Kind::reg, .reg = "rsp"},
-                                          Operand{.kind = Operand::Kind::imm, .imm = bytes}}};
+  groundtruth::Instruction in = replacement(at, id, id == X86_INS_SUB ? "sub" : "add");
+  in.ops.resize(2);
+  in.ops[0].kind = Operand::Kind::reg;
+  in.ops[0].reg = "rsp";
+  in.ops[1].kind = Operand::Kind::imm;
+  in.ops[1].imm = bytes;
+  return in;
 }
 
 const ReleaseForm kReleaseForms[] = {
@@ -309,7 +325,7 @@ const ReleaseForm kReleaseForms[] = {
        bool changed = false;
        for (auto& in : fn.code) {
          if (in.id != X86_INS_POP || in.ops.empty() || !is_register(in.ops[0], "ebp")) continue;
-         in = groundtruth::Instruction{.address = in.address, .size = in.size, .id = X86_INS_LEAVE, .mnemonic = "leave"};
+         in = replacement(in, X86_INS_LEAVE, "leave");
          changed = true;
        }
        require(changed, "a pop of the frame pointer in " + fn.name);

@@ -133,7 +133,9 @@ TEST_P(ToolRefuses, WithStatusTwoAndOneLine) {
   ASSERT_FALSE(run.err.empty());
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   EXPECT_EQ(run.err.back(), '\n');
-  if (!refused.named.empty()) EXPECT_NE(run.err.find(refused.named), std::string::npos) << run.err;
+  if (!refused.named.empty()) {
+    EXPECT_NE(run.err.find(refused.named), std::string::npos) << run.err;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BadInputs, ToolRefuses, testing::ValuesIn(bad_check_inputs()),

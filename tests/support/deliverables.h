@@ -28,10 +28,10 @@ inline void PrintTo(const Deliverable& d, std::ostream* os) { *os << d.name; }
 
 // Which deliverables a test wants: every field that is set must match.
 struct Pick {
-  std::optional<Processor> processor;
-  std::optional<Linking> linking;
-  std::optional<bool> stripped;
-  std::optional<bool> reduced;
+  std::optional<Processor> processor = std::nullopt;
+  std::optional<Linking> linking = std::nullopt;
+  std::optional<bool> stripped = std::nullopt;
+  std::optional<bool> reduced = std::nullopt;
 };
 
 // Every deliverable, in the table's order.

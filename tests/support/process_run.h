@@ -18,7 +18,7 @@
 namespace sample_test {
 
 struct RunOptions {
-  std::string input;  // standard input, closed after it
+  std::string input = {};  // standard input, closed after it
   // The whole run; a program still running then is killed and timed_out set.
   std::chrono::milliseconds timeout = std::chrono::seconds(20);
   rlim_t address_space = rlim_t{1} << 30;  // bytes; soft and hard limit
@@ -28,7 +28,7 @@ struct RunOptions {
   std::size_t max_lines = std::numeric_limits<std::size_t>::max();
   // Called after each line is read, with the count so far and the process id.
   // The process is not reaped yet, so /proc/<pid> is still its entry.
-  std::function<void(std::size_t lines, pid_t pid)> on_line;
+  std::function<void(std::size_t lines, pid_t pid)> on_line = {};
 };
 
 struct ProcessRun {
