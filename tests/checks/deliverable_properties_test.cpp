@@ -11,6 +11,7 @@
 
 #include "check_run.h"
 #include "deliverables.h"
+#include "test_name.h"
 
 namespace sample_test {
 namespace {
@@ -19,31 +20,25 @@ const CheckReport& report_of(const Deliverable& d) {
   static std::map<std::string, CheckReport> reports;
   auto it = reports.find(d.name);
   if (it == reports.end()) {
-    std::vector<std::string> args = {"check", d.path()};
-    if (d.twin()) args.insert(args.end(), {"--symbols", *d.twin()});
+    std::vector<std::string> args = {"check"};
+    for (const std::string& a : file_arguments(d)) args.push_back(a);
     it = reports.emplace(d.name, run_check(GROUNDTRUTH, args)).first;
   }
   return it->second;
 }
 
 struct Row {
-  std::string deliverable;
+  Deliverable deliverable;
   std::string property;
 };
 
-void PrintTo(const Row& r, std::ostream* os) { *os << r.deliverable << " " << r.property; }
+void PrintTo(const Row& r, std::ostream* os) { *os << r.deliverable.name << " " << r.property; }
 
 std::vector<Row> rows() {
   std::vector<Row> out;
   for (const auto& d : deliverables()) {
-    for (const auto& p : d.properties) out.push_back({d.name, p});
+    for (const auto& p : check_properties(d)) out.push_back({d, p});
   }
-  return out;
-}
-
-std::string test_name(const std::string& s) {
-  std::string out;
-  for (char c : s) out += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   return out;
 }
 
@@ -51,7 +46,7 @@ class PropertyHolds : public testing::TestWithParam<Row> {};
 
 TEST_P(PropertyHolds, OnTheDeliverable) {
   const Row& row = GetParam();
-  const CheckReport& report = report_of(deliverable(row.deliverable));
+  const CheckReport& report = report_of(row.deliverable);
   auto verdict = report.verdicts.find(row.property);
   ASSERT_NE(verdict, report.verdicts.end()) << "no line for " << row.property << " in:\n" << report.out << report.err;
   EXPECT_TRUE(verdict->second.ok) << row.property << ": " << verdict->second.found;
@@ -60,7 +55,7 @@ TEST_P(PropertyHolds, OnTheDeliverable) {
 
 INSTANTIATE_TEST_SUITE_P(EveryDeliverable, PropertyHolds, testing::ValuesIn(rows()),
                          [](const testing::TestParamInfo<Row>& info) {
-                           return test_name(info.param.deliverable + "_" + info.param.property);
+                           return test_name(info.param.deliverable.name + "_" + info.param.property);
                          });
 
 class CheckReportOf : public testing::TestWithParam<Deliverable> {};
@@ -76,7 +71,7 @@ TEST_P(CheckReportOf, ListsTheApplicablePropertiesInOrderAndExitsZero) {
   for (std::string line; std::getline(lines, line);) {
     if (line.size() > 5) printed.push_back(line.substr(5, line.find(':') - 5));
   }
-  EXPECT_EQ(printed, d.properties);
+  EXPECT_EQ(printed, check_properties(d));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDeliverable, CheckReportOf, testing::ValuesIn(deliverables()),

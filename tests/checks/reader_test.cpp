@@ -14,6 +14,7 @@
 #include "code_queries.h"
 #include "deliverables.h"
 #include "read_facts.h"
+#include "test_name.h"
 
 namespace sample_test {
 namespace {
@@ -23,21 +24,15 @@ using groundtruth::Facts;
 const Facts& facts_of(const Deliverable& d) {
   static std::map<std::string, Facts> cache;
   auto it = cache.find(d.name);
-  if (it == cache.end()) it = cache.emplace(d.name, groundtruth::read_facts(d.path(), d.twin())).first;
+  if (it == cache.end()) it = cache.emplace(d.name, groundtruth::read_facts(d.path, d.twin)).first;
   return it->second;
 }
 
-std::string test_name(const std::string& s) {
-  std::string out;
-  for (char c : s) out += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  return out;
-}
-
-class StrippedFileAlone : public testing::TestWithParam<std::string> {};
+class StrippedFileAlone : public testing::TestWithParam<Deliverable> {};
 
 TEST_P(StrippedFileAlone, FramesFromMainGiveTheTwinsFunctions) {
-  const Deliverable& d = deliverable(GetParam());
-  Facts alone = groundtruth::read_facts(d.path(), std::nullopt);
+  const Deliverable& d = GetParam();
+  Facts alone = groundtruth::read_facts(d.path, std::nullopt);
   const Facts& named = facts_of(d);
   EXPECT_EQ(alone.located_by, "call frames and entry code");
   ASSERT_EQ(alone.functions.size(), named.functions.size());
@@ -49,13 +44,14 @@ TEST_P(StrippedFileAlone, FramesFromMainGiveTheTwinsFunctions) {
   EXPECT_EQ(alone.reduced, named.reduced);
   // Without names the checks that need them fail rather than pass.
   for (const auto& line : groundtruth::check_all(alone)) {
-    if (line.property == "symbols" || line.property == "switch") EXPECT_FALSE(line.result.ok) << line.property;
+    if (line.property == "symbols" || line.property == "switch") {
+      EXPECT_FALSE(line.result.ok) << line.property;
+    }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Deliverables, StrippedFileAlone,
-                         testing::Values("sample-x86_64-dynamic", "sample-x86_64-reduced-static"),
-                         [](const auto& info) { return test_name(info.param); });
+INSTANTIATE_TEST_SUITE_P(Deliverables, StrippedFileAlone, testing::ValuesIn(deliverables({.stripped = true})),
+                         [](const auto& info) { return test_name(info.param.name); });
 
 class EveryDeliverable : public testing::TestWithParam<Deliverable> {};
 
@@ -85,12 +81,17 @@ INSTANTIATE_TEST_SUITE_P(Deliverables, EveryDeliverable, testing::ValuesIn(deliv
 // One fault put into the facts of a deliverable that passes every check.
 struct Fault {
   const char* name;
-  const char* deliverable;
+  Pick deliverable;      // the first deliverable of this shape
   const char* property;  // must then fail
-  std::function<void(Facts&)> put_in;
+  std::function<void(Facts&)> put_in;  // throws when it finds nothing to change
 };
 
 void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
+
+const Pick kI386Static{.processor = Processor::i386, .linking = Linking::statically};
+const Pick kI386Dynamic{.processor = Processor::i386, .linking = Linking::dynamically};
+const Pick kX86_64Dynamic{.processor = Processor::x86_64, .linking = Linking::dynamically};
+const Pick kReduced{.reduced = true};
 
 groundtruth::Function& function(Facts& f, const std::string& name) {
   for (auto& fn : f.functions) {
@@ -99,21 +100,102 @@ groundtruth::Function& function(Facts& f, const std::string& name) {
   throw std::invalid_argument("no function " + name);
 }
 
-// Turns the pop right before the function's unconditional jump into a nop,
-// so that the jump leaves a word on the stack.
-void drop_last_pop_before_jump(groundtruth::Function& fn) {
+// An injector that changed nothing would let the check pass for the wrong reason.
+void require(bool changed, const std::string& what) {
+  if (!changed) throw std::invalid_argument("the fault found nothing to change: " + what);
+}
+
+bool is_register(const groundtruth::Operand& op, groundtruth::Reg reg) {
+  return op.kind == groundtruth::Operand::Kind::reg && op.reg == reg;
+}
+
+// Whether the instruction gives back stack space that the function took:
+// a pop, an add of a constant to the stack pointer, a leave, or the stack
+// pointer set from the frame pointer. Compilers release a frame in any of
+// these ways before a tail jump.
+bool releases_stack(const groundtruth::Instruction& in, groundtruth::Arch arch) {
+  using groundtruth::Opcode;
+  using groundtruth::Reg;
+  (void)arch;  // the reader names the stack and frame pointers alike in both modes
+  const bool two = in.ops.size() == 2;
+  switch (in.op) {
+    case Opcode::pop:
+    case Opcode::leave:
+      return true;
+    case Opcode::add:
+      return two && is_register(in.ops[0], Reg::sp) && in.ops[1].kind == groundtruth::Operand::Kind::imm;
+    case Opcode::mov:
+      return two && is_register(in.ops[0], Reg::sp) && is_register(in.ops[1], Reg::bp);
+    case Opcode::lea:
+      return two && is_register(in.ops[0], Reg::sp) && in.ops[1].base == Reg::bp;
+    default:
+      return false;
+  }
+}
+
+// An instruction of the same address and size in place of `at`, with
+// nothing else known of it.
+groundtruth::Instruction replacement(const groundtruth::Instruction& at, groundtruth::Opcode op,
+                                     const std::string& mnemonic) {
+  groundtruth::Instruction in;
+  in.address = at.address;
+  in.size = at.size;
+  in.op = op;
+  in.mnemonic = mnemonic;
+  return in;
+}
+
+// Turns the last frame release before the function's tail jump (its
+// unconditional direct jump out of the function) into a nop, so that the
+// jump leaves the function's stack space behind.
+void drop_last_release_before_tail_jump(groundtruth::Function& fn, groundtruth::Arch arch) {
   for (size_t i = 1; i < fn.code.size(); ++i) {
-    if (fn.code[i].mnemonic == "jmp" && fn.code[i].target && fn.code[i - 1].op == groundtruth::Opcode::pop) {
-      fn.code[i - 1] = groundtruth::Instruction{.address = fn.code[i - 1].address, .size = fn.code[i - 1].size,
-                                                .op = groundtruth::Opcode::nop, .mnemonic = "nop"};
+    const auto& jump = fn.code[i];
+    bool tail_jump = jump.is_jump && !jump.is_conditional && jump.target &&
+                     (*jump.target < fn.start || *jump.target >= fn.end);
+    if (!tail_jump) continue;
+    for (size_t k = i; k-- > 0;) {
+      if (!releases_stack(fn.code[k], arch)) continue;
+      fn.code[k] = replacement(fn.code[k], groundtruth::Opcode::nop, "nop");
       return;
     }
   }
-  throw std::invalid_argument("no pop before a jump in " + fn.name);
+  require(false, "a frame release before a tail jump in " + fn.name);
+}
+
+// Makes every read of the function's first stack argument (i386) a read of
+// the second, however the slot is addressed: from the stack pointer or from
+// a frame pointer set up in the function. Offsets are taken from the stack
+// pointer at entry, where the first argument lies one word above the return
+// address.
+void read_second_stack_argument(Facts& f, groundtruth::Function& fn) {
+  const int64_t word = 4;
+  std::optional<int64_t> frame_depth;  // bytes pushed when the frame pointer took the stack pointer
+  for (size_t i = 0; i < fn.code.size(); ++i) {
+    const auto& in = fn.code[i];
+    if (in.op == groundtruth::Opcode::mov && in.ops.size() == 2 && is_register(in.ops[0], groundtruth::Reg::bp) &&
+        is_register(in.ops[1], groundtruth::Reg::sp))
+      frame_depth = groundtruth::stack_depth(fn, i, f.file.arch);
+  }
+  bool changed = false;
+  for (size_t i = 0; i < fn.code.size(); ++i) {
+    std::optional<int64_t> depth = groundtruth::stack_depth(fn, i, f.file.arch);
+    for (auto& op : fn.code[i].ops) {
+      if (op.kind != groundtruth::Operand::Kind::mem || op.index != groundtruth::Reg::none) continue;
+      std::optional<int64_t> base = op.base == groundtruth::Reg::sp   ? depth
+                                    : op.base == groundtruth::Reg::bp ? frame_depth
+                                                                      : std::nullopt;
+      if (base && op.disp - *base == word) {
+        op.disp += word;
+        changed = true;
+      }
+    }
+  }
+  require(changed, "a read of the first stack argument in " + fn.name);
 }
 
 const Fault kFaults[] = {
-    {"FrameEntryReachesIntoNumber", "sample-x86_64-dynamic", "call-frames",
+    {"FrameEntryReachesIntoNumber", kX86_64Dynamic, "call-frames",
      [](Facts& f) {
        auto& fn = function(f, "DataInText");
        for (auto& e : f.frame_entries) {
@@ -122,67 +204,67 @@ const Fault kFaults[] = {
        fn.fde->end = f.number->address + 4;
        fn.end = fn.fde->end;
      }},
-    {"FrameEntryForNumberAlone", "sample-x86_64-reduced-static", "call-frames",
+    {"FrameEntryForNumberAlone", kReduced, "call-frames",
      [](Facts& f) { f.frame_entries.push_back({f.number->address, f.number->address + f.number->size}); }},
-    {"JumpTableEntryLeavesTheFunction", "sample-i386-static", "switch",
+    {"JumpTableEntryLeavesTheFunction", kI386Static, "switch",
      [](Facts& f) { f.jump_tables.at(0).targets.at(7) = function(f, "DataInText").start; }},
-    {"JumpTableEntryBeforeTheDispatch", "sample-x86_64-dynamic", "switch",
+    {"JumpTableEntryBeforeTheDispatch", kX86_64Dynamic, "switch",
      [](Facts& f) { f.jump_tables.at(0).targets.at(0) = function(f, "SwitchStatement").start; }},
-    {"SwitchComparesTheSecondArgument", "sample-i386-static", "switch",
+    {"SwitchComparesTheSecondArgument", kI386Static, "switch",
+     [](Facts& f) { read_second_stack_argument(f, function(f, "SwitchStatement")); }},
+    {"SwitchBoundOfTwenty", kX86_64Dynamic, "switch",
      [](Facts& f) {
+       bool changed = false;
        for (auto& in : function(f, "SwitchStatement").code) {
-         for (auto& op : in.ops) {
-           if (op.kind == groundtruth::Operand::Kind::mem && op.base == groundtruth::Reg::bp && op.disp == 8) op.disp = 12;
-         }
+         if (in.op != groundtruth::Opcode::cmp || in.ops.size() != 2 || in.ops[1].kind != groundtruth::Operand::Kind::imm) continue;
+         in.ops[1].imm = 20;
+         changed = true;
        }
+       require(changed, "a comparison with a constant in SwitchStatement");
      }},
-    {"SwitchBoundOfTwenty", "sample-x86_64-dynamic", "switch",
-     [](Facts& f) {
-       for (auto& in : function(f, "SwitchStatement").code) {
-         if (in.mnemonic == "cmp") in.ops.at(1).imm = 20;
-       }
-     }},
-    {"SwitchReadsItsSecondArgumentRegister", "sample-x86_64-dynamic", "switch-arguments",
+    {"SwitchReadsItsSecondArgumentRegister", kX86_64Dynamic, "switch-arguments",
      [](Facts& f) { function(f, "SwitchStatement").code.at(0).regs_read.push_back(groundtruth::Reg::si); }},
-    {"SwitchReadsItsSecondArgumentSlot", "sample-i386-dynamic", "switch-arguments",
-     [](Facts& f) {
-       for (auto& in : function(f, "SwitchStatement").code) {
-         for (auto& op : in.ops) {
-           if (op.kind == groundtruth::Operand::Kind::mem && op.base == groundtruth::Reg::bp && op.disp == 8) op.disp = 12;
-         }
-       }
-     }},
-    {"JumpTableOfNineteen", "sample-i386-dynamic", "switch", [](Facts& f) { f.jump_tables.at(0).targets.pop_back(); }},
-    {"JumpTableInWritableData", "sample-x86_64-reduced-static", "switch",
+    {"SwitchReadsItsSecondArgumentSlot", kI386Dynamic, "switch-arguments",
+     [](Facts& f) { read_second_stack_argument(f, function(f, "SwitchStatement")); }},
+    {"JumpTableOfNineteen", kI386Dynamic, "switch", [](Facts& f) { f.jump_tables.at(0).targets.pop_back(); }},
+    {"JumpTableInWritableData", kReduced, "switch",
      [](Facts& f) { f.jump_tables.at(0).section = ".data"; }},
-    {"NonZeroByteBeforeNumber", "sample-x86_64-reduced-static", "number",
+    {"NonZeroByteBeforeNumber", kReduced, "number",
      [](Facts& f) {
+       bool changed = false;
        for (auto& g : f.gaps) {
-         if (g.before == "number") g.rest_zero = false;
+         if (g.before != "number") continue;
+         g.rest_zero = false;
+         changed = true;
        }
+       require(changed, "a gap before number");
      }},
-    {"ProgramNameLeftInStrippedFile", "sample-x86_64-dynamic", "symbols",
+    {"ProgramNameLeftInStrippedFile", kX86_64Dynamic, "symbols",
      [](Facts& f) { f.names_in_bytes.push_back("TailCaller"); }},
-    {"DefinedDynamicSymbolInStrippedFile", "sample-x86_64-dynamic", "symbols",
+    {"DefinedDynamicSymbolInStrippedFile", kX86_64Dynamic, "symbols",
      [](Facts& f) { f.file.dynamic_exports.push_back("_IO_stdin_used"); }},
-    {"EntryCodeHandsAnotherFunction", "sample-x86_64-reduced-static", "symbols",
+    {"EntryCodeHandsAnotherFunction", kReduced, "symbols",
      [](Facts& f) { f.main_from_entry = function(f, "TailCaller").start; }},
-    {"TailJumpWithRegisterStillPushed", "sample-x86_64-dynamic", "tail-calls",
-     [](Facts& f) { drop_last_pop_before_jump(function(f, "TailCallHardCallee")); }},
-    {"TailJumpWithFramePointerStillPushed", "sample-i386-static", "tail-calls",
-     [](Facts& f) { drop_last_pop_before_jump(function(f, "TailCallHardCaller")); }},
-    {"WeakImportBesidesGmonStart", "sample-i386-dynamic", "imports",
+    {"TailJumpWithRegisterStillPushed", kX86_64Dynamic, "tail-calls",
+     [](Facts& f) { drop_last_release_before_tail_jump(function(f, "TailCallHardCallee"), f.file.arch); }},
+    {"TailJumpWithFramePointerStillPushed", kI386Static, "tail-calls",
+     [](Facts& f) { drop_last_release_before_tail_jump(function(f, "TailCallHardCaller"), f.file.arch); }},
+    {"WeakImportBesidesGmonStart", kI386Dynamic, "imports",
      [](Facts& f) { f.file.weak_imports.push_back("_ITM_registerTMCloneTable"); }},
-    {"JumpIntoTheMiddleOfAFunction", "sample-i386-static", "no-copied-bodies",
+    {"JumpIntoTheMiddleOfAFunction", kI386Static, "no-copied-bodies",
      [](Facts& f) {
        const auto& callee = function(f, "TailCallee");
        f.outside_transfers.push_back({function(f, "main").start + 1, "main", callee.start + 4, callee.name, true, true});
      }},
-    {"ExitReachedByJump", "sample-x86_64-dynamic", "exit-calls",
+    {"ExitReachedByJump", kX86_64Dynamic, "exit-calls",
      [](Facts& f) {
+       bool changed = false;
        for (auto& t : f.transfers) {
-         if (t.kind == groundtruth::TransferKind::exit_call && t.from == "NonReturnCall1") t.by_jump = true;
+         if (t.kind != groundtruth::TransferKind::exit_call || t.from != "NonReturnCall1") continue;
+         t.by_jump = true;
+         changed = true;
        }
+       require(changed, "an exit call from NonReturnCall1");
      }},
 };
 
@@ -202,7 +284,87 @@ TEST_P(PredicateWithFault, ReportsTheProperty) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OneFaultEach, PredicateWithFault, testing::ValuesIn(kFaults),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return test_name(info.param.name); });
+
+// Other compilers release a tail caller's frame in other ways than the
+// sample's build does (x86-64 `sub $N,%rsp … add $N,%rsp` where this one
+// pushes and pops a register, `leave` where it pops the frame pointer). The
+// facts rewritten to such a form still pass; the tail-call fault still makes
+// them fail, so the fault does not hang on one compiler's sequence.
+struct ReleaseForm {
+  const char* name;
+  Pick deliverable;
+  const char* function;
+  std::function<void(groundtruth::Function&)> rewrite;  // throws when it finds nothing to rewrite
+};
+
+void PrintTo(const ReleaseForm& r, std::ostream* os) { *os << r.name; }
+
+// `sub $bytes,%rsp` or `add $bytes,%rsp` in place of `at`.
+groundtruth::Instruction stack_pointer_change(const groundtruth::Instruction& at, groundtruth::Opcode op,
+                                              int64_t bytes) {
+  using groundtruth::Operand;
+  groundtruth::Instruction in = replacement(at, op, op == groundtruth::Opcode::sub ? "sub" : "add");
+  in.ops.resize(2);
+  in.ops[0].kind = Operand::Kind::reg;
+  in.ops[0].reg = groundtruth::Reg::sp;
+  in.ops[0].size = 8;
+  in.ops[1].kind = Operand::Kind::imm;
+  in.ops[1].imm = bytes;
+  return in;
+}
+
+const ReleaseForm kReleaseForms[] = {
+    {"AddToTheStackPointer", kX86_64Dynamic, "TailCallHardCallee",
+     [](groundtruth::Function& fn) {
+       // One pushed register becomes a 24-byte frame taken and given back.
+       int changed = 0;
+       for (auto& in : fn.code) {
+         if (in.op != groundtruth::Opcode::push && in.op != groundtruth::Opcode::pop) continue;
+         in = stack_pointer_change(
+             in, in.op == groundtruth::Opcode::push ? groundtruth::Opcode::sub : groundtruth::Opcode::add, 0x18);
+         ++changed;
+       }
+       require(changed >= 2, "a push and its pops in " + fn.name);
+     }},
+    {"Leave", kI386Static, "TailCallHardCaller",
+     [](groundtruth::Function& fn) {
+       bool changed = false;
+       for (auto& in : fn.code) {
+         if (in.op != groundtruth::Opcode::pop || in.ops.empty() || !is_register(in.ops[0], groundtruth::Reg::bp))
+           continue;
+         in = replacement(in, groundtruth::Opcode::leave, "leave");
+         changed = true;
+       }
+       require(changed, "a pop of the frame pointer in " + fn.name);
+     }},
+};
+
+std::optional<groundtruth::CheckLine> tail_calls_line(const Facts& f) {
+  for (const auto& line : groundtruth::check_all(f)) {
+    if (line.property == "tail-calls") return line;
+  }
+  return std::nullopt;
+}
+
+class FrameReleasedAnotherWay : public testing::TestWithParam<ReleaseForm> {};
+
+TEST_P(FrameReleasedAnotherWay, PassesAndTheTailCallFaultStillFails) {
+  const ReleaseForm& form = GetParam();
+  Facts f = facts_of(deliverable(form.deliverable));
+  form.rewrite(function(f, form.function));
+  auto rewritten = tail_calls_line(f);
+  ASSERT_TRUE(rewritten.has_value());
+  EXPECT_TRUE(rewritten->result.ok) << rewritten->result.found;
+
+  drop_last_release_before_tail_jump(function(f, form.function), f.file.arch);
+  auto faulted = tail_calls_line(f);
+  ASSERT_TRUE(faulted.has_value());
+  EXPECT_FALSE(faulted->result.ok) << faulted->result.found;
+}
+
+INSTANTIATE_TEST_SUITE_P(OtherCompilers, FrameReleasedAnotherWay, testing::ValuesIn(kReleaseForms),
+                         [](const auto& info) { return test_name(info.param.name); });
 
 }  // namespace
 }  // namespace sample_test

@@ -1,8 +1,8 @@
-// `groundtruth check` on files that are no deliverable, on a twin that does
-// not belong to its file, and with bad arguments: exit status 2, nothing on
-// standard output, and one line on standard error that names the file.
+// groundtruth on files that are no deliverable, on a twin that is missing or
+// does not belong to its file, and with bad arguments to any verb: exit
+// status 2, nothing on standard output, and one line on standard error that
+// names the file or says what is wrong with the command line.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,59 +12,52 @@
 #include <string>
 #include <vector>
 
-#include "check_run.h"
 #include "deliverables.h"
+#include "process_run.h"
+#include "scratch_folder.h"
+#include "test_name.h"
 
 namespace sample_test {
 namespace {
 
 namespace fs = std::filesystem;
 
-class Scratch {
- public:
-  Scratch() : dir_(fs::temp_directory_path() / ("groundtruth-input-" + std::to_string(getpid()))) {
-    fs::create_directories(dir_);
-  }
-  ~Scratch() { fs::remove_all(dir_); }
-  std::string write(const std::string& name, const std::string& bytes) const {
-    fs::path p = dir_ / name;
-    std::ofstream(p, std::ios::binary) << bytes;
-    return p.string();
-  }
-  // The first `size` bytes of a deliverable; a negative size counts from its end.
-  std::string cut(const std::string& name, const std::string& from, long size) const {
-    std::ifstream in(from, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t keep = size >= 0 ? static_cast<size_t>(size) : bytes.size() - static_cast<size_t>(-size);
-    return write(name, bytes.substr(0, std::min(keep, bytes.size())));
-  }
+using Args = std::vector<std::string>;
 
- private:
-  fs::path dir_;
-};
-
-const Scratch& scratch() {
-  static Scratch s;
-  return s;
+// The first `size` bytes of a file, written to the scratch folder; a
+// negative size counts from its end.
+std::string cut(const std::string& name, const std::string& from, long size) {
+  std::ifstream in(from, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t keep = size >= 0 ? static_cast<size_t>(size) : bytes.size() - static_cast<size_t>(-size);
+  return process_scratch().write(name, bytes.substr(0, std::min(keep, bytes.size())));
 }
 
-struct BadInput {
+struct Refused {
   std::string name;
-  std::function<std::vector<std::string>()> args;  // after "check"
-  std::string named;  // what the error line must mention; "" for usage errors
+  std::function<Args()> args;  // after the tool's path, the verb first
+  std::string named;  // what the error line must mention; "" when nothing in particular
 };
 
-void PrintTo(const BadInput& b, std::ostream* os) { *os << b.name; }
+void PrintTo(const Refused& r, std::ostream* os) { *os << r.name; }
 
-std::string path_of(const char* deliverable) { return sample_test::deliverable(deliverable).path(); }
+Args check(Args args) {
+  args.insert(args.begin(), "check");
+  return args;
+}
 
-std::vector<BadInput> bad_inputs() {
-  std::vector<BadInput> out = {
-      {"TextFile", [] { return std::vector<std::string>{scratch().write("notes.txt", "126 -39\n")}; }, "notes.txt"},
-      {"EmptyFile", [] { return std::vector<std::string>{scratch().write("empty", "")}; }, "empty"},
-      {"ElfMagicOnly", [] { return std::vector<std::string>{scratch().write("magic", "\x7f" "ELF")}; }, "magic"},
-      {"MissingFile", [] { return std::vector<std::string>{"/nonexistent/sample"}; }, "/nonexistent/sample"},
-      {"Directory", [] { return std::vector<std::string>{"/"}; }, "/"},
+const Pick kI386Static{.processor = Processor::i386, .linking = Linking::statically};
+const Pick kI386Dynamic{.processor = Processor::i386, .linking = Linking::dynamically};
+const Pick kX86_64Dynamic{.processor = Processor::x86_64, .linking = Linking::dynamically};
+const Pick kReduced{.reduced = true};
+
+std::vector<Refused> bad_check_inputs() {
+  std::vector<Refused> out = {
+      {"TextFile", [] { return check({process_scratch().write("notes.txt", "126 -39\n")}); }, "notes.txt"},
+      {"EmptyFile", [] { return check({process_scratch().write("empty", "")}); }, "empty"},
+      {"ElfMagicOnly", [] { return check({process_scratch().write("magic", "\x7f" "ELF")}); }, "magic"},
+      {"MissingFile", [] { return check({"/nonexistent/sample"}); }, "/nonexistent/sample"},
+      {"Directory", [] { return check({"/"}); }, "/"},
   };
   // Cut points: inside the ELF header, inside the program header table,
   // inside the first segment, halfway, and the last byte of the section
@@ -74,75 +67,81 @@ std::vector<BadInput> bad_inputs() {
     long size;
   };
   const Cut cuts[] = {{"Header", 40}, {"ProgramHeaders", 100}, {"FirstSegment", 1000}, {"Half", 0}, {"LastByte", -1}};
-  for (const char* d : {"sample-i386-dynamic", "sample-x86_64-reduced-static"}) {
+  for (const Deliverable& d : {deliverable(kI386Dynamic), deliverable(kReduced)}) {
     for (const Cut& c : cuts) {
-      std::string name = std::string(d) + "-cut-" + c.label;
-      long size = c.size;
-      bool stripped = sample_test::deliverable(d).stripped;
-      std::string label = std::string("Truncated_") + (stripped ? "reduced_" : "i386_") + c.label;
+      std::string name = d.name + "-cut-" + c.label;
+      std::string label = std::string("Truncated_") + (d.stripped ? "reduced_" : "i386_") + c.label;
       out.push_back({label,
                      [=] {
-                       long keep = size;
-                       if (c.size == 0) keep = static_cast<long>(fs::file_size(path_of(d)) / 2);
-                       std::vector<std::string> args = {scratch().cut(name, path_of(d), keep)};
-                       if (stripped) args.insert(args.end(), {"--symbols", path_of(d) + ".unstripped"});
-                       return args;
+                       long keep = c.size != 0 ? c.size : static_cast<long>(fs::file_size(d.path) / 2);
+                       Args args = {cut(name, d.path, keep)};
+                       if (d.twin) args.insert(args.end(), {"--symbols", *d.twin});
+                       return check(args);
                      },
                      name});
     }
   }
+  const Deliverable& stripped = deliverable(kX86_64Dynamic);
+  const Deliverable& other_processor = deliverable(kI386Dynamic);
+  const Deliverable& other_program = deliverable(kReduced);
   out.push_back({"TruncatedTwin",
-                 [] {
-                   return std::vector<std::string>{
-                       path_of("sample-x86_64-dynamic"), "--symbols",
-                       scratch().cut("twin-cut", path_of("sample-x86_64-dynamic") + ".unstripped", -1)};
-                 },
+                 [=] { return check({stripped.path, "--symbols", cut("twin-cut", *stripped.twin, -1)}); },
                  "twin-cut"});
+  out.push_back({"MissingTwin", [=] { return check({stripped.path, "--symbols", "/nonexistent/twin"}); },
+                 "/nonexistent/twin"});
   out.push_back({"TwinOfAnotherProcessor",
-                 [] {
-                   return std::vector<std::string>{path_of("sample-x86_64-dynamic"), "--symbols",
-                                                   path_of("sample-i386-dynamic")};
-                 },
-                 "sample-i386-dynamic"});
-  out.push_back({"TwinOfAnotherProgram",
-                 [] {
-                   return std::vector<std::string>{path_of("sample-x86_64-dynamic"), "--symbols",
-                                                   path_of("sample-x86_64-reduced-static") + ".unstripped"};
-                 },
-                 "sample-x86_64-reduced-static.unstripped"});
-  out.push_back({"NoFile", [] { return std::vector<std::string>{}; }, ""});
-  out.push_back({"TwoFiles", [] { return std::vector<std::string>{path_of("sample-i386-static"), path_of("sample-i386-dynamic")}; }, ""});
-  out.push_back({"SymbolsWithoutTwin", [] { return std::vector<std::string>{path_of("sample-x86_64-dynamic"), "--symbols"}; }, ""});
-  out.push_back({"UnknownOption", [] { return std::vector<std::string>{path_of("sample-i386-static"), "--fast"}; }, ""});
+                 [=] { return check({stripped.path, "--symbols", other_processor.path}); }, other_processor.name});
+  out.push_back({"TwinOfAnotherProgram", [=] { return check({stripped.path, "--symbols", *other_program.twin}); },
+                 other_program.name + ".unstripped"});
+  const Deliverable& any = deliverable(kI386Static);
+  out.push_back({"NoFile", [] { return check({}); }, ""});
+  out.push_back({"TwoFiles", [=] { return check({any.path, other_processor.path}); }, ""});
+  out.push_back({"SymbolsWithoutTwin", [=] { return check({stripped.path, "--symbols"}); }, ""});
+  out.push_back({"UnknownOption", [=] { return check({any.path, "--fast"}); }, ""});
   return out;
 }
 
-class CheckRefuses : public testing::TestWithParam<BadInput> {};
-
-TEST_P(CheckRefuses, WithStatusTwoAndOneLine) {
-  const BadInput& input = GetParam();
-  std::vector<std::string> args = input.args();
-  args.insert(args.begin(), "check");
-  CheckReport report = run_check(GROUNDTRUTH, args);
-  EXPECT_EQ(report.exit_status, 2) << report.out << report.err;
-  EXPECT_EQ(report.out, "");
-  ASSERT_FALSE(report.err.empty());
-  EXPECT_EQ(std::count(report.err.begin(), report.err.end(), '\n'), 1) << report.err;
-  EXPECT_EQ(report.err.back(), '\n');
-  if (!input.named.empty()) EXPECT_NE(report.err.find(input.named), std::string::npos) << report.err;
+// The other verbs' command lines, and none at all.
+std::vector<Refused> bad_usage() {
+  const std::string file = deliverable(kI386Dynamic).path;
+  auto fixed = [](Args args) { return [=] { return args; }; };
+  return {
+      {"NoVerb", fixed({}), ""},
+      {"UnknownVerb", fixed({"verify"}), ""},
+      {"DescribeWithoutFile", fixed({"describe"}),
+       "groundtruth describe: no file; usage: groundtruth describe FILE [--symbols TWIN]"},
+      {"DescribeMissingFile", fixed({"describe", "/nonexistent/file"}), "/nonexistent/file: "},
+      {"GraphUnknownOption", fixed({"graph", file, "--bogus"}), "groundtruth graph: unexpected argument '--bogus'"},
+      {"GraphTwoFiles", fixed({"graph", file, file}), "unexpected argument"},
+      {"DescribeWithStarts", fixed({"describe", file, "--starts", "list"}), "unexpected argument '--starts'"},
+      {"ScoreWithoutStarts", fixed({"score", file}), "groundtruth score: no --starts LIST; usage: groundtruth score FILE"},
+      {"ScoreStartsWithoutList", fixed({"score", file, "--starts"}), "unexpected argument '--starts'"},
+      {"ScoreMissingList", fixed({"score", file, "--starts", "/nonexistent/list"}),
+       "/nonexistent/list: cannot open the start list"},
+  };
 }
 
-INSTANTIATE_TEST_SUITE_P(BadInputs, CheckRefuses, testing::ValuesIn(bad_inputs()),
-                         [](const auto& info) { return info.param.name; });
+class ToolRefuses : public testing::TestWithParam<Refused> {};
 
-TEST(CommandLine, UnknownVerbOrNoneIsOneLineAndStatusTwo) {
-  for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"verify"}}) {
-    CheckReport report = run_check(GROUNDTRUTH, args);
-    EXPECT_EQ(report.exit_status, 2);
-    EXPECT_EQ(report.out, "");
-    EXPECT_EQ(std::count(report.err.begin(), report.err.end(), '\n'), 1) << report.err;
+TEST_P(ToolRefuses, WithStatusTwoAndOneLine) {
+  const Refused& refused = GetParam();
+  Args argv = refused.args();
+  argv.insert(argv.begin(), GROUNDTRUTH);
+  ProcessRun run = run_process(argv);
+  EXPECT_EQ(run.exit_status, 2) << run.out << run.err;
+  EXPECT_EQ(run.out, "");
+  ASSERT_FALSE(run.err.empty());
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_EQ(run.err.back(), '\n');
+  if (!refused.named.empty()) {
+    EXPECT_NE(run.err.find(refused.named), std::string::npos) << run.err;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(BadInputs, ToolRefuses, testing::ValuesIn(bad_check_inputs()),
+                         [](const auto& info) { return test_name(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(BadUsage, ToolRefuses, testing::ValuesIn(bad_usage()),
+                         [](const auto& info) { return test_name(info.param.name); });
 
 }  // namespace
 }  // namespace sample_test

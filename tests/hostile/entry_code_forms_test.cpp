@@ -4,22 +4,21 @@
 // i386 deliverable's `mov $main,%eax` into that form, with a stub in the
 // alignment fill after the entry code, and says what the reader must find.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
 
 #include "check_table.h"
 #include "code_queries.h"
 #include "decoder.h"
+#include "deliverables.h"
 #include "elf_file.h"
 #include "elf_image.h"
 #include "read_facts.h"
+#include "scratch_folder.h"
+#include "test_name.h"
 
 namespace sample_test {
 namespace {
-
-namespace fs = std::filesystem;
 
 struct Form {
   const char* name;
@@ -65,11 +64,12 @@ std::optional<EntryCode> entry_code_of(const std::string& path, uint64_t main) {
   return e;
 }
 
-class NewerEntryCode : public testing::TestWithParam<std::tuple<std::string, Form>> {};
+class NewerEntryCode : public testing::TestWithParam<std::tuple<Deliverable, Form>> {};
 
 TEST_P(NewerEntryCode, HandsOverWhatTheCodeComputes) {
-  const auto& [name, form] = GetParam();
-  const std::string path = std::string(SAMPLE_DELIVERABLE_DIR) + "/" + name;
+  const auto& [d, form] = GetParam();
+  const std::string& name = d.name;
+  const std::string& path = d.path;
   groundtruth::Facts facts = groundtruth::read_facts(path, std::nullopt);
   const groundtruth::Function* main = groundtruth::find_function(facts, "main");
   const groundtruth::Function* reached = groundtruth::find_function(facts, form.stub_target);
@@ -92,11 +92,8 @@ TEST_P(NewerEntryCode, HandsOverWhatTheCodeComputes) {
   image.set_byte(at, 0x8d);
   image.set_byte(at + 1, 0x83);
   image.set_word(at + 2, lea_target - entry->got, 4);
-  fs::path out = fs::temp_directory_path() / ("entry-code-" + std::to_string(getpid()) + "-" + form.name);
-  image.write(out.string());
-
-  groundtruth::Facts changed = groundtruth::read_facts(out.string(), std::nullopt);
-  fs::remove(out);
+  ScratchFolder scratch;
+  groundtruth::Facts changed = groundtruth::read_facts(image.write(scratch.path(form.name)), std::nullopt);
   ASSERT_TRUE(changed.main_from_entry.has_value());
   EXPECT_EQ(*changed.main_from_entry, reached->start);
   for (const auto& line : groundtruth::check_all(changed)) {
@@ -105,14 +102,10 @@ TEST_P(NewerEntryCode, HandsOverWhatTheCodeComputes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(I386Deliverables, NewerEntryCode,
-                         testing::Combine(testing::Values(std::string("sample-i386-static"),
-                                                          std::string("sample-i386-dynamic")),
+                         testing::Combine(testing::ValuesIn(deliverables({.processor = Processor::i386})),
                                           testing::ValuesIn(kForms)),
                          [](const auto& info) {
-                           std::string n = std::get<0>(info.param) + "_" + std::get<1>(info.param).name;
-                           for (char& c : n)
-                             if (c == '-') c = '_';
-                           return n;
+                           return test_name(std::get<0>(info.param).name + "_" + std::get<1>(info.param).name);
                          });
 
 }  // namespace

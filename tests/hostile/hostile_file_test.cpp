@@ -22,8 +22,11 @@
 #include "check_table.h"
 #include "elf_file.h"
 #include "elf_image.h"
+#include "deliverables.h"
+#include "process_run.h"
 #include "read_facts.h"
-#include "tool_run.h"
+#include "scratch_folder.h"
+#include "test_name.h"
 
 namespace sample_test {
 namespace {
@@ -32,30 +35,21 @@ namespace fs = std::filesystem;
 
 const std::string kTool = GROUNDTRUTH;
 
-std::string deliverable(const std::string& name) { return std::string(SAMPLE_DELIVERABLE_DIR) + "/" + name; }
+// The deliverables the malformed files are made from.
+const Deliverable& kDyn32 = deliverable({.processor = Processor::i386, .linking = Linking::dynamically});
+const Deliverable& kStatic32 = deliverable({.processor = Processor::i386, .linking = Linking::statically});
+const Deliverable& kDyn64 =
+    deliverable({.processor = Processor::x86_64, .linking = Linking::dynamically, .stripped = true});
+const Deliverable& kReduced = deliverable({.reduced = true});
 
-// A folder of this test process's own, removed when it ends.
-class Scratch {
- public:
-  Scratch() : dir_(fs::temp_directory_path() / ("groundtruth-hostile-" + std::to_string(getpid()))) {
-    fs::create_directories(dir_);
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  const fs::path& dir() const { return dir_; }
+std::string scratch_file(const std::string& name) { return process_scratch().path(name); }
 
- private:
-  fs::path dir_;
-};
-
-const fs::path& scratch() {
-  static const Scratch s;
-  return s.dir();
+// `tool args...` under the runner's limits.
+ProcessRun run_tool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {kTool};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_process(argv);
 }
-
-std::string scratch_file(const std::string& name) { return (scratch() / name).string(); }
 
 std::string written(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -81,10 +75,10 @@ struct Hostile {
 
 void PrintTo(const Hostile& h, std::ostream* os) { *os << h.name; }
 
-// A copy of `name` changed by `change`, written to `out`.
-std::function<Input(const std::string&)> changed(const std::string& name, std::function<void(ElfImage&)> change) {
-  return [=](const std::string& out) {
-    ElfImage image(deliverable(name));
+// A copy of the deliverable changed by `change`, written to `out`.
+std::function<Input(const std::string&)> changed(const Deliverable& d, std::function<void(ElfImage&)> change) {
+  return [=, path = d.path](const std::string& out) {
+    ElfImage image(path);
     change(image);
     return alone(image.write(out));
   };
@@ -94,18 +88,18 @@ std::function<Input(const std::string&)> changed(const std::string& name, std::f
 // other way round.
 std::function<Input(const std::string&)> changed_twin(std::function<void(ElfImage&)> change) {
   return [=](const std::string& out) {
-    ElfImage image(deliverable("sample-x86_64-dynamic.unstripped"));
+    ElfImage image(*kDyn64.twin);
     change(image);
     image.write(out);
-    return Input{deliverable("sample-x86_64-dynamic"), out, out};
+    return Input{kDyn64.path, out, out};
   };
 }
 std::function<Input(const std::string&)> changed_stripped(std::function<void(ElfImage&)> change) {
   return [=](const std::string& out) {
-    ElfImage image(deliverable("sample-x86_64-dynamic"));
+    ElfImage image(kDyn64.path);
     change(image);
     image.write(out);
-    return Input{out, deliverable("sample-x86_64-dynamic.unstripped"), out};
+    return Input{out, kDyn64.twin, out};
   };
 }
 
@@ -140,12 +134,12 @@ ElfImage::FrameEntry first_fde(const ElfImage& image) {
 
 // SwitchStatement's table of code addresses, as the reader finds it in the
 // unchanged file.
-groundtruth::JumpTable switch_table(const std::string& name, const std::optional<std::string>& twin) {
-  groundtruth::Facts facts = groundtruth::read_facts(deliverable(name), twin);
+groundtruth::JumpTable switch_table(const std::string& path, const std::optional<std::string>& twin) {
+  groundtruth::Facts facts = groundtruth::read_facts(path, twin);
   for (const auto& t : facts.jump_tables) {
     if (t.function == "SwitchStatement") return t;
   }
-  throw std::runtime_error(name + ": no jump table in SwitchStatement");
+  throw std::runtime_error(path + ": no jump table in SwitchStatement");
 }
 
 // .rodata cut to end two entries into the switch's table.
@@ -156,9 +150,9 @@ void shrink_rodata_into_table(ElfImage& image, const groundtruth::JumpTable& tab
 
 // The dispatch jump's 32-bit table address (its last four bytes) moved so
 // that the table starts three entries before the end of its section.
-void move_table_to_section_end(ElfImage& image, const std::string& name) {
-  groundtruth::Facts facts = groundtruth::read_facts(deliverable(name), std::nullopt);
-  groundtruth::JumpTable table = switch_table(name, std::nullopt);
+void move_table_to_section_end(ElfImage& image, const std::string& path) {
+  groundtruth::Facts facts = groundtruth::read_facts(path, std::nullopt);
+  groundtruth::JumpTable table = switch_table(path, std::nullopt);
   for (const auto& fn : facts.functions) {
     for (const auto& in : fn.code) {
       if (in.address != table.dispatch) continue;
@@ -168,18 +162,12 @@ void move_table_to_section_end(ElfImage& image, const std::string& name) {
       return;
     }
   }
-  throw std::runtime_error(name + ": dispatch jump not found");
+  throw std::runtime_error(path + ": dispatch jump not found");
 }
 
-const std::string kDyn32 = "sample-i386-dynamic";
-const std::string kStatic32 = "sample-i386-static";
-const std::string kDyn64 = "sample-x86_64-dynamic";
-const std::string kTwin64 = "sample-x86_64-dynamic.unstripped";
-const std::string kReduced = "sample-x86_64-reduced-static";
-
 std::vector<Hostile> hostile_files() {
-  auto cut = [](const std::string& name, std::function<uint64_t(ElfImage&)> size) {
-    return changed(name, [=](ElfImage& image) { image.truncate(size(image)); });
+  auto cut = [](const Deliverable& d, std::function<uint64_t(ElfImage&)> size) {
+    return changed(d, [=](ElfImage& image) { image.truncate(size(image)); });
   };
   return {
       {"Empty", [](const std::string& out) { return alone(written(out, "")); }, "empty"},
@@ -190,14 +178,14 @@ std::vector<Hostile> hostile_files() {
       // file (grown with zeros) holds.
       {"FileTooLarge",
        [](const std::string& out) {
-         fs::copy_file(deliverable(kDyn32), out);
+         fs::copy_file(kDyn32.path, out);
          fs::resize_file(out, (uint64_t{64} << 20) + 1);
          return alone(out);
        },
        "more than the"},
       {"TooManySymbols",
        [](const std::string& out) {
-         ElfImage image(deliverable(kDyn32));
+         ElfImage image(kDyn32.path);
          image.set_section(".symtab", kSectionOffset, image.bytes().size());
          image.set_section(".symtab", kSectionSize, 16 * ((uint64_t{1} << 20) + 1));
          image.write(out);
@@ -279,10 +267,10 @@ std::vector<Hostile> hostile_files() {
        changed(kStatic32, [](ElfImage& i) { i.set_word(i.frame_entries().front().at, 0xfffffff0, 4); }),
        ".eh_frame"},
       {"RodataEndsInsideSwitchTable",
-       changed_stripped([](ElfImage& i) { shrink_rodata_into_table(i, switch_table(kDyn64, deliverable(kTwin64))); }),
+       changed_stripped([](ElfImage& i) { shrink_rodata_into_table(i, switch_table(kDyn64.path, kDyn64.twin)); }),
        "jump table"},
       {"SwitchTableMovedToSectionEnd",
-       changed(kDyn32, [](ElfImage& i) { move_table_to_section_end(i, kDyn32); }), "jump table"},
+       changed(kDyn32, [](ElfImage& i) { move_table_to_section_end(i, kDyn32.path); }), "jump table"},
       {"FunctionOutsideAnySection",
        changed(kDyn32, [](ElfImage& i) { i.set(i.symbol_at(".symtab", "SwitchStatement"), kSymbolValue, 0xdead0000); }),
        "does not lie inside a section", "SwitchStatement"},
@@ -339,7 +327,7 @@ TEST_P(HostileFile, EveryVerbExitsTwoWithOneLineNamingFileAndProblem) {
   for (const char* verb : {"check", "describe", "graph"}) {
     std::vector<std::string> args = {verb, input.file};
     if (input.twin) args.insert(args.end(), {"--symbols", *input.twin});
-    ToolRun run = run_tool(kTool, args);
+    ProcessRun run = run_tool(args);
     SCOPED_TRACE(verb);
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.signal, 0);
@@ -353,16 +341,16 @@ TEST_P(HostileFile, EveryVerbExitsTwoWithOneLineNamingFileAndProblem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Malformed, HostileFile, testing::ValuesIn(hostile_files()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return test_name(info.param.name); });
 
 // A file's own strings reach the manifest; bytes in them that are no UTF-8
 // must not stop describe from printing it as JSON.
 TEST(HostileStrings, DescribePrintsJsonWhenCommentIsNoUtf8) {
-  ElfImage image(deliverable(kDyn32));
+  ElfImage image(kDyn32.path);
   GElf_Shdr comment = image.section(".comment");
   for (uint64_t i = 0; i + 1 < comment.sh_size; i += 7) image.set_byte(comment.sh_offset + i, 0xff);
   std::string file = image.write(scratch_file("comment-not-utf8"));
-  ToolRun run = run_tool(kTool, {"describe", file});
+  ProcessRun run = run_tool({"describe", file});
   ASSERT_EQ(run.exit_status, 0) << run.err;
   nlohmann::json manifest = nlohmann::json::parse(run.out);  // throws on invalid UTF-8
   EXPECT_NE(manifest.dump().find("\xef\xbf\xbd"), std::string::npos) << "no replacement character";
@@ -371,18 +359,18 @@ TEST(HostileStrings, DescribePrintsJsonWhenCommentIsNoUtf8) {
 // Names from the file reach the check's findings; a line break in one must
 // not split a verdict, nor forge one.
 TEST(HostileStrings, CheckPrintsOneLinePerPropertyWhenASectionNameHoldsLineBreaks) {
-  ElfImage image(deliverable(kDyn32));
+  ElfImage image(kDyn32.path);
   uint64_t name = image.section(".shstrtab").sh_offset + image.section(".text").sh_name;
   image.set_byte(name + 2, '\n');  // ".t\nxt"
   std::string file = image.write(scratch_file("text-name-with-newline"));
-  ToolRun run = run_tool(kTool, {"check", file});
+  ProcessRun run = run_tool({"check", file});
   ASSERT_EQ(run.exit_status, 1) << run.err;  // number and symbols name the section, which is no longer .text
   std::istringstream lines(run.out);
   int verdicts = 0;
   for (std::string line; std::getline(lines, line); ++verdicts) {
     EXPECT_TRUE(line.rfind("ok   ", 0) == 0 || line.rfind("FAIL ", 0) == 0) << line;
   }
-  EXPECT_EQ(verdicts, 16);  // the properties of the i386 dynamic deliverable
+  EXPECT_EQ(verdicts, static_cast<int>(check_properties(kDyn32).size()));
   EXPECT_NE(run.out.find(".t\\x0axt"), std::string::npos) << run.out;
 }
 
@@ -392,9 +380,9 @@ TEST(HostileStartList, ScoreExitsTwoWithOneLineNamingTheList) {
   std::string fifo = scratch_file("start-list-fifo");
   fs::remove(fifo);
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string& list : {std::string("/dev/zero"), fifo, scratch().string()}) {
+  for (const std::string& list : {std::string("/dev/zero"), fifo, process_scratch().dir().string()}) {
     SCOPED_TRACE(list);
-    ToolRun run = run_tool(kTool, {"score", deliverable(kDyn32), "--starts", list});
+    ProcessRun run = run_tool({"score", kDyn32.path, "--starts", list});
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.exit_status, 2) << run.err;
     EXPECT_EQ(run.out, "");

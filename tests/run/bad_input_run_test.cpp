@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "deliverables.h"
-#include "run_program.h"
+#include "run_deliverable.h"
+#include "test_name.h"
 
 namespace sample_test {
 namespace {
@@ -75,14 +75,12 @@ std::vector<BadInput> all_bad_inputs() {
   return all;
 }
 
-bool is_32_bit(const std::string& name) { return name.rfind("sample-i386-", 0) == 0; }
-
-Reading reading_on(const std::string& name, const BadInput& c) {
-  return is_32_bit(name) ? c.read_32 : c.read_64;
+Reading reading_on(const Deliverable& d, const BadInput& c) {
+  return d.processor == Processor::i386 ? c.read_32 : c.read_64;
 }
 
 // Everything observable of a run in one comparable, printable string.
-std::string outcome(const ProgramRun& run) {
+std::string outcome(const ProcessRun& run) {
   std::string text;
   if (run.signal != 0)
     text = "killed by signal " + std::to_string(run.signal);
@@ -91,53 +89,54 @@ std::string outcome(const ProgramRun& run) {
   else if (run.still_running)
     text = "still running";
   else
-    text = "went silent";
+    text = "timed out";
   text += " after " + std::to_string(run.lines.size()) + " lines:";
   for (const std::string& line : run.lines) text += ' ' + line;
   return text;
 }
 
-ProgramRun run_on(const std::string& name, const std::string& input) {
-  return run_program(deliverable(name), input, kPrefixLines);
+ProcessRun run_on(const Deliverable& d, const std::string& input) {
+  return run_deliverable(d.path, input, kPrefixLines);
 }
 
-class FullVariantBadInput : public testing::TestWithParam<std::string> {};
+class FullVariantBadInput : public testing::TestWithParam<Deliverable> {};
 
 // The first sum's trace lines show what was read: x, x + 1, y come second to
 // fourth. The run must match a run on those numbers written cleanly.
 TEST_P(FullVariantBadInput, BehavesLikeTheNumbersTheCLibraryConverted) {
-  const std::string& name = GetParam();
+  const Deliverable& d = GetParam();
   for (const BadInput& c : all_bad_inputs()) {
     SCOPED_TRACE(std::string(c.name) + ", input '" + c.input + "'");
-    const ProgramRun first = run_on(name, c.input);
-    const ProgramRun second = run_on(name, c.input);
+    const ProcessRun first = run_on(d, c.input);
+    const ProcessRun second = run_on(d, c.input);
     EXPECT_EQ(first.signal, 0);
     EXPECT_TRUE(first.exited || first.still_running) << outcome(first);
     EXPECT_EQ(outcome(first), outcome(second)) << "differs between runs";
 
-    const Reading read = reading_on(name, c);
+    const Reading read = reading_on(d, c);
     ASSERT_GE(first.lines.size(), 4u) << outcome(first);
     EXPECT_EQ(first.lines[1], std::to_string(read.x));
     EXPECT_EQ(first.lines[3], std::to_string(read.y));
     const std::string clean = std::to_string(read.x) + " " + std::to_string(read.y);
-    EXPECT_EQ(outcome(first), outcome(run_on(name, clean))) << "clean input '" << clean << "'";
+    EXPECT_EQ(outcome(first), outcome(run_on(d, clean))) << "clean input '" << clean << "'";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Deliverables, FullVariantBadInput, testing::ValuesIn(kFullVariant),
-                         [](const auto& info) { return test_suffix(info.param); });
+INSTANTIATE_TEST_SUITE_P(Deliverables, FullVariantBadInput, testing::ValuesIn(full_variant()),
+                         [](const auto& info) { return test_name(info.param.name); });
 
 // Builds whose conversions read the same numbers give the same run; the two
 // i386 builds therefore agree on every row, and all three on kAgreed.
 TEST(BadInputAcrossDeliverables, FullBuildsAgreeWhereTheirConversionAgrees) {
   for (const BadInput& c : all_bad_inputs()) {
     SCOPED_TRACE(std::string(c.name) + ", input '" + c.input + "'");
+    const std::vector<Deliverable> full = full_variant();
     std::vector<std::string> outcomes;
-    for (const std::string& name : kFullVariant) outcomes.push_back(outcome(run_on(name, c.input)));
-    for (std::size_t a = 0; a < kFullVariant.size(); ++a) {
-      for (std::size_t b = a + 1; b < kFullVariant.size(); ++b) {
-        if (reading_on(kFullVariant[a], c) != reading_on(kFullVariant[b], c)) continue;
-        EXPECT_EQ(outcomes[a], outcomes[b]) << kFullVariant[a] << " vs " << kFullVariant[b];
+    for (const Deliverable& d : full) outcomes.push_back(outcome(run_on(d, c.input)));
+    for (std::size_t a = 0; a < full.size(); ++a) {
+      for (std::size_t b = a + 1; b < full.size(); ++b) {
+        if (reading_on(full[a], c) != reading_on(full[b], c)) continue;
+        EXPECT_EQ(outcomes[a], outcomes[b]) << full[a].name << " vs " << full[b].name;
       }
     }
   }
@@ -147,10 +146,12 @@ TEST(BadInputAcrossDeliverables, FullBuildsAgreeWhereTheirConversionAgrees) {
 // one trace line, TailCaller's, the same as the full x86-64 build's first line,
 // and status 0, whatever the input.
 TEST(ReducedVariantBadInput, WritesTailCallersLineForTheFirstNumberAndEndsWithZero) {
+  const Deliverable& reduced = deliverable({.reduced = true});
+  const Deliverable& full_x86_64 = deliverable({.processor = Processor::x86_64, .reduced = false});
   for (const BadInput& c : all_bad_inputs()) {
     SCOPED_TRACE(std::string(c.name) + ", input '" + c.input + "'");
-    const ProgramRun first = run_on(kReducedVariant, c.input);
-    const ProgramRun second = run_on(kReducedVariant, c.input);
+    const ProcessRun first = run_on(reduced, c.input);
+    const ProcessRun second = run_on(reduced, c.input);
     EXPECT_EQ(first.signal, 0);
     EXPECT_TRUE(first.exited) << outcome(first);
     EXPECT_EQ(first.exit_status, 0);
@@ -158,8 +159,8 @@ TEST(ReducedVariantBadInput, WritesTailCallersLineForTheFirstNumberAndEndsWithZe
     EXPECT_EQ(outcome(first), outcome(second)) << "differs between runs";
 
     const std::string clean = std::to_string(c.read_64.x);
-    EXPECT_EQ(outcome(first), outcome(run_on(kReducedVariant, clean))) << "clean input " << clean;
-    const ProgramRun full = run_on("sample-x86_64-dynamic", c.input);
+    EXPECT_EQ(outcome(first), outcome(run_on(reduced, clean))) << "clean input " << clean;
+    const ProcessRun full = run_on(full_x86_64, c.input);
     ASSERT_FALSE(full.lines.empty());
     ASSERT_FALSE(first.lines.empty());
     EXPECT_EQ(first.lines[0], full.lines[0]);

@@ -8,9 +8,9 @@
 #include <csignal>
 #include <string>
 
-#include "deliverables.h"
 #include "process_memory.h"
-#include "run_program.h"
+#include "run_deliverable.h"
+#include "test_name.h"
 
 namespace sample_test {
 namespace {
@@ -20,7 +20,7 @@ constexpr std::size_t kSettledLine = 1'000;  // the chain has long reached its f
 constexpr std::size_t kLines = 100'000;
 
 struct ChainRun {
-  ProgramRun run;
+  ProcessRun run;
   rlim_t stack_limit_seen = 0;  // the soft stack limit the process actually had
   ProcessMemory settled, last;  // at kSettledLine and at kLines
 };
@@ -39,7 +39,8 @@ ChainRun run_chain(const std::string& path, rlim_t stack_limit) {
       chain.last = read_process_memory(pid);
     }
   };
-  chain.run = run_program(path, "0 0", options);
+  options.input = "0 0";
+  chain.run = run_process({path}, options);
   return chain;
 }
 
@@ -49,7 +50,7 @@ std::string figures(const ProcessMemory& m) {
 }
 
 testing::AssertionResult ran_flat(const ChainRun& chain) {
-  const ProgramRun& run = chain.run;
+  const ProcessRun& run = chain.run;
   if (!run.still_running)
     return testing::AssertionFailure()
            << "stopped after " << run.lines.size() << " lines (signal " << run.signal << ", "
@@ -65,18 +66,18 @@ testing::AssertionResult ran_flat(const ChainRun& chain) {
   return testing::AssertionSuccess() << figures(chain.last);
 }
 
-class EndlessChain : public testing::TestWithParam<std::string> {};
+class EndlessChain : public testing::TestWithParam<Deliverable> {};
 
 TEST_P(EndlessChain, RunsInConstantMemoryUnderA64KiBStack) {
-  const ChainRun chain = run_chain(deliverable(GetParam()), kSmallStack);
+  const ChainRun chain = run_chain(GetParam().path, kSmallStack);
   EXPECT_EQ(chain.stack_limit_seen, kSmallStack);
   EXPECT_TRUE(ran_flat(chain));
   ASSERT_EQ(chain.run.lines.size(), kLines);
   EXPECT_EQ(chain.run.lines.back(), "4369100");  // still the chain's fixed point
 }
 
-INSTANTIATE_TEST_SUITE_P(Deliverables, EndlessChain, testing::ValuesIn(kFullVariant),
-                         [](const auto& info) { return test_suffix(info.param); });
+INSTANTIATE_TEST_SUITE_P(Deliverables, EndlessChain, testing::ValuesIn(full_variant()),
+                         [](const auto& info) { return test_name(info.param.name); });
 
 // The checks can fail: a chain whose every turn is a call overflows the small
 // stack, and under a large one it keeps running but its stack grows.

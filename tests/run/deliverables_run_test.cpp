@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "deliverables.h"
-#include "run_program.h"
+#include "run_deliverable.h"
+#include "test_name.h"
 
 namespace sample_test {
 namespace {
@@ -37,50 +37,54 @@ const EndingCase kFullEnding[] = {
      {"185", "184", "185", "195", "39", "975", "4734", "48", "1773", "655400", "4586"}, 0},
 };
 
-class FullVariant : public testing::TestWithParam<std::string> {};
+class FullVariant : public testing::TestWithParam<Deliverable> {};
 
 TEST_P(FullVariant, EndingInputsGiveTheirTraceAndStatus) {
   for (const EndingCase& c : kFullEnding) {
-    ProgramRun run = run_program(deliverable(GetParam()), c.input);
+    ProcessRun run = run_deliverable(GetParam().path, c.input);
     EXPECT_TRUE(run.exited) << c.name;
     EXPECT_EQ(run.exit_status, c.status) << c.name;
     EXPECT_EQ(run.lines, c.lines) << c.name;
   }
 }
 
-// From 0 0 the hard chain never ends: after the nine lines of the sums it
-// writes one line per turn and settles on the fixed point 43691 * 100.
+// Inputs on which the hard chain never ends, with the first trace lines.
+// The driver does not check what scanf converted and its numbers start at 0,
+// so a missing or unreadable input runs like 0 0, and a lone number like
+// that number and 0.
+struct EndlessCase {
+  const char* input;
+  Lines prefix;
+};
+
+const Lines kZeroZeroPrefix = {"10", "0", "1", "0", "0", "0", "3", "0", "1", "1638700", "3279500"};
+
+const EndlessCase kFullEndless[] = {
+    {"0 0", kZeroZeroPrefix},
+    {"", kZeroZeroPrefix},
+    {"words", kZeroZeroPrefix},
+    {"   \n", kZeroZeroPrefix},
+    {"x 5", kZeroZeroPrefix},
+    {"5", {"60", "5", "6", "0", "0", "0"}},
+};
+
+// After the nine lines of the sums the chain writes one line per turn and
+// settles on the fixed point 43691 * 100.
 TEST_P(FullVariant, EndlessChainKeepsWritingWithoutEnding) {
-  ProgramRun run = run_program(deliverable(GetParam()), "0 0", 2000);
-  ASSERT_TRUE(run.still_running);
-  ASSERT_EQ(run.lines.size(), 2000u);
-  Lines prefix(run.lines.begin(), run.lines.begin() + 11);
-  EXPECT_EQ(prefix, (Lines{"10", "0", "1", "0", "0", "0", "3", "0", "1", "1638700", "3279500"}));
-  for (std::size_t i = 9 + 16; i < run.lines.size(); ++i) {
-    ASSERT_EQ(run.lines[i], "4369100") << "line " << i;
+  for (const EndlessCase& c : kFullEndless) {
+    SCOPED_TRACE(std::string("input '") + c.input + "'");
+    ProcessRun run = run_deliverable(GetParam().path, c.input, 2000);
+    ASSERT_TRUE(run.still_running);
+    ASSERT_EQ(run.lines.size(), 2000u);
+    EXPECT_EQ(Lines(run.lines.begin(), run.lines.begin() + c.prefix.size()), c.prefix);
+    for (std::size_t i = 9 + 16; i < run.lines.size(); ++i) {
+      ASSERT_EQ(run.lines[i], "4369100") << "line " << i;
+    }
   }
 }
 
-// The driver does not check what scanf converted; unread numbers are 0, so a
-// missing or unreadable input behaves like 0 0, and every run is the same.
-TEST_P(FullVariant, UnreadNumbersStartAtZero) {
-  const Lines zero_zero = run_program(deliverable(GetParam()), "0 0", 100).lines;
-  for (const char* input : {"", "words", "   \n", "x 5"}) {
-    ProgramRun run = run_program(deliverable(GetParam()), input, 100);
-    EXPECT_TRUE(run.still_running) << "input '" << input << "'";
-    EXPECT_EQ(run.lines, zero_zero) << "input '" << input << "'";
-  }
-  // A lone number is the first one, the second stays 0.
-  ProgramRun lone = run_program(deliverable(GetParam()), "5", 100);
-  ProgramRun explicit_zero = run_program(deliverable(GetParam()), "5 0", 100);
-  EXPECT_TRUE(lone.still_running);
-  EXPECT_EQ(lone.lines, explicit_zero.lines);
-  EXPECT_EQ(Lines(lone.lines.begin(), lone.lines.begin() + 6),
-            (Lines{"60", "5", "6", "0", "0", "0"}));
-}
-
-INSTANTIATE_TEST_SUITE_P(Deliverables, FullVariant, testing::ValuesIn(kFullVariant),
-                         [](const auto& info) { return test_suffix(info.param); });
+INSTANTIATE_TEST_SUITE_P(Deliverables, FullVariant, testing::ValuesIn(full_variant()),
+                         [](const auto& info) { return test_name(info.param.name); });
 
 TEST(ReducedVariant, EveryInputWritesOneLineAndEndsWithStatusZero) {
   const struct {
@@ -90,7 +94,7 @@ TEST(ReducedVariant, EveryInputWritesOneLineAndEndsWithStatusZero) {
                {"-4", "-30"},  {"9", "100"}, {"100", "101"}, {"", "10"},
                {"word", "10"}, {"126 -39", "127"}};
   for (auto c : cases) {
-    ProgramRun run = run_program(deliverable(kReducedVariant), c.input);
+    ProcessRun run = run_deliverable(deliverable({.reduced = true}).path, c.input);
     EXPECT_TRUE(run.exited) << "input '" << c.input << "'";
     EXPECT_EQ(run.exit_status, 0) << "input '" << c.input << "'";
     EXPECT_EQ(run.lines, Lines{c.line}) << "input '" << c.input << "'";

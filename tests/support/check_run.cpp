@@ -3,7 +3,7 @@
 #include <sstream>
 #include <utility>
 
-#include "tool_run.h"
+#include "process_run.h"
 
 namespace sample_test {
 namespace {
@@ -31,7 +31,9 @@ bool parse_verdict(const std::string& line, std::string& property, Verdict& verd
 }  // namespace
 
 CheckReport run_check(const std::string& tool, const std::vector<std::string>& args) {
-  ToolRun run = run_tool(tool, args);
+  std::vector<std::string> argv = {tool};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ProcessRun run = run_process(argv);
   CheckReport report;
   report.exit_status = run.exit_status;
   report.out = std::move(run.out);

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "command_output.h"
+#include "process_run.h"
 
 namespace sample_test {
 
@@ -63,9 +63,15 @@ void for_each_symbol(Elf* elf, GElf_Word type, F visit) {
   }
 }
 
-std::string tool_output(const std::string& command) {
-  CommandOutput r = run_command(command + " 2>/dev/null");
-  if (r.status != 0) throw std::runtime_error("failed: " + command);
+// What a tool writes on standard output; its standard error is only shown
+// when it fails.
+std::string tool_output(const std::vector<std::string>& argv) {
+  ProcessRun r = run_process(argv);
+  if (r.exit_status != 0) {
+    std::string command;
+    for (const auto& a : argv) command += (command.empty() ? "" : " ") + a;
+    throw std::runtime_error("failed: " + command + ": " + r.err);
+  }
   return r.out;
 }
 
@@ -73,7 +79,7 @@ std::vector<PcRange> read_fdes(const std::string& path) {
   // e.g. "00000018 0000000000000014 0000001c FDE cie=00000000 pc=0000000000401020..0000000000401046"
   static const std::regex fde(R"(\bFDE\b.*\bpc=([0-9a-f]+)\.\.([0-9a-f]+))");
   std::vector<PcRange> out;
-  for (const auto& line : split_lines(tool_output(READELF " --debug-dump=frames " + shell_quoted(path)))) {
+  for (const auto& line : split_lines(tool_output({READELF, "--debug-dump=frames", path}))) {
     std::smatch m;
     if (std::regex_search(line, m, fde))
       out.push_back({std::stoull(m[1], nullptr, 16), std::stoull(m[2], nullptr, 16)});
@@ -85,8 +91,8 @@ std::vector<std::string> read_comment(const std::string& path) {
   // e.g. "  [     0]  GCC: (Debian 12.2.0-14+deb12u1) 12.2.0"
   static const std::regex entry(R"(^\s*\[\s*[0-9a-f]+\]  (.*)$)");
   std::vector<std::string> out;
-  CommandOutput r = run_command(READELF " -p .comment " + shell_quoted(path) + " 2>/dev/null");
-  for (const auto& line : split_lines(r.out)) {
+  // A file without .comment makes readelf complain; it then lists nothing.
+  for (const auto& line : split_lines(run_process({READELF, "-p", ".comment", path}).out)) {
     std::smatch m;
     if (std::regex_match(line, m, entry)) out.push_back(m[1]);
   }
@@ -99,7 +105,7 @@ std::vector<std::string> read_needed_versions(const std::string& path) {
   static const std::regex name(R"(^\s*0x[0-9a-f]+:\s+Name: (\S+)\s+Flags:)");
   std::vector<std::string> out;
   std::string current;
-  for (const auto& line : split_lines(tool_output(READELF " -V " + shell_quoted(path)))) {
+  for (const auto& line : split_lines(tool_output({READELF, "-V", path}))) {
     std::smatch m;
     if (std::regex_search(line, m, file))
       current = m[1];
@@ -124,7 +130,7 @@ FileView read_file_view(const std::string& path, const std::optional<std::string
   view.path = path;
   view.symbol_path = twin.value_or(path);
   view.raw = read_all(path);
-  view.sha256 = tool_output("sha256sum " + shell_quoted(path)).substr(0, 64);
+  view.sha256 = tool_output({SHA256SUM, path}).substr(0, 64);
 
   ElfFile file(path);
   Elf* elf = file.get();
@@ -179,15 +185,19 @@ std::optional<std::string> bytes_at(const FileView& view, uint64_t address, uint
 }
 
 std::vector<Instruction> disassemble(const FileView& view, uint64_t start, uint64_t end) {
-  std::ostringstream command;
-  command << OBJDUMP " -d -w --no-show-raw-insn --start-address=0x" << std::hex << start << " --stop-address=0x"
-          << end << " " << shell_quoted(view.symbol_path);
+  auto hex = [](uint64_t value) {
+    std::ostringstream out;
+    out << "0x" << std::hex << value;
+    return out.str();
+  };
   // e.g. " 8049289:\tja     8049297 <SwitchStatement+0x17>"
   static const std::regex line_form(R"(^\s*([0-9a-f]+):\t(.*)$)");
   static const std::regex direct(R"(^([0-9a-f]+) <([^>]+)>$)");
   static const std::regex blanks(R"(\s+)");
   std::vector<Instruction> out;
-  for (const auto& line : split_lines(tool_output(command.str()))) {
+    const std::vector<std::string> command = {OBJDUMP, "-d", "-w", "--no-show-raw-insn", "--start-address=" + hex(start),
+                                            "--stop-address=" + hex(end), view.symbol_path};
+  for (const auto& line : split_lines(tool_output(command))) {
     std::smatch m;
     if (!std::regex_match(line, m, line_form)) continue;
     Instruction insn;

@@ -6,10 +6,11 @@
 #include <functional>
 #include <set>
 
-#include "command_output.h"
+#include "deliverables.h"
 #include "file_view.h"
 #include "manifest_disagreements.h"
-#include "truth_deliverables.h"
+#include "process_run.h"
+#include "test_name.h"
 
 namespace sample_test {
 namespace {
@@ -17,9 +18,10 @@ namespace {
 using nlohmann::json;
 
 json describe(const Deliverable& d) {
-  std::string command = groundtruth_command("describe", d);
-  CommandOutput r = run_command(command);
-  if (r.status != 0) throw std::runtime_error("describe failed: " + command);
+  std::vector<std::string> argv = {GROUNDTRUTH, "describe"};
+  for (const std::string& a : file_arguments(d)) argv.push_back(a);
+  ProcessRun r = run_process(argv);
+  if (r.exit_status != 0) throw std::runtime_error("describe failed on " + d.name + ": " + r.err);
   return json::parse(r.out);
 }
 
@@ -51,13 +53,6 @@ TEST_P(EachDeliverable, ManifestAgreesWithTheFile) {
   std::set<std::string> kinds;
   for (const auto& t : r.manifest.at("transfers")) kinds.insert(t.at("kind"));
   EXPECT_EQ(kinds, (std::set<std::string>{"call", "tail-jump", "exit-call", "noreturn-call"}));
-}
-
-std::vector<Deliverable> stripped_deliverables() {
-  std::vector<Deliverable> out;
-  for (const auto& d : deliverables())
-    if (d.twin) out.push_back(d);
-  return out;
 }
 
 class StrippedDeliverable : public testing::TestWithParam<Deliverable> {};
@@ -183,8 +178,10 @@ TEST_P(EachDeliverable, EveryTamperedManifestIsCaught) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Deliverables, EachDeliverable, testing::ValuesIn(deliverables()), test_name);
-INSTANTIATE_TEST_SUITE_P(Deliverables, StrippedDeliverable, testing::ValuesIn(stripped_deliverables()), test_name);
+INSTANTIATE_TEST_SUITE_P(Deliverables, EachDeliverable, testing::ValuesIn(deliverables()),
+                         [](const auto& info) { return test_name(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Deliverables, StrippedDeliverable, testing::ValuesIn(deliverables({.stripped = true})),
+                         [](const auto& info) { return test_name(info.param.name); });
 
 }  // namespace
 }  // namespace sample_test

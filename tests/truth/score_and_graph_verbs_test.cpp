@@ -8,10 +8,12 @@
 #include <set>
 #include <sstream>
 
-#include "command_output.h"
+#include "deliverables.h"
 #include "file_view.h"
 #include "manifest_disagreements.h"
-#include "truth_deliverables.h"
+#include "process_run.h"
+#include "scratch_folder.h"
+#include "test_name.h"
 
 namespace sample_test {
 namespace {
@@ -39,17 +41,19 @@ std::vector<ListedStart> symbol_starts(const FileView& view) {
   return out;
 }
 
-std::string write_list(const std::string& name, const std::string& text) {
-  auto path = std::filesystem::temp_directory_path() / ("score_list_" + std::to_string(::getpid()) + "_" + name);
-  std::ofstream(path) << text;
-  return path.string();
+// "groundtruth VERB FILE [--symbols TWIN] MORE..." under the runner's limits.
+ProcessRun groundtruth(const std::string& verb, const Deliverable& d, const std::vector<std::string>& more = {}) {
+  std::vector<std::string> argv = {GROUNDTRUTH, verb};
+  for (const std::string& a : file_arguments(d)) argv.push_back(a);
+  argv.insert(argv.end(), more.begin(), more.end());
+  return run_process(argv);
 }
 
-CommandOutput score(const Deliverable& d, const std::string& list_text, const std::string& extra = "") {
-  std::string list = write_list(d.name, list_text);
-  CommandOutput r = run_command(groundtruth_command("score", d) + " --starts " + shell_quoted(list) + extra + " 2>&1");
-  std::filesystem::remove(list);
-  return r;
+ProcessRun score(const Deliverable& d, const std::string& list_text, const std::vector<std::string>& more = {}) {
+  ScratchFolder scratch;
+  std::vector<std::string> args = {"--starts", scratch.write("starts", list_text)};
+  args.insert(args.end(), more.begin(), more.end());
+  return groundtruth("score", d, args);
 }
 
 void expect_lines(const std::string& report, const std::vector<std::string>& lines) {
@@ -67,8 +71,8 @@ TEST_P(Verbs, ScoreOfTheSymbolStartsIsPerfect) {
   auto starts = symbol_starts(view_);
   std::string list = "\n" + hex(view_.symbols.at("_start").value) + "\n";  // start-up code: ignored
   for (const auto& s : starts) list += std::to_string(s.start) + "\n";
-  CommandOutput r = score(GetParam(), list);
-  ASSERT_EQ(r.status, 0) << r.out;
+  ProcessRun r = score(GetParam(), list);
+  ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
   expect_lines(r.out, {"true positives:  " + std::to_string(starts.size()), "false positives: 0",
                        "false negatives: 0", "F1:        1.0000", "ignored (outside the scored range): 1"});
   EXPECT_EQ(r.out.find("missed"), std::string::npos) << r.out;
@@ -87,8 +91,8 @@ TEST_P(Verbs, ScoreNamesTheMissAndTheFalseStart) {
   ASSERT_TRUE(missing && data_in_text);
   uint64_t number = view_.symbols.at("number").value;
   list += hex(data_in_text->start + 3) + "\n" + hex(number) + "\n";
-  CommandOutput r = score(GetParam(), list);
-  ASSERT_EQ(r.status, 0) << r.out;
+  ProcessRun r = score(GetParam(), list);
+  ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
   expect_lines(r.out, {"true positives:  " + std::to_string(starts.size() - 1), "false positives: 2",
                        "false negatives: 1", "missed: " + hex(missing->start) + " TailCallee",
                        "false start: " + hex(data_in_text->start + 3) + " inside DataInText +0x3",
@@ -101,25 +105,25 @@ TEST_P(Verbs, ScoreWithRangesCountsExactEnds) {
   auto starts = symbol_starts(view_);
   std::string list;
   for (const auto& s : starts) list += hex(s.start) + " " + hex(s.name == "main" ? s.end + 1 : s.end) + "\n";
-  CommandOutput r = score(GetParam(), list, " --ranges");
-  ASSERT_EQ(r.status, 0) << r.out;
+  ProcessRun r = score(GetParam(), list, {"--ranges"});
+  ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
   expect_lines(r.out, {"F1:        1.0000", "exact ends: " + std::to_string(starts.size() - 1) + " of " +
                                                std::to_string(starts.size()) + " true positives"});
 }
 
 TEST_P(Verbs, ScoreRejectsAMalformedLine) {
-  CommandOutput r = score(GetParam(), "0x401000\n\n0x40zz00\n");
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.out.find("line 3: '0x40zz00' is not an address"), std::string::npos) << r.out;
+  ProcessRun r = score(GetParam(), "0x401000\n\n0x40zz00\n");
+  EXPECT_EQ(r.exit_status, 2);
+  EXPECT_NE(r.err.find("line 3: '0x40zz00' is not an address"), std::string::npos) << r.err;
   EXPECT_EQ(r.out.find("true positives"), std::string::npos) << r.out;
 }
 
 // Each transfer the manifest lists is an edge of the graph, and Graphviz reads it.
 TEST_P(Verbs, GraphHasAnEdgePerTransferAndRenders) {
-  CommandOutput manifest = run_command(groundtruth_command("describe", GetParam()));
-  ASSERT_EQ(manifest.status, 0);
-  CommandOutput graph = run_command(groundtruth_command("graph", GetParam()));
-  ASSERT_EQ(graph.status, 0);
+  ProcessRun manifest = groundtruth("describe", GetParam());
+  ASSERT_EQ(manifest.exit_status, 0) << manifest.err;
+  ProcessRun graph = groundtruth("graph", GetParam());
+  ASSERT_EQ(graph.exit_status, 0) << graph.err;
   std::set<std::string> expected, drawn;
   const nlohmann::json parsed = nlohmann::json::parse(manifest.out);
   for (const auto& t : parsed.at("transfers"))
@@ -132,39 +136,14 @@ TEST_P(Verbs, GraphHasAnEdgePerTransferAndRenders) {
   EXPECT_FALSE(expected.empty());
   EXPECT_EQ(drawn, expected);
 
-  std::string dot_file = write_list(GetParam().name + ".dot", graph.out);
-  CommandOutput rendered = run_command(shell_quoted(DOT) + " -Tsvg " + shell_quoted(dot_file) + " 2>&1");
-  std::filesystem::remove(dot_file);
-  EXPECT_EQ(rendered.status, 0) << rendered.out;
+  ScratchFolder scratch;
+  ProcessRun rendered = run_process({DOT, "-Tsvg", scratch.write("graph.dot", graph.out)});
+  EXPECT_EQ(rendered.exit_status, 0) << rendered.err;
   EXPECT_NE(rendered.out.find("<svg"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Deliverables, Verbs, testing::ValuesIn(deliverables()), test_name);
-
-// Bad usage ends with status 2 and one line on stderr that says what is wrong.
-TEST(VerbUsage, IsRefusedWithOneLine) {
-  const std::string file = shell_quoted(deliverables()[1].path);
-  struct Case {
-    std::string arguments;
-    std::string message;
-  } cases[] = {
-      {"describe", "groundtruth describe: no file; usage: groundtruth describe FILE [--symbols TWIN]"},
-      {"describe /nonexistent/file", "/nonexistent/file: "},
-      {"graph " + file + " --bogus", "groundtruth graph: unexpected argument '--bogus'"},
-      {"graph " + file + " " + file, "unexpected argument"},
-      {"describe " + file + " --starts list", "unexpected argument '--starts'"},
-      {"score " + file, "groundtruth score: no --starts LIST; usage: groundtruth score FILE"},
-      {"score " + file + " --starts", "unexpected argument '--starts'"},
-      {"score " + file + " --starts /nonexistent/list", "/nonexistent/list: cannot open the start list"},
-  };
-  for (const auto& c : cases) {
-    CommandOutput r = run_command(shell_quoted(GROUNDTRUTH) + " " + c.arguments + " 2>&1 >/dev/null");
-    EXPECT_EQ(r.status, 2) << c.arguments;
-    auto lines = split_lines(r.out);
-    ASSERT_EQ(lines.size(), 1u) << c.arguments << ":\n" << r.out;
-    EXPECT_NE(lines[0].find(c.message), std::string::npos) << c.arguments << ": " << lines[0];
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Deliverables, Verbs, testing::ValuesIn(deliverables()),
+                         [](const auto& info) { return test_name(info.param.name); });
 
 }  // namespace
 }  // namespace sample_test

@@ -1,4 +1,4 @@
-#include "deliverables.h"
+#include "deliverable_identities.h"
 
 #include <string_view>
 
