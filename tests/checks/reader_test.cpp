@@ -34,20 +34,23 @@ TEST_P(StrippedFileAlone, FramesFromMainGiveTheTwinsFunctions) {
   const Deliverable& d = GetParam();
   Facts alone = groundtruth::read_facts(d.path, std::nullopt);
   const Facts& named = facts_of(d);
-  EXPECT_EQ(alone.located_by, "call frames and entry code");
+  EXPECT_EQ(alone.located_by, "call frames, entry code and the code's calls");
+  EXPECT_TRUE(alone.naming_problems.empty()) << alone.naming_problems.front();
   ASSERT_EQ(alone.functions.size(), named.functions.size());
   for (size_t i = 0; i < named.functions.size(); ++i) {
     EXPECT_EQ(alone.functions[i].start, named.functions[i].start) << named.functions[i].name;
     EXPECT_EQ(alone.functions[i].end, named.functions[i].end) << named.functions[i].name;
-    EXPECT_TRUE(alone.functions[i].name.empty());
+    EXPECT_EQ(alone.functions[i].name, named.functions[i].name) << "at " << alone.functions[i].start;
+    EXPECT_EQ(alone.functions[i].source, named.functions[i].source) << named.functions[i].name;
   }
   EXPECT_EQ(alone.reduced, named.reduced);
-  // Without names the checks that need them fail rather than pass.
-  for (const auto& line : groundtruth::check_all(alone)) {
-    if (line.property == "symbols" || line.property == "switch") {
-      EXPECT_FALSE(line.result.ok) << line.property;
-    }
-  }
+  ASSERT_TRUE(alone.number.has_value());
+  ASSERT_TRUE(named.number.has_value());
+  EXPECT_EQ(alone.number->address, named.number->address);
+  EXPECT_EQ(alone.number->size, named.number->size);
+  EXPECT_EQ(alone.number->values, named.number->values);
+  // Named from its own code, the file holds every property it holds with its twin.
+  for (const auto& line : groundtruth::check_all(alone)) EXPECT_TRUE(line.result.ok) << line.property;
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, StrippedFileAlone, testing::ValuesIn(deliverables({.stripped = true})),

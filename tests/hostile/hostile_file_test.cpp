@@ -16,6 +16,7 @@
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -295,6 +296,17 @@ std::vector<Hostile> hostile_files() {
       {"TwinFunctionOutsideAnySection",
        changed_twin([](ElfImage& i) { i.set(i.symbol_at(".symtab", "TailCaller"), kSymbolValue, 0x10); }),
        "does not lie inside a section", "TailCaller"},
+      // The twin's symbols of two functions swapped: its names are not what
+      // the stripped file's own calls make them.
+      {"TwinNamesDisagreeWithTheCode", changed_twin([](ElfImage& i) {
+         GElf_Sym tail = i.symbol(".symtab", "TailCaller");
+         GElf_Sym sw = i.symbol(".symtab", "SwitchStatement");
+         i.set(i.symbol_at(".symtab", "TailCaller"), kSymbolValue, sw.st_value);
+         i.set(i.symbol_at(".symtab", "TailCaller"), kSymbolSize, sw.st_size);
+         i.set(i.symbol_at(".symtab", "SwitchStatement"), kSymbolValue, tail.st_value);
+         i.set(i.symbol_at(".symtab", "SwitchStatement"), kSymbolSize, tail.st_size);
+       }),
+       "but the code of", "makes it SwitchStatement"},
   };
 }
 
@@ -341,6 +353,97 @@ TEST_P(HostileFile, EveryVerbExitsTwoWithOneLineNamingFileAndProblem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Malformed, HostileFile, testing::ValuesIn(hostile_files()),
+                         [](const auto& info) { return test_name(info.param.name); });
+
+// A stripped file given alone whose code does not lead to the sample: each
+// row changes one instruction of the x86-64 deliverable, found through its
+// twin. The check must fail (exit 1) and say what the structure lacked,
+// rather than ask for a twin or name a function wrongly.
+struct WrongStructure {
+  const char* name;
+  std::function<void(ElfImage&, const groundtruth::Facts&)> change;
+  const char* lacked;  // a phrase the failing lines must hold
+};
+
+void PrintTo(const WrongStructure& w, std::ostream* os) { *os << w.name; }
+
+const groundtruth::Transfer& transfer(const groundtruth::Facts& f, const std::string& from, const std::string& to) {
+  for (const auto& t : f.transfers) {
+    if (t.from == from && t.to == to) return t;
+  }
+  throw std::runtime_error("no transfer " + from + "->" + to);
+}
+
+const groundtruth::Function& function(const groundtruth::Facts& f, const std::string& name) {
+  for (const auto& fn : f.functions) {
+    if (fn.name == name) return fn;
+  }
+  throw std::runtime_error("no function " + name);
+}
+
+// Points the direct call or jump at `at` (rel32 in its last four bytes) to `target`.
+void retarget(ElfImage& image, const groundtruth::Facts& f, uint64_t at, uint64_t target) {
+  for (const auto& fn : f.functions) {
+    for (const auto& in : fn.code) {
+      if (in.address != at) continue;
+      image.set_word(image.file_offset_of(in.next() - 4), static_cast<uint32_t>(target - in.next()), 4);
+      return;
+    }
+  }
+  throw std::runtime_error("no instruction at " + std::to_string(at));
+}
+
+const WrongStructure kWrongStructures[] = {
+    {"MainCallsTailCallerForSwitchStatement",
+     [](ElfImage& i, const groundtruth::Facts& f) {
+       retarget(i, f, transfer(f, "main", "SwitchStatement").at, function(f, "TailCaller").start);
+     },
+     "main calls 6 of them: neither variant's"},
+    {"MainCallsSwitchStatementAndTailCallerSwapped",
+     [](ElfImage& i, const groundtruth::Facts& f) {
+       retarget(i, f, transfer(f, "main", "SwitchStatement").at, function(f, "TailCaller").start);
+       retarget(i, f, transfer(f, "main", "TailCaller").at, function(f, "SwitchStatement").start);
+     },
+     "no call or jump of a named function names the function at"},
+    {"NonReturnCallTestHardCallsOnlyNonReturnCall1",
+     [](ElfImage& i, const groundtruth::Facts& f) {
+       retarget(i, f, transfer(f, "NonReturnCallTestHard", "NonReturnCall2").at, function(f, "NonReturnCall1").start);
+     },
+     "NonReturnCallTestHard reaches 1 unnamed functions, the sample's 2"},
+    {"DataInTextReadsInsideItself",
+     [](ElfImage& i, const groundtruth::Facts& f) {
+       const groundtruth::Function& data = function(f, "DataInText");
+       for (const auto& in : data.code) {
+         for (const auto& op : in.ops) {
+           if (op.kind != groundtruth::Operand::Kind::mem || op.base != groundtruth::Reg::none || op.disp == 0) continue;
+           // The displacement is the instruction's last four bytes.
+           i.set_word(i.file_offset_of(in.next() - 4), data.start, 4);
+           return;
+         }
+       }
+       throw std::runtime_error("DataInText reads no absolute address");
+     },
+     "DataInText reads no absolute address"},
+};
+
+class StructureNotTheSample : public testing::TestWithParam<WrongStructure> {};
+
+TEST_P(StructureNotTheSample, CheckFailsSayingWhatTheStructureLacked) {
+  groundtruth::Facts truth = groundtruth::read_facts(kDyn64.path, kDyn64.twin);
+  ElfImage image(kDyn64.path);
+  GetParam().change(image, truth);
+  std::string file = image.write(scratch_file(GetParam().name));
+  ProcessRun run = run_tool({"check", file});
+  SCOPED_TRACE(run.out + run.err);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("FAIL layout: "), std::string::npos);
+  EXPECT_NE(run.out.find(GetParam().lacked), std::string::npos);
+  EXPECT_EQ(run.out.find("--symbols"), std::string::npos);
+  EXPECT_EQ(run.out.find("ok   number"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stripped, StructureNotTheSample, testing::ValuesIn(kWrongStructures),
                          [](const auto& info) { return test_name(info.param.name); });
 
 // A file's own strings reach the manifest; bytes in them that are no UTF-8

@@ -3,6 +3,7 @@
 namespace groundtruth {
 
 bool functions_named(const Facts& f) {
+  if (!f.naming_problems.empty()) return false;
   for (const auto& fn : f.functions) {
     if (!fn.name.empty()) return true;
   }
@@ -11,8 +12,8 @@ bool functions_named(const Facts& f) {
 
 CheckResult names_unknown(const Facts& f) {
   return fail(std::to_string(f.functions.size()) + " functions found by " +
-              (f.located_by.empty() ? std::string("nothing") : f.located_by) +
-              ", unnamed: a stripped file needs --symbols TWIN");
+              (f.located_by.empty() ? std::string("nothing") : f.located_by) + ", not the sample's: " +
+              (f.naming_problems.empty() ? std::string("none named") : join(f.naming_problems, "; ")));
 }
 
 std::string join(const std::vector<std::string>& items, const std::string& separator) {

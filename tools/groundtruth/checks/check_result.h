@@ -17,8 +17,8 @@ struct CheckResult {
 inline CheckResult pass(std::string found) { return {true, std::move(found)}; }
 inline CheckResult fail(std::string found) { return {false, std::move(found)}; }
 
-// Whether the facts name the program's functions (a stripped file read
-// without its twin does not).
+// Whether the facts name the program's functions (a stripped file whose
+// structure does not lead to the sample does not).
 bool functions_named(const Facts& f);
 CheckResult names_unknown(const Facts& f);
 std::string join(const std::vector<std::string>& items, const std::string& separator = ", ");

@@ -97,8 +97,11 @@ struct Facts {
   FileStructure file;  // what the file shows, knowing nothing of the program
 
   // Where the functions were found: "symbol table", "twin's symbol table",
-  // or "call frames and entry code".
+  // or "call frames, entry code and the code's calls".
   std::string located_by;
+  // What a stripped file's structure lacked to lead to the sample; empty
+  // when its functions are named.
+  std::vector<std::string> naming_problems;
   bool reduced = false;  // the reduced variant (no VariableNumberArgs, no hard pair)
   std::optional<uint64_t> main_from_entry;  // what the entry code hands the C library
 

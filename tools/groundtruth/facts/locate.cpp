@@ -6,6 +6,8 @@
 #include "entry_code.h"
 #include "plt.h"
 #include "program.h"
+#include "structural_names.h"
+#include "text.h"
 
 namespace groundtruth {
 
@@ -91,6 +93,44 @@ void from_frames(const ElfFile& file, const CallFrames& frames, const Decoder& d
   }
 }
 
+// The names the code's structure gives the functions that follow `main`.
+void from_structure(const ElfFile& file, const CallFrames& frames, const Decoder& decoder, Located& out) {
+  if (!out.main_from_entry) {
+    out.naming_problems.push_back("the entry code hands no main to the C library");
+    return;
+  }
+  from_frames(file, frames, decoder, out);
+  out.naming_problems = name_from_structure(file, decoder, *out.main_from_entry, out.functions, out.number,
+                                           out.library_functions);
+}
+
+// A twin of a stripped file must name its functions and `number` as the
+// stripped file's own structure does, where that structure names them all.
+void check_twin_names(const ElfFile& file, const ElfFile& twin, const CallFrames& frames, const Decoder& decoder,
+                      const Located& from_twin) {
+  Located own;
+  own.main_from_entry = from_twin.main_from_entry;
+  from_structure(file, frames, decoder, own);
+  if (!own.naming_problems.empty()) return;
+  for (const auto& fn : own.functions) {
+    auto it = std::find_if(from_twin.functions.begin(), from_twin.functions.end(),
+                           [&](const Function& t) { return t.start == fn.start; });
+    if (it == from_twin.functions.end() || it->name != fn.name) {
+      twin.fail("names the function at " + hex(fn.start) + " " +
+                (it == from_twin.functions.end() ? std::string("nothing") : it->name) + ", but the code of " +
+                file.path() + " makes it " + fn.name);
+    }
+  }
+  if (from_twin.functions.size() != own.functions.size()) {
+    twin.fail("has " + std::to_string(from_twin.functions.size()) + " program functions, but the code of " +
+              file.path() + " has " + std::to_string(own.functions.size()));
+  }
+  if (!from_twin.number || from_twin.number->address != own.number->address) {
+    twin.fail("places number " + (from_twin.number ? "at " + hex(from_twin.number->address) : std::string("nowhere")) +
+              ", but DataInText in " + file.path() + " reads it at " + hex(own.number->address));
+  }
+}
+
 void library_symbols(const ElfFile& symbols, Located& out) {
   std::map<uint64_t, std::string> best;
   auto rank = [](const std::string& n) { return known_library_names().count(n) ? 0 : n[0] == '_' ? 2 : 1; };
@@ -123,9 +163,10 @@ Located locate(const ElfFile& file, const ElfFile* twin, const CallFrames& frame
   if (names != nullptr) {
     from_symbols(*names, out);
     library_symbols(*names, out);
+    if (names == twin) check_twin_names(file, *twin, frames, decoder, out);
   } else {
-    out.located_by = "call frames and entry code";
-    from_frames(file, frames, decoder, out);
+    out.located_by = "call frames, entry code and the code's calls";
+    from_structure(file, frames, decoder, out);
   }
   for (const auto& [address, name] : plt_entries(file, decoder)) out.library_functions[address] = name;
   std::sort(out.functions.begin(), out.functions.end(),

@@ -1,7 +1,8 @@
 // Finds the program's functions in a file: from its own symbol table, or
 // from its unstripped twin's (checked to hold the same code), or, for a
 // stripped file given alone, from its call-frame entries starting at the
-// `main` that the entry code hands to the C library.
+// `main` that the entry code hands to the C library, named from the code's
+// calls (structural_names.h).
 #pragma once
 
 #include <map>
@@ -23,6 +24,9 @@ struct Located {
   std::optional<uint64_t> main_from_entry;
   std::map<uint64_t, std::string> library_functions;  // code address -> C library name
   std::vector<std::string> clone_symbols;
+  // What a stripped file's structure lacked to name its functions; empty
+  // when names were found.
+  std::vector<std::string> naming_problems;
 };
 
 Located locate(const ElfFile& file, const ElfFile* twin, const CallFrames& frames,

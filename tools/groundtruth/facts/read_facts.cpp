@@ -202,6 +202,7 @@ Facts read_facts(const std::string& path, const std::optional<std::string>& twin
   f.functions = std::move(located.functions);
   f.number = located.number;
   f.located_by = located.located_by;
+  f.naming_problems = located.naming_problems;
   f.main_from_entry = located.main_from_entry;
   f.clone_symbols = located.clone_symbols;
   if (!f.file.has_symbol_table) f.names_in_bytes = names_in_bytes(file);

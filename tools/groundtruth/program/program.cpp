@@ -69,14 +69,14 @@ const std::vector<ExpectedTransfer>& expected_calls(bool reduced) {
   static const std::vector<ExpectedTransfer> full = {
       {"main", "TailCaller"},
       {"main", "SwitchStatement"},
-      {"main", "VariableNumberArgs"},
+      {"main", "VariableNumberArgs", 2},
       {"main", "TailCallHardCaller"},
       {"main", "NonReturnCallTestEasy"},
       {"main", "NonReturnCallTestHard"},
       {"main", "DataInText"},
       {"NonReturnCall1", "NonReturnCall2"},
       {"NonReturnCall2", "NonReturnCall1"},
-      {"NonReturnCallTestHard", "NonReturnCall1"},
+      {"NonReturnCallTestHard", "NonReturnCall1", 2},
       {"NonReturnCallTestHard", "NonReturnCall2"},
       {"TailCaller", "TailCallee"},
   };
@@ -91,6 +91,32 @@ const std::vector<ExpectedTransfer>& expected_tail_jumps() {
       {"TailCallHardCallee", "TailCallHardCaller"},
   };
   return jumps;
+}
+
+std::vector<std::string> main_calls_in_order(bool reduced) {
+  std::vector<std::string> out;
+  for (const auto& t : expected_calls(reduced)) {
+    if (t.from == "main") out.push_back(t.to);
+  }
+  return out;
+}
+
+std::vector<ExpectedTransfer> expected_program_callees(const std::string& from, bool reduced) {
+  std::vector<ExpectedTransfer> out;
+  auto add = [&](const ExpectedTransfer& t) {
+    if (t.from != from) return;
+    auto same = std::find_if(out.begin(), out.end(), [&](const ExpectedTransfer& o) { return o.to == t.to; });
+    if (same == out.end()) out.push_back(t);
+  };
+  for (const auto& t : expected_calls(reduced)) add(t);
+  auto kept = variant_functions(reduced);
+  for (const auto& t : expected_tail_jumps()) {
+    if (std::find(kept.begin(), kept.end(), t.from) != kept.end() &&
+        std::find(kept.begin(), kept.end(), t.to) != kept.end()) {
+      add(t);
+    }
+  }
+  return out;
 }
 
 const std::vector<ExpectedTransfer>& expected_library_calls(bool reduced) {

@@ -3,6 +3,7 @@
 // The checks compare what the file shows against this.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,11 +31,22 @@ bool defined_in_nonret_source(const std::string& name);
 struct ExpectedTransfer {
   std::string from;
   std::string to;
+  unsigned sites = 1;  // call sites the source has for it
 };
 
 // Calls between program functions; the jumps are the calls in tail position.
+// Each caller's calls are listed in the order its source makes them.
 const std::vector<ExpectedTransfer>& expected_calls(bool reduced);
 const std::vector<ExpectedTransfer>& expected_tail_jumps();
+// The program functions main calls, in the order of their first call in the
+// variant's source (each once, though main calls VariableNumberArgs twice).
+std::vector<std::string> main_calls_in_order(bool reduced);
+// What each caller calls or jumps to among the variant's program functions
+// (calls and tail jumps together), with the source's call sites for each.
+std::vector<ExpectedTransfer> expected_program_callees(const std::string& from, bool reduced);
+
+// `number`: five 4-byte values.
+inline constexpr uint64_t kNumberSize = 20;
 // Calls of the C library's printf, exit and __isoc99_scanf.
 const std::vector<ExpectedTransfer>& expected_library_calls(bool reduced);
 

@@ -1,0 +1,68 @@
+// A stripped deliverable given alone is read from its own structure: every
+// verb must print what it prints with the twin, byte for byte, and exit the
+// same. The score lists miss functions and start in `number` and in fill, so
+// that names and the scored range show in the report.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "deliverables.h"
+#include "process_run.h"
+#include "scratch_folder.h"
+#include "test_name.h"
+
+namespace sample_test {
+namespace {
+
+// groundtruth VERB FILE [--symbols TWIN] EXTRA...
+ProcessRun groundtruth(const std::string& verb, const Deliverable& d, bool with_twin,
+                       const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> argv = {GROUNDTRUTH, verb, d.path};
+  if (with_twin) argv.insert(argv.end(), {"--symbols", *d.twin});
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  return run_process(argv);
+}
+
+class StrippedAlone : public testing::TestWithParam<Deliverable> {
+ protected:
+  // Runs `verb` (with its further arguments) with and without the twin.
+  void expect_same(const std::string& verb, const std::vector<std::string>& extra = {}) {
+    const Deliverable& d = GetParam();
+    ProcessRun with = groundtruth(verb, d, true, extra);
+    ProcessRun alone = groundtruth(verb, d, false, extra);
+    SCOPED_TRACE(verb);
+    EXPECT_EQ(with.exit_status, 0) << with.out << with.err;
+    EXPECT_EQ(alone.exit_status, with.exit_status);
+    EXPECT_EQ(alone.out, with.out);
+    EXPECT_EQ(alone.err, with.err);
+  }
+};
+
+TEST_P(StrippedAlone, CheckDescribeAndGraphAgreeWithTheTwin) {
+  for (const char* verb : {"check", "describe", "graph"}) expect_same(verb);
+}
+
+TEST_P(StrippedAlone, ScoreAgreesWithTheTwin) {
+  // Every other function's start, `number` and the byte after main's end.
+  nlohmann::json m = nlohmann::json::parse(groundtruth("describe", GetParam(), true).out);
+  std::string starts;
+  std::string ranges;
+  for (size_t i = 0; i < m["functions"].size(); i += 2) {
+    const auto& fn = m["functions"][i];
+    starts += std::to_string(fn["start"].get<uint64_t>()) + "\n";
+    ranges += std::to_string(fn["start"].get<uint64_t>()) + " " + std::to_string(fn["end"].get<uint64_t>()) + "\n";
+  }
+  starts += std::to_string(m["number"]["address"].get<uint64_t>()) + "\n";
+  starts += std::to_string(m["functions"][0]["end"].get<uint64_t>()) + "\n";
+  ScratchFolder scratch;
+  expect_same("score", {"--starts", scratch.write("starts", starts)});
+  expect_same("score", {"--starts", scratch.write("ranges", ranges), "--ranges"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Deliverables, StrippedAlone, testing::ValuesIn(deliverables({.stripped = true})),
+                         [](const auto& info) { return test_name(info.param.name); });
+
+}  // namespace
+}  // namespace sample_test

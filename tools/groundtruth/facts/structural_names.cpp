@@ -1,0 +1,292 @@
+#include "structural_names.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "machine.h"
+#include "program.h"
+#include "text.h"
+
+namespace groundtruth {
+
+namespace {
+
+// A call or jump from one located function to the start of another.
+struct Site {
+  size_t instruction = 0;  // index in the caller's code
+  size_t callee = 0;       // index in the functions
+};
+
+class Naming {
+ public:
+  Naming(const ElfFile& file, const Decoder& decoder, std::vector<Function>& functions)
+      : file_(file), functions_(functions) {
+    for (size_t i = 0; i < functions_.size(); ++i) by_start_[functions_[i].start] = i;
+    for (auto& fn : functions_) {
+      // Oversized or reversed ranges are refused when the code is decoded
+      // for the facts; here they only stay unnamed.
+      if (fn.end <= fn.start || fn.end - fn.start > kMaxDecodedBytes) {
+        code_.emplace_back();
+        continue;
+      }
+      code_.push_back(decoder.decode(
+          file.bytes_at_address(fn.start, fn.end - fn.start, "code of the function at " + hex(fn.start)), fn.start));
+    }
+  }
+
+  std::vector<Site> sites(size_t caller) const {
+    std::vector<Site> out;
+    const auto& code = code_[caller];
+    for (size_t k = 0; k < code.size(); ++k) {
+      const Instruction& in = code[k];
+      if (!in.target || !(in.is_call || in.is_jump)) continue;
+      auto it = by_start_.find(*in.target);
+      if (it != by_start_.end() && it->second != caller) out.push_back({k, it->second});
+    }
+    return out;
+  }
+
+  // The functions `caller` reaches, each once, in the order its paths reach
+  // them: a site comes before another when the second is reachable from the
+  // first and not the other way round. The layout of the code does not
+  // matter, only its branches. Empty, with a problem, when the sites do not
+  // lie one after another on every path.
+  std::vector<size_t> callees_in_path_order(size_t caller) {
+    const auto& code = code_[caller];
+    std::map<uint64_t, size_t> at;
+    for (size_t k = 0; k < code.size(); ++k) at[code[k].address] = k;
+    auto next = [&](size_t k) {
+      std::vector<size_t> out;
+      const Instruction& in = code[k];
+      if (!in.is_return && !(in.is_jump && !in.is_conditional) && k + 1 < code.size()) out.push_back(k + 1);
+      if (in.is_jump && in.target) {
+        if (auto it = at.find(*in.target); it != at.end()) out.push_back(it->second);
+      }
+      return out;
+    };
+    auto reach = [&](size_t from) {
+      std::vector<bool> seen(code.size(), false);
+      std::vector<size_t> todo = next(from);
+      while (!todo.empty()) {
+        size_t k = todo.back();
+        todo.pop_back();
+        if (seen[k]) continue;
+        seen[k] = true;
+        for (size_t n : next(k)) todo.push_back(n);
+      }
+      return seen;
+    };
+    auto list = sites(caller);
+    std::vector<std::vector<bool>> reached;
+    for (const auto& s : list) reached.push_back(reach(s.instruction));
+    std::vector<size_t> order(list.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    auto count = [&](size_t i) {
+      size_t n = 0;
+      for (const auto& s : list) n += reached[i][s.instruction];
+      return n;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return count(a) > count(b); });
+    for (size_t i = 0; i + 1 < order.size(); ++i) {
+      const Site& a = list[order[i]];
+      const Site& b = list[order[i + 1]];
+      if (!reached[order[i]][b.instruction] || reached[order[i + 1]][a.instruction]) {
+        problem(name_of(caller) + "'s calls at " + hex(code[a.instruction].address) + " and " +
+                hex(code[b.instruction].address) + " do not follow one another on its paths");
+        return {};
+      }
+    }
+    std::vector<size_t> out;
+    for (size_t i : order) {
+      if (std::find(out.begin(), out.end(), list[i].callee) == out.end()) out.push_back(list[i].callee);
+    }
+    return out;
+  }
+
+  bool assign(size_t index, const std::string& name) {
+    Function& fn = functions_[index];
+    if (fn.name == name) return false;
+    auto taken = std::find_if(functions_.begin(), functions_.end(), [&](const Function& f) { return f.name == name; });
+    if (!fn.name.empty() || taken != functions_.end()) {
+      problem("the function at " + hex(fn.start) + " would be both " + (fn.name.empty() ? taken->name : fn.name) +
+              " and " + name);
+      return false;
+    }
+    fn.name = name;
+    fn.source = source_of(name);
+    return true;
+  }
+
+  // Names the functions a named caller reaches from the sample's calls and
+  // jumps of that caller: one unnamed callee for one name left, or several
+  // told apart by how many call sites the source has for each.
+  bool name_callees(size_t caller, bool reduced) {
+    std::map<size_t, unsigned> file_sites;
+    for (const auto& s : sites(caller)) ++file_sites[s.callee];
+    auto expected = expected_program_callees(functions_[caller].name, reduced);
+    std::vector<size_t> unnamed;
+    for (const auto& [callee, n] : file_sites) {
+      const std::string& name = functions_[callee].name;
+      auto it = std::find_if(expected.begin(), expected.end(), [&](const ExpectedTransfer& t) { return t.to == name; });
+      if (name.empty()) {
+        unnamed.push_back(callee);
+      } else if (it != expected.end()) {
+        expected.erase(it);
+      } else {
+        problem(name_of(caller) + " reaches " + name + ", which the sample's " + name_of(caller) + " does not");
+        return false;
+      }
+    }
+    if (unnamed.empty()) return false;
+    if (unnamed.size() != expected.size()) {
+      problem(name_of(caller) + " reaches " + std::to_string(unnamed.size()) + " unnamed functions, the sample's " +
+              std::to_string(expected.size()));
+      return false;
+    }
+    if (unnamed.size() == 1) return assign(unnamed[0], expected[0].to);
+    std::set<unsigned> counts;
+    for (const auto& t : expected) counts.insert(t.sites);
+    if (counts.size() != expected.size()) {
+      problem("the functions " + name_of(caller) + " reaches cannot be told apart");
+      return false;
+    }
+    bool named = false;
+    for (size_t callee : unnamed) {
+      auto it = std::find_if(expected.begin(), expected.end(),
+                             [&](const ExpectedTransfer& t) { return t.sites == file_sites[callee]; });
+      if (it == expected.end()) {
+        problem(name_of(caller) + " calls the function at " + hex(functions_[callee].start) + " from " +
+                std::to_string(file_sites[callee]) + " sites, which matches none of the sample's callees");
+        return named;
+      }
+      named = assign(callee, it->to) || named;
+    }
+    return named;
+  }
+
+  // DataInText reads `number` through its absolute address: a memory operand
+  // with no base register, or an immediate, that points into executable
+  // bytes outside every function.
+  void find_number(size_t data, std::optional<NumberTable>& number) {
+    std::set<uint64_t> found;
+    auto consider = [&](uint64_t a) {
+      const ElfSection* s = file_.section_at(a);
+      if (s == nullptr || s->type == SHT_NOBITS || (s->flags & SHF_EXECINSTR) == 0) return;
+      for (const auto& fn : functions_) {
+        if (a >= fn.start && a < fn.end) return;
+      }
+      found.insert(a);
+    };
+    for (const auto& in : code_[data]) {
+      if (in.is_call || in.is_jump) continue;
+      for (const auto& op : in.ops) {
+        if (op.kind == Operand::Kind::mem && op.base == Reg::none && op.disp != 0) {
+          consider(address_of(op.disp, file_.is_64()));
+        }
+        if (op.kind == Operand::Kind::imm && op.imm != 0) consider(address_of(op.imm, file_.is_64()));
+      }
+    }
+    if (found.size() != 1) {
+      std::vector<std::string> shown;
+      for (uint64_t a : found) shown.push_back(hex(a));
+      problem(found.empty() ? "DataInText reads no absolute address in code bytes outside the functions"
+                            : "DataInText reads several absolute addresses in code bytes: " + join(shown));
+      return;
+    }
+    number = NumberTable{*found.begin(), kNumberSize, {}};
+  }
+
+  // The C library functions a named function calls, where the sample's
+  // function calls one of them and the file's calls one address outside the
+  // program: in a static stripped file nothing else names exit or printf.
+  void name_library_calls(bool reduced, std::map<uint64_t, std::string>& library) {
+    for (size_t i = 0; i < functions_.size(); ++i) {
+      std::set<std::string> want;
+      for (const auto& t : expected_library_calls(reduced)) {
+        if (t.from == functions_[i].name) want.insert(t.to);
+      }
+      std::set<uint64_t> outside;
+      for (const auto& in : code_[i]) {
+        if (!in.is_call || !in.target) continue;
+        bool inside = std::any_of(functions_.begin(), functions_.end(),
+                                  [&](const Function& f) { return *in.target >= f.start && *in.target < f.end; });
+        if (!inside) outside.insert(*in.target);
+      }
+      if (want.size() == 1 && outside.size() == 1) library.emplace(*outside.begin(), *want.begin());
+    }
+  }
+
+  void problem(const std::string& p) {
+    if (std::find(problems_.begin(), problems_.end(), p) == problems_.end()) problems_.push_back(p);
+  }
+  std::vector<std::string> take_problems() { return std::move(problems_); }
+
+  std::string name_of(size_t index) const {
+    return functions_[index].name.empty() ? "the function at " + hex(functions_[index].start) : functions_[index].name;
+  }
+
+ private:
+  static std::string join(const std::vector<std::string>& items) {
+    std::string out;
+    for (const auto& s : items) out += (out.empty() ? "" : ", ") + s;
+    return out;
+  }
+
+  const ElfFile& file_;
+  std::vector<Function>& functions_;
+  std::vector<std::vector<Instruction>> code_;
+  std::map<uint64_t, size_t> by_start_;
+  std::vector<std::string> problems_;
+};
+
+}  // namespace
+
+std::vector<std::string> name_from_structure(const ElfFile& file, const Decoder& decoder, uint64_t main,
+                                             std::vector<Function>& functions, std::optional<NumberTable>& number,
+                                             std::map<uint64_t, std::string>& library) {
+  auto at_main = std::find_if(functions.begin(), functions.end(), [&](const Function& f) { return f.start == main; });
+  if (at_main == functions.end()) return {"no call-frame entry starts at main (" + hex(main) + ")"};
+  Naming naming(file, decoder, functions);
+  size_t m = at_main - functions.begin();
+  naming.assign(m, "main");
+
+  // The variant follows from how many functions the frames give and how many
+  // program functions main calls.
+  auto callees = naming.callees_in_path_order(m);
+  std::optional<bool> reduced;
+  for (bool r : {false, true}) {
+    if (functions.size() == variant_functions(r).size() && callees.size() == main_calls_in_order(r).size()) reduced = r;
+  }
+  if (!reduced) {
+    auto problems = naming.take_problems();
+    problems.push_back(std::to_string(functions.size()) + " functions follow main and main calls " +
+                       std::to_string(callees.size()) + " of them: neither variant's (full " +
+                       std::to_string(variant_functions(false).size()) + " and " +
+                       std::to_string(main_calls_in_order(false).size()) + ", reduced " +
+                       std::to_string(variant_functions(true).size()) + " and " +
+                       std::to_string(main_calls_in_order(true).size()) + ")");
+    return problems;
+  }
+  auto names = main_calls_in_order(*reduced);
+  for (size_t i = 0; i < callees.size(); ++i) naming.assign(callees[i], names[i]);
+
+  // Each newly named function names what it reaches, until nothing changes.
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (size_t i = 0; i < functions.size(); ++i) {
+      if (!functions[i].name.empty()) changed = naming.name_callees(i, *reduced) || changed;
+    }
+  }
+  for (size_t i = 0; i < functions.size(); ++i) {
+    if (functions[i].name.empty()) {
+      naming.problem("no call or jump of a named function names the function at " + hex(functions[i].start));
+    }
+  }
+  auto data = std::find_if(functions.begin(), functions.end(), [](const Function& f) { return f.name == "DataInText"; });
+  if (data != functions.end()) naming.find_number(data - functions.begin(), number);
+  naming.name_library_calls(*reduced, library);
+  return naming.take_problems();
+}
+
+}  // namespace groundtruth
