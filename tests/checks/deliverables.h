@@ -26,17 +26,17 @@ inline void PrintTo(const Deliverable& d, std::ostream* os) { *os << d.name; }
 inline const std::vector<Deliverable>& deliverables() {
   static const std::vector<Deliverable> all = {
       {"sample-i386-static", false,
-       {"processor", "fixed-base", "linking", "symbols", "no-debug", "call-frames", "layout", "number",
+       {"processor", "fixed-base", "loadable", "linking", "symbols", "no-debug", "call-frames", "layout", "number",
         "switch", "tail-calls", "nonret-calls", "exit-calls", "switch-arguments", "no-copied-bodies", "cmov"}},
       {"sample-i386-dynamic", false,
-       {"processor", "fixed-base", "linking", "imports", "symbols", "no-debug", "call-frames", "layout",
+       {"processor", "fixed-base", "loadable", "linking", "imports", "symbols", "no-debug", "call-frames", "layout",
         "number", "switch", "tail-calls", "nonret-calls", "exit-calls", "switch-arguments", "no-copied-bodies",
         "cmov"}},
       {"sample-x86_64-dynamic", true,
-       {"processor", "fixed-base", "linking", "imports", "symbols", "no-debug", "call-frames", "layout",
+       {"processor", "fixed-base", "loadable", "linking", "imports", "symbols", "no-debug", "call-frames", "layout",
         "number", "switch", "tail-calls", "nonret-calls", "exit-calls", "switch-arguments", "no-copied-bodies"}},
       {"sample-x86_64-reduced-static", true,
-       {"processor", "fixed-base", "linking", "symbols", "no-debug", "call-frames", "layout", "number",
+       {"processor", "fixed-base", "loadable", "linking", "symbols", "no-debug", "call-frames", "layout", "number",
         "switch", "tail-calls", "nonret-calls", "exit-calls", "separate-pieces"}},
   };
   return all;

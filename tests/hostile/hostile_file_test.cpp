@@ -382,7 +382,7 @@ TEST(HostileStrings, CheckPrintsOneLinePerPropertyWhenASectionNameHoldsLineBreak
   for (std::string line; std::getline(lines, line); ++verdicts) {
     EXPECT_TRUE(line.rfind("ok   ", 0) == 0 || line.rfind("FAIL ", 0) == 0) << line;
   }
-  EXPECT_EQ(verdicts, 16);  // the properties of the i386 dynamic deliverable
+  EXPECT_EQ(verdicts, 17);  // the properties of the i386 dynamic deliverable
   EXPECT_NE(run.out.find(".t\\x0axt"), std::string::npos) << run.out;
 }
 
