@@ -113,6 +113,17 @@ std::vector<BadInput> bad_inputs() {
   out.push_back({"NoFile", [] { return std::vector<std::string>{}; }, ""});
   out.push_back({"TwoFiles", [] { return std::vector<std::string>{path_of("sample-i386-static"), path_of("sample-i386-dynamic")}; }, ""});
   out.push_back({"SymbolsWithoutTwin", [] { return std::vector<std::string>{path_of("sample-x86_64-dynamic"), "--symbols"}; }, ""});
+  out.push_back({"DeliverableOfNoSuchName",
+                 [] { return std::vector<std::string>{path_of("sample-i386-static"), "--deliverable", "sample-arm"}; },
+                 "sample-arm"});
+  out.push_back({"DeliverableWithoutName",
+                 [] { return std::vector<std::string>{path_of("sample-i386-static"), "--deliverable"}; }, ""});
+  out.push_back({"DeliverableTwice",
+                 [] {
+                   return std::vector<std::string>{path_of("sample-i386-static"), "--deliverable", "sample-i386-static",
+                                                   "--deliverable", "sample-i386-static"};
+                 },
+                 ""});
   out.push_back({"UnknownOption", [] { return std::vector<std::string>{path_of("sample-i386-static"), "--fast"}; }, ""});
   return out;
 }

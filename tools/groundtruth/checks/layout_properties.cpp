@@ -101,7 +101,7 @@ CheckResult check_number(const Facts& f) {
   }
   std::string where = section == nullptr ? "no section" : section->name;
   if (section == nullptr || section != active_text(f) || section->write) {
-    problems.push_back("number lies in " + where + ", not in the code section .text");
+    problems.push_back("number lies in " + where + ", not in the active code section .text");
   }
   if (n.size != 20) problems.push_back("number is " + std::to_string(n.size) + " bytes");
   if (n.values != kNumberValues) problems.push_back("values " + values(n.values));
