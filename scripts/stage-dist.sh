@@ -15,7 +15,7 @@ tool=$build/tools/groundtruth/groundtruth
 failed=()
 for name in "${deliverables[@]}"; do
   file=$build/deliverables/$name
-  args=("$file")
+  args=("$file" --deliverable "$name")
   if [ -e "$file.unstripped" ]; then args+=(--symbols "$file.unstripped"); fi
   if ! report=$("$tool" check "${args[@]}" 2>&1); then
     echo "error: $name fails groundtruth check:" >&2

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -87,6 +88,7 @@ struct Fault {
   Pick deliverable;      // the first deliverable of this shape
   const char* property;  // must then fail
   std::function<void(Facts&)> put_in;  // throws when it finds nothing to change
+  const char* says = "";  // and a phrase its line must then hold
 };
 
 void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
@@ -197,6 +199,43 @@ void read_second_stack_argument(Facts& f, groundtruth::Function& fn) {
   require(changed, "a read of the first stack argument in " + fn.name);
 }
 
+// Turns the instruction after the last call before the function's return
+// into a conditional jump to its tail jump, so that one path reaches the
+// tail jump with the frame still on the stack, after the path that releases
+// it has reached the jump first.
+void jump_to_tail_jump_past_frame_release(groundtruth::Function& fn) {
+  std::optional<uint64_t> tail;
+  std::optional<size_t> after_call;
+  for (size_t i = 0; i < fn.code.size(); ++i) {
+    const auto& in = fn.code[i];
+    if (in.is_jump && !in.is_conditional && in.target && (*in.target < fn.start || *in.target >= fn.end)) {
+      tail = in.address;
+    }
+    if (in.is_call && i + 1 < fn.code.size() && tail) after_call = i + 1;
+  }
+  if (!tail || !after_call) throw std::invalid_argument("no call after the tail jump in " + fn.name);
+  auto& in = fn.code[*after_call];
+  in = groundtruth::Instruction{.address = in.address, .size = in.size, .mnemonic = "jne", .is_jump = true,
+                                .is_conditional = true, .target = *tail};
+}
+
+// Retargets a conditional jump of the function to the code right after its
+// first call of a nonret function, which then follows more than that call.
+void jump_to_code_after_nonret_call(Facts& f, const std::string& name) {
+  for (const auto& t : f.transfers) {
+    if (t.from != name || t.kind != groundtruth::TransferKind::noreturn_call) continue;
+    auto& fn = function(f, name);
+    uint64_t after = fn.code.at(*groundtruth::instruction_index(fn, t.at)).next();
+    for (auto& in : fn.code) {
+      if (in.is_conditional && in.target != after) {
+        in.target = after;
+        return;
+      }
+    }
+  }
+  throw std::invalid_argument("no conditional jump and nonret call in " + name);
+}
+
 const Fault kFaults[] = {
     {"FrameEntryReachesIntoNumber", kX86_64Dynamic, "call-frames",
      [](Facts& f) {
@@ -252,6 +291,18 @@ const Fault kFaults[] = {
      [](Facts& f) { drop_last_release_before_tail_jump(function(f, "TailCallHardCallee"), f.file.arch); }},
     {"TailJumpWithFramePointerStillPushed", kI386Static, "tail-calls",
      [](Facts& f) { drop_last_release_before_tail_jump(function(f, "TailCallHardCaller"), f.file.arch); }},
+    {"TailJumpReachedWithFrameOnOnePath", kX86_64Dynamic, "tail-calls",
+     [](Facts& f) { jump_to_tail_jump_past_frame_release(function(f, "TailCallHardCallee")); },
+     "TailCallHardCallee->TailCallHardCaller at"},
+    {"TailJumpReachedWithFramePointerOnOnePath", kI386Static, "tail-calls",
+     [](Facts& f) { jump_to_tail_jump_past_frame_release(function(f, "TailCallHardCallee")); },
+     "TailCallHardCallee->TailCallHardCaller at"},
+    {"NonretContinuationAlsoAJumpTarget", kX86_64Dynamic, "nonret-calls",
+     [](Facts& f) { jump_to_code_after_nonret_call(f, "NonReturnCallTestHard"); },
+     "the code after NonReturnCallTestHard's call of NonReturnCall"},
+    {"NonretContinuationAlsoAJumpTargetI386", kI386Dynamic, "nonret-calls",
+     [](Facts& f) { jump_to_code_after_nonret_call(f, "NonReturnCallTestHard"); },
+     "the code after NonReturnCallTestHard's call of NonReturnCall"},
     {"WeakImportBesidesGmonStart", kI386Dynamic, "imports",
      [](Facts& f) { f.file.weak_imports.push_back("_ITM_registerTMCloneTable"); }},
     {"JumpIntoTheMiddleOfAFunction", kI386Static, "no-copied-bodies",
@@ -282,6 +333,7 @@ TEST_P(PredicateWithFault, ReportsTheProperty) {
     if (line.property != fault.property) continue;
     seen = true;
     EXPECT_FALSE(line.result.ok) << line.property << ": " << line.result.found;
+    EXPECT_NE(line.result.found.find(fault.says), std::string::npos) << line.result.found;
   }
   EXPECT_TRUE(seen) << "no line for " << fault.property;
 }

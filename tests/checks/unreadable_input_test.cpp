@@ -97,6 +97,11 @@ std::vector<Refused> bad_check_inputs() {
   out.push_back({"NoFile", [] { return check({}); }, ""});
   out.push_back({"TwoFiles", [=] { return check({any.path, other_processor.path}); }, ""});
   out.push_back({"SymbolsWithoutTwin", [=] { return check({stripped.path, "--symbols"}); }, ""});
+  out.push_back({"DeliverableOfNoSuchName", [=] { return check({any.path, "--deliverable", "sample-arm"}); },
+                 "sample-arm"});
+  out.push_back({"DeliverableWithoutName", [=] { return check({any.path, "--deliverable"}); }, ""});
+  out.push_back({"DeliverableTwice",
+                 [=] { return check({any.path, "--deliverable", any.name, "--deliverable", any.name}); }, ""});
   out.push_back({"UnknownOption", [=] { return check({any.path, "--fast"}); }, ""});
   return out;
 }

@@ -98,6 +98,22 @@ uint64_t ElfImage::file_offset_of(uint64_t address) const {
   fail(path_, "has no contents at address " + std::to_string(address));
 }
 
+std::vector<GElf_Phdr> ElfImage::segments() const {
+  size_t count = 0;
+  if (elf_getphdrnum(elf_, &count) != 0) fail(path_, "has no readable program header table");
+  std::vector<GElf_Phdr> out(count);
+  for (size_t i = 0; i < count; ++i) {
+    if (gelf_getphdr(elf_, static_cast<int>(i), &out[i]) == nullptr) fail(path_, "has an unreadable program header");
+  }
+  return out;
+}
+
+uint64_t ElfImage::segment_header_at(size_t index) const {
+  GElf_Ehdr h;
+  if (gelf_getehdr(elf_, &h) == nullptr) fail(path_, "has no readable ELF header");
+  return h.e_phoff + index * h.e_phentsize;
+}
+
 std::vector<ElfImage::FrameEntry> ElfImage::frame_entries() const {
   GElf_Shdr eh;
   Elf_Data* data = elf_getdata(find(".eh_frame", eh), nullptr);

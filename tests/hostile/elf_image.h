@@ -49,6 +49,10 @@ class ElfImage {
   // The entry of `symbol` in the symbol table `table`, and where it lies.
   GElf_Sym symbol(const std::string& table, const std::string& symbol) const;
   uint64_t symbol_at(const std::string& table, const std::string& symbol) const;
+  // The program headers as the unchanged file has them, and where one lies.
+  std::vector<GElf_Phdr> segments() const;
+  uint64_t segment_header_at(size_t index) const;
+  void set_segment(size_t index, const ElfField& field, uint64_t value) { set(segment_header_at(index), field, value); }
   // The file offset that holds the loaded byte at `address`.
   uint64_t file_offset_of(uint64_t address) const;
 

@@ -104,6 +104,17 @@ std::function<Input(const std::string&)> changed_stripped(std::function<void(Elf
   };
 }
 
+// The i386 dynamic deliverable, which has symbols of its own, given a
+// changed copy of itself as its twin.
+std::function<Input(const std::string&)> changed_twin_of_kept(std::function<void(ElfImage&)> change) {
+  return [=](const std::string& out) {
+    ElfImage image(kDyn32.path);
+    change(image);
+    image.write(out);
+    return Input{kDyn32.path, out, out};
+  };
+}
+
 const ElfField kClass{EI_CLASS, 1, EI_CLASS, 1};
 const ElfField kMachine = SAMPLE_ELF_FIELD(Ehdr, e_machine);
 const ElfField kSectionTable = SAMPLE_ELF_FIELD(Ehdr, e_shoff);
@@ -117,6 +128,10 @@ const ElfField kSectionHeaderSize = SAMPLE_ELF_FIELD(Ehdr, e_shentsize);
 const ElfField kSymbolValue = SAMPLE_ELF_FIELD(Sym, st_value);
 const ElfField kSymbolSize = SAMPLE_ELF_FIELD(Sym, st_size);
 const ElfField kSymbolSection = SAMPLE_ELF_FIELD(Sym, st_shndx);
+const ElfField kSectionType = SAMPLE_ELF_FIELD(Shdr, sh_type);
+const ElfField kSegmentOffset = SAMPLE_ELF_FIELD(Phdr, p_offset);
+const ElfField kSegmentAddress = SAMPLE_ELF_FIELD(Phdr, p_vaddr);
+const ElfField kSegmentPhysicalAddress = SAMPLE_ELF_FIELD(Phdr, p_paddr);
 
 // The last byte of a string table, its NUL, made a letter.
 void unterminate(ElfImage& image, const std::string& table) {
@@ -293,6 +308,21 @@ std::vector<Hostile> hostile_files() {
       {"SymbolInMissingSection",
        changed(kDyn32, [](ElfImage& i) { i.set(i.symbol_at(".symtab", "main"), kSymbolSection, 0x200); }),
        "lies in section 512"},
+      // A twin is held against a file that has symbols of its own: it must
+      // pass as a twin, and agree with the file's symbols.
+      {"TwinOfKeptFileFunctionOutsideAnySection",
+       changed_twin_of_kept([](ElfImage& i) { i.set(i.symbol_at(".symtab", "TailCaller"), kSymbolValue, 0x10); }),
+       "does not lie inside a section", "TailCaller"},
+      {"TwinOfKeptFileDisagreesOnASize",
+       changed_twin_of_kept([](ElfImage& i) {
+         i.set(i.symbol_at(".symtab", "TailCallee"), kSymbolSize, i.symbol(".symtab", "TailCallee").st_size - 1);
+       }),
+       "does not agree with", "TailCallee"},
+      {"TwinOfKeptFileDisagreesOnNumber",
+       changed_twin_of_kept([](ElfImage& i) {
+         i.set(i.symbol_at(".symtab", "number"), kSymbolValue, i.symbol(".symtab", "number").st_value - 4);
+       }),
+       "does not agree with", "number"},
       {"TwinFunctionOutsideAnySection",
        changed_twin([](ElfImage& i) { i.set(i.symbol_at(".symtab", "TailCaller"), kSymbolValue, 0x10); }),
        "does not lie inside a section", "TailCaller"},
@@ -444,6 +474,132 @@ TEST_P(StructureNotTheSample, CheckFailsSayingWhatTheStructureLacked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stripped, StructureNotTheSample, testing::ValuesIn(kWrongStructures),
+                         [](const auto& info) { return test_name(info.param.name); });
+
+// Wrong files the tool reads: each must fail one property, with a phrase in
+// its line, while every line stays a verdict. Each row is a copy of a
+// deliverable that passes every check, changed in one way (or put under
+// another deliverable's name).
+struct WrongFile {
+  const char* name;
+  std::function<std::vector<std::string>(const std::string& out)> make;  // the arguments after "check"
+  const char* property;
+  std::string problem;
+};
+
+void PrintTo(const WrongFile& w, std::ostream* os) { *os << w.name; }
+
+// The index of the first program header of `type` whose flags hold `flags`.
+size_t segment_index(const ElfImage& image, uint32_t type, uint32_t flags) {
+  auto all = image.segments();
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (all[i].p_type == type && (all[i].p_flags & flags) == flags) return i;
+  }
+  throw std::runtime_error("no such program header");
+}
+
+// A copy of `d` changed by `change`, checked alone.
+std::function<std::vector<std::string>(const std::string&)> wrong(const Deliverable& d,
+                                                                  std::function<void(ElfImage&)> change) {
+  return [=](const std::string& out) {
+    ElfImage image(d.path);
+    change(image);
+    return std::vector<std::string>{image.write(out)};
+  };
+}
+
+// An unchanged copy of `file`, put in a folder of its own under the name of `as`.
+std::function<std::vector<std::string>(const std::string&)> named_as(const std::string& file, const Deliverable& as) {
+  return [=](const std::string& out) {
+    fs::create_directories(out);
+    std::string copy = (fs::path(out) / as.name).string();
+    fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+    return std::vector<std::string>{copy};
+  };
+}
+
+// A file checked as a deliverable it is not.
+std::function<std::vector<std::string>(const std::string&)> checked_as(const std::string& file,
+                                                                       const Deliverable& as) {
+  return [=](const std::string&) { return std::vector<std::string>{file, "--deliverable", as.name}; };
+}
+
+// main's symbol grown by 10 bytes, into the fill after it.
+void grow_main_into_fill(ElfImage& image) {
+  image.set(image.symbol_at(".symtab", "main"), kSymbolSize, image.symbol(".symtab", "main").st_size + 10);
+}
+
+std::vector<WrongFile> wrong_files() {
+  return {
+      // The loader would run other bytes than .text's, or refuse the file.
+      {"CodeSegmentMapsAnotherPage",
+       wrong(kDyn32,
+             [](ElfImage& i) {
+               size_t x = segment_index(i, PT_LOAD, PF_X);
+               i.set_segment(x, kSegmentOffset, i.segments()[x].p_offset + 0x1000);
+             }),
+       "loadable", "maps file offset"},
+      {"TwoLoadSegmentsAtOneAddress",
+       wrong(kStatic32,
+             [](ElfImage& i) {
+               size_t x = segment_index(i, PT_LOAD, PF_X);
+               size_t w = segment_index(i, PT_LOAD, PF_W);
+               i.set_segment(w, kSegmentAddress, i.segments()[x].p_vaddr);
+               i.set_segment(w, kSegmentPhysicalAddress, i.segments()[x].p_paddr);
+             }),
+       "loadable", "overlap in memory"},
+      {"TextSectionInactive", wrong(kDyn32, [](ElfImage& i) { i.set_section(".text", kSectionType, SHT_NULL); }),
+       "loadable", ".text is neither SHT_PROGBITS"},
+      {"TextSectionInactiveNumberNotInCode",
+       wrong(kStatic32, [](ElfImage& i) { i.set_section(".text", kSectionType, SHT_NULL); }), "number",
+       "not in the active code section .text"},
+      {"TextSectionInactiveSymbolsNotInCode",
+       wrong(kStatic32, [](ElfImage& i) { i.set_section(".text", kSectionType, SHT_NULL); }), "symbols",
+       ".text is not the active code section"},
+      // A function's symbol size that takes in the fill after its code.
+      {"MainSizeTakesFillStatic", wrong(kStatic32, grow_main_into_fill), "layout", "main ends in 10 bytes of fill"},
+      {"MainSizeTakesFillDynamic", wrong(kDyn32, grow_main_into_fill), "layout", "main ends in 10 bytes of fill"},
+      // Files under a deliverable's name, or checked as one, that are another.
+      {"DynamicFileNamedStatic", named_as(kDyn32.path, kStatic32), "linking",
+       "expected static for " + kStatic32.name},
+      {"StaticFileCheckedAsDynamic", checked_as(kStatic32.path, kDyn32), "linking",
+       "expected dynamic for " + kDyn32.name + " (--deliverable)"},
+      {"I386FileNamedX86_64", named_as(kDyn32.path, kDyn64), "processor", "expected x86-64 for " + kDyn64.name},
+      {"FullFileCheckedAsReduced",
+       [](const std::string&) {
+         return std::vector<std::string>{kDyn64.path, "--symbols", *kDyn64.twin, "--deliverable", kReduced.name};
+       },
+       "processor", "expected the reduced variant"},
+      {"UnstrippedTwinCheckedAsTheStrippedFile", checked_as(*kDyn64.twin, kDyn64), "symbols",
+       "the file has a symbol table"},
+      {"StrippedFileNamedI386", named_as(kReduced.path, kStatic32), "symbols", "expected its symbols kept"},
+  };
+}
+
+class WrongFileRefused : public testing::TestWithParam<WrongFile> {};
+
+TEST_P(WrongFileRefused, CheckFailsThePropertyAndExitsOne) {
+  std::string out = scratch_file(GetParam().name);
+  fs::remove_all(out);
+  std::vector<std::string> args = GetParam().make(out);
+  args.insert(args.begin(), "check");
+  ProcessRun run = run_tool(args);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
+  EXPECT_EQ(run.err, "");
+  std::istringstream lines(run.out);
+  bool seen = false;
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_TRUE(line.rfind("ok   ", 0) == 0 || line.rfind("FAIL ", 0) == 0) << line;
+    if (line.rfind("FAIL " + std::string(GetParam().property) + ": ", 0) == 0) {
+      seen = true;
+      EXPECT_NE(line.find(GetParam().problem), std::string::npos) << line;
+    }
+  }
+  EXPECT_TRUE(seen) << "no FAIL line for " << GetParam().property << " in\n" << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Wrong, WrongFileRefused, testing::ValuesIn(wrong_files()),
                          [](const auto& info) { return test_name(info.param.name); });
 
 // A file's own strings reach the manifest; bytes in them that are no UTF-8

@@ -47,8 +47,10 @@ Facts facts_of_a_program_that_calls_nothing() {
   f.file.imports = {"__isoc99_scanf", "__libc_start_main", "exit", "printf"};
   f.file.weak_imports = {"__gmon_start__"};
   f.file.has_symbol_table = true;
-  f.file.sections = {{".text", 0x8049000, 0x1000, true, false, true}, {".rodata", 0x804a000, 0x100, true, false, false}};
-  f.file.segments = {{SegmentType::load, 0x8048000, false, false}, {SegmentType::load, 0x8049000, true, false}};
+  f.file.sections = {{".text", 0x8049000, 0x1000, true, false, true, SectionKind::progbits, 0x1000},
+                     {".rodata", 0x804a000, 0x100, true, false, false, SectionKind::progbits, 0x2000}};
+  f.file.segments = {{SegmentType::load, 0x8048000, false, false, 0, 0x1000, 0x1000},
+                     {SegmentType::load, 0x8049000, true, false, 0x1000, 0x1000, 0x1000}};
   f.file.file_symbols = {"crt1.o", "test.cpp", "indirect.cpp", "nonret.cpp", "tailcalls.cpp", "data.cpp"};
   f.located_by = "symbol table";
   const uint8_t body[] = {0x55, 0x89, 0xe5, 0x5d, 0xc3, 0x8d, 0x76, 0x00};  // push; mov; pop; ret; lea (fill)
@@ -75,14 +77,15 @@ Facts facts_of_a_program_that_calls_nothing() {
 TEST(CheckReport, ReadsAsExpected) {
   std::string report;
   for (const auto& line : check_all(facts_of_a_program_that_calls_nothing())) report += format_line(line) + "\n";
-  expect_same_lines(report, R"(ok   processor: 32-bit ELF for i386, full variant
+  expect_same_lines(report, R"(ok   processor: 32-bit ELF for i386, full variant; not a deliverable name: checked as what it is
 ok   fixed-base: ET_EXEC, first LOAD segment at 0x8048000
+ok   loadable: .text is SHT_PROGBITS code mapped from its own file bytes by an executable load segment; number and the switch's table mapped; 2 load segments apart in memory
 ok   linking: dynamic: interpreter /lib/ld-linux.so.2, needs libc.so.6
 ok   imports: imports __isoc99_scanf, __libc_start_main, exit, printf; weak __gmon_start__
 ok   symbols: 12 functions global in .text under their names, number a 20-byte global object in .text, file symbols test.cpp indirect.cpp nonret.cpp tailcalls.cpp data.cpp
 ok   no-debug: no debugging sections
 ok   call-frames: no call-frame entry for any program function
-ok   layout: 12 functions together in link order at 0x8049000-0x80490b5, each on 16 bytes, gaps only no-operation fill
+ok   layout: 12 functions together in link order at 0x8049000-0x80490b5, each on 16 bytes and ending at its last instruction, gaps only no-operation fill
 FAIL number: DataInText does not read number through its absolute address
 FAIL switch: 0 indirect jumps through a table in SwitchStatement, expected one
 FAIL tail-calls: TailCallHardCallee->TailCallHardCaller is not a jump; TailCallHardCaller->TailCallHardCallee is not a jump; TailCaller->TailCallee is not a jump; TailCaller->TailCallee has no call; main->DataInText is no call

@@ -113,7 +113,8 @@ CheckResult check_tail_calls(const Facts& f) {
 }
 
 // After each call of a function of `nonret` the caller goes on as if it
-// returned: more of its own code follows (not fill, not the next function).
+// returned: more of its own code follows (not fill, not the next function),
+// outside main reached only through that call.
 // The drivers' two conditional calls go on to the next test (the comparison
 // with 100) and to the call of DataInText.
 CheckResult check_nonret_calls(const Facts& f) {
@@ -133,7 +134,16 @@ CheckResult check_nonret_calls(const Facts& f) {
       problems.push_back("nothing of " + t.from + " follows its call of " + t.to + " at " + hex(t.at));
       continue;
     }
-    if (t.from != "main") continue;
+    if (t.from != "main") {
+      // Outside main the code after the call is the caller's continuation
+      // of that call alone: were it another branch's target as well, the
+      // call could be a call of a function that returns.
+      if (is_jump_target(f, after)) {
+        problems.push_back("the code after " + t.from + "'s call of " + t.to + " at " + hex(t.at) +
+                           " is also a jump target");
+      }
+      continue;
+    }
     PathStep next = follow_path(*from, after);
     if (t.to == "NonReturnCallTestEasy") {
       bool to_test = next.kind == PathStep::Kind::compare && next.instruction->ops.size() == 2 &&
@@ -165,8 +175,8 @@ CheckResult check_nonret_calls(const Facts& f) {
     if (!called) problems.push_back(std::string("main does not call ") + callee);
   }
   if (!problems.empty()) return fail(join(problems, "; "));
-  return pass(std::to_string(calls) + " calls of nonret functions, each followed by more of the caller's code; "
-              "main goes on to its next test and to DataInText");
+  return pass(std::to_string(calls) + " calls of nonret functions, each followed by more of the caller's code, "
+              "outside main reached only through the call; main goes on to its next test and to DataInText");
 }
 
 // A call of exit is the last instruction of its path: what follows it is

@@ -16,6 +16,13 @@ CheckResult names_unknown(const Facts& f) {
               (f.naming_problems.empty() ? std::string("none named") : join(f.naming_problems, "; ")));
 }
 
+const SectionInfo* active_text(const Facts& f) {
+  for (const auto& s : f.file.sections) {
+    if (s.name == ".text") return s.kind == SectionKind::progbits && s.alloc && s.exec ? &s : nullptr;
+  }
+  return nullptr;
+}
+
 std::string join(const std::vector<std::string>& items, const std::string& separator) {
   std::string out;
   for (const auto& s : items) {

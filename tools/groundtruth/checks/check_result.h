@@ -21,6 +21,10 @@ inline CheckResult fail(std::string found) { return {false, std::move(found)}; }
 // structure does not lead to the sample does not).
 bool functions_named(const Facts& f);
 CheckResult names_unknown(const Facts& f);
+// The file's .text when it is the active code section: SHT_PROGBITS,
+// allocated and executable. Null otherwise, so that "in .text" never
+// holds for a section header that only carries the name.
+const SectionInfo* active_text(const Facts& f);
 std::string join(const std::vector<std::string>& items, const std::string& separator = ", ");
 
 }  // namespace groundtruth

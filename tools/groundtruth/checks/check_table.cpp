@@ -19,6 +19,7 @@ const std::vector<Property>& properties() {
   static const std::vector<Property> table = {
       {"processor", all, check_processor},
       {"fixed-base", all, check_fixed_base},
+      {"loadable", all, check_loadable},
       {"linking", all, check_linking},
       {"imports", dynamic, check_imports},
       {"symbols", all, check_symbols},

@@ -256,9 +256,22 @@ std::optional<int64_t> stack_depth(const Function& fn, size_t at, Arch arch) {
     if (falls_through) next.push_back(in.next());
     for (uint64_t a : next) {
       auto k = instruction_index(fn, a);
-      if (!k || seen[*k]) continue;  // the first path to reach an instruction decides
-      seen[*k] = s;
-      work.push_back(*k);
+      if (!k) continue;
+      if (!seen[*k]) {
+        seen[*k] = s;
+        work.push_back(*k);
+        continue;
+      }
+      // Paths that meet must agree; where they do not, the depth (or the
+      // frame) there is unknown, and so on every path from there. Each value
+      // can only turn unknown once, so the walk ends.
+      State merged = *seen[*k];
+      if (merged.depth != s.depth) merged.depth.reset();
+      if (merged.frame != s.frame) merged.frame.reset();
+      if (merged.depth != seen[*k]->depth || merged.frame != seen[*k]->frame) {
+        seen[*k] = merged;
+        work.push_back(*k);
+      }
     }
   }
   if (at >= seen.size() || !seen[at]) return std::nullopt;

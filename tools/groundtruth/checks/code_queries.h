@@ -50,7 +50,8 @@ bool reads_argument(const Function& fn, int n, Arch arch);
 
 // How many bytes the function has pushed below the stack pointer it was
 // entered with, when the instruction at code[at] runs; nullopt where the
-// stack moves in a way not followed here (an `and` that aligns it).
+// stack moves in a way not followed here (an `and` that aligns it), and
+// where two paths reach the instruction with different depths.
 std::optional<int64_t> stack_depth(const Function& fn, size_t at, Arch arch);
 
 }  // namespace groundtruth

@@ -15,6 +15,13 @@ namespace {
 
 std::string variant(const Facts& f) { return f.reduced ? "reduced variant" : "full variant"; }
 
+const char* arch_name(Arch arch) { return arch == Arch::i386 ? "i386" : "x86-64"; }
+
+// "expected static for sample-i386-static (file name)"
+std::string expected_for(const Facts& f, const std::string& what) {
+  return "expected " + what + " for " + f.expected->name + " (" + f.expected_by + ")";
+}
+
 uint64_t conventional_base(Arch arch) { return arch == Arch::i386 ? 0x08048000 : 0x400000; }
 
 std::string platform_interpreter(Arch arch) {
@@ -56,6 +63,8 @@ void check_entry_main(const Facts& f, std::vector<std::string>& problems) {
 
 CheckResult kept_symbols(const Facts& f) {
   std::vector<std::string> problems;
+  if (!f.file.has_symbol_table) problems.push_back("the file has no symbol table (.symtab), expected its symbols kept");
+  if (active_text(f) == nullptr) problems.push_back(".text is not the active code section");
   check_entry_main(f, problems);
   auto expected = variant_functions(f.reduced);
   for (const auto& name : expected) {
@@ -119,7 +128,14 @@ CheckResult check_processor(const Facts& f) {
   if (!f.file.little_endian) return fail(what + ", big-endian");
   // The reduced variant is delivered for x86-64 only.
   if (f.reduced && i386) return fail(what + ", reduced variant: only delivered for x86-64");
-  return pass(what + ", " + variant(f));
+  if (!f.expected) return pass(what + ", " + variant(f) + "; not a deliverable name: checked as what it is");
+  std::vector<std::string> problems;
+  if (f.file.arch != f.expected->arch) problems.push_back(expected_for(f, arch_name(f.expected->arch)));
+  if (f.reduced != f.expected->reduced) {
+    problems.push_back(expected_for(f, f.expected->reduced ? "the reduced variant" : "the full variant"));
+  }
+  if (!problems.empty()) return fail(what + ", " + variant(f) + "; " + join(problems, "; "));
+  return pass(what + ", " + variant(f) + ", as " + f.expected->name + " (" + f.expected_by + ")");
 }
 
 CheckResult check_fixed_base(const Facts& f) {
@@ -149,7 +165,12 @@ CheckResult check_linking(const Facts& f) {
     consistent = f.file.interpreter == platform_interpreter(f.file.arch) && f.file.needed == std::vector<std::string>{"libc.so.6"};
   }
   if (!consistent) return fail(found);
-  // The four deliverables: i386 full static and dynamic, x86-64 full dynamic,
+  if (f.expected) {
+    if (f.file.linking != f.expected->linking) return fail(found + "; " + expected_for(f, to_string(f.expected->linking)));
+    return pass(found);
+  }
+  // Without a deliverable's name, what its processor and variant imply of
+  // the four deliverables: i386 full static and dynamic, x86-64 full dynamic,
   // x86-64 reduced static.
   if (f.file.arch == Arch::x86_64 && !f.reduced && f.file.linking != Linking::dynamic_linked) {
     return fail(found + "; the full variant on x86-64 is delivered linked dynamically");
@@ -172,8 +193,10 @@ CheckResult check_imports(const Facts& f) {
 }
 
 CheckResult check_symbols(const Facts& f) {
-  // i386 deliverables keep their symbol tables; x86-64 ones are stripped.
-  return f.file.arch == Arch::i386 ? kept_symbols(f) : stripped_symbols(f);
+  // Without a deliverable's name: i386 deliverables keep their symbol
+  // tables, x86-64 ones are stripped.
+  bool stripped = f.expected ? f.expected->stripped : f.file.arch == Arch::x86_64;
+  return stripped ? stripped_symbols(f) : kept_symbols(f);
 }
 
 CheckResult check_no_debug(const Facts& f) {

@@ -59,6 +59,15 @@ CheckResult check_layout(const Facts& f) {
   for (size_t i = 0; i < f.functions.size(); ++i) {
     const Function& a = f.functions[i];
     if (a.start % 16 != 0) problems.push_back(a.name + " starts at " + hex(a.start) + ", not on 16 bytes");
+    // A function ends at its last instruction: fill at its end belongs to
+    // the gap after it (no-operation instructions inside it may be its own).
+    size_t code_end = a.code.size();
+    while (code_end > 0 && a.code[code_end - 1].is_fill) --code_end;
+    if (code_end < a.code.size()) {
+      uint64_t fill_start = a.code[code_end].address;
+      problems.push_back(a.name + " ends in " + std::to_string(a.end - fill_start) + " bytes of fill at " +
+                         hex(fill_start) + "-" + hex(a.end));
+    }
     if (i + 1 == f.functions.size()) break;
     const Function& b = f.functions[i + 1];
     if (b.start < a.end) {
@@ -74,7 +83,8 @@ CheckResult check_layout(const Facts& f) {
   }
   if (!problems.empty()) return fail(join(problems, "; "));
   return pass(std::to_string(order.size()) + " functions together in link order at " + hex(f.functions.front().start) +
-              "-" + hex(f.functions.back().end) + ", each on 16 bytes, gaps only no-operation fill");
+              "-" + hex(f.functions.back().end) + ", each on 16 bytes and ending at its last instruction, gaps only " +
+              "no-operation fill");
 }
 
 CheckResult check_number(const Facts& f) {
@@ -90,8 +100,8 @@ CheckResult check_number(const Facts& f) {
     if (s.alloc && n.address >= s.address && n.address < s.address + s.size) section = &s;
   }
   std::string where = section == nullptr ? "no section" : section->name;
-  if (section == nullptr || !section->exec || section->write || section->name != ".text") {
-    problems.push_back("number lies in " + where + ", not in the code section .text");
+  if (section == nullptr || section != active_text(f) || section->write) {
+    problems.push_back("number lies in " + where + ", not in the active code section .text");
   }
   if (n.size != 20) problems.push_back("number is " + std::to_string(n.size) + " bytes");
   if (n.values != kNumberValues) problems.push_back("values " + values(n.values));

@@ -11,6 +11,7 @@ namespace groundtruth {
 // Properties of the ELF structure (file_properties.cpp).
 CheckResult check_processor(const Facts& f);
 CheckResult check_fixed_base(const Facts& f);
+CheckResult check_loadable(const Facts& f);  // segment_properties.cpp
 CheckResult check_linking(const Facts& f);
 CheckResult check_imports(const Facts& f);
 CheckResult check_symbols(const Facts& f);

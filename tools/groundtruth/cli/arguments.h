@@ -1,5 +1,5 @@
-// The command-line arguments of every verb: FILE [--symbols TWIN], and for
-// score also --starts LIST [--ranges].
+// The command-line arguments of every verb: FILE [--symbols TWIN], for
+// score also --starts LIST [--ranges], for check also [--deliverable NAME].
 #pragma once
 
 #include <optional>
@@ -15,16 +15,20 @@ struct VerbArguments {
   std::optional<std::string> twin;
   std::optional<std::string> starts;
   bool ranges = false;
+  std::optional<std::string> deliverable;  // one of the deliverables' names
 };
 
 // With `takes_starts`, --starts and --ranges are allowed and --starts is
-// required. On bad usage prints one line naming `verb` and `usage` to stderr
-// and returns nullopt.
+// required. With `takes_deliverable`, --deliverable NAME is allowed, NAME one
+// of the deliverables' names. On bad usage prints one line naming `verb` and
+// `usage` to stderr and returns nullopt.
 std::optional<VerbArguments> parse_verb_arguments(const std::string& verb, const std::string& usage,
-                                                  const std::vector<std::string>& args, bool takes_starts);
+                                                  const std::vector<std::string>& args, bool takes_starts,
+                                                  bool takes_deliverable = false);
 
-// Reads the facts of the file the arguments name. A file that cannot be read
-// is reported in one line naming `verb`, and gives nullopt.
+// Reads the facts of the file the arguments name, as the deliverable that
+// --deliverable names when given. A file that cannot be read is reported in
+// one line naming `verb`, and gives nullopt.
 std::optional<Facts> read_facts_or_report(const std::string& verb, const VerbArguments& args);
 
 // The file's bare name, as the manifest and the graph call it.

@@ -1,4 +1,5 @@
-// groundtruth check FILE [--symbols TWIN]: one line per property that applies.
+// groundtruth check FILE [--symbols TWIN] [--deliverable NAME]: one line per
+// property that applies, checked as the deliverable NAME or the file's name.
 #include <iostream>
 
 #include "arguments.h"
@@ -8,7 +9,8 @@
 namespace groundtruth {
 
 int verb_check(const std::vector<std::string>& args) {
-  auto parsed = parse_verb_arguments("check", "groundtruth check FILE [--symbols TWIN]", args, false);
+  auto parsed = parse_verb_arguments("check", "groundtruth check FILE [--symbols TWIN] [--deliverable NAME]", args,
+                                     false, true);
   if (!parsed) return 2;
   std::optional<Facts> facts = read_facts_or_report("check", *parsed);
   if (!facts) return 2;

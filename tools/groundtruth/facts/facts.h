@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "deliverable_identities.h"
 #include "elf_file.h"
 #include "file_structure.h"
 #include "instruction.h"
@@ -95,6 +96,12 @@ struct OutsideTransfer {
 
 struct Facts {
   FileStructure file;  // what the file shows, knowing nothing of the program
+
+  // The deliverable the file must be: named on the command line, or by the
+  // file's own name; none when neither is one of the deliverables' names, and
+  // the file is checked as what it is.
+  std::optional<Deliverable> expected;
+  std::string expected_by;  // "--deliverable" or "file name"; "" for none
 
   // Where the functions were found: "symbol table", "twin's symbol table",
   // or "call frames, entry code and the code's calls".

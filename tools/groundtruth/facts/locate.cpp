@@ -131,6 +131,37 @@ void check_twin_names(const ElfFile& file, const ElfFile& twin, const CallFrames
   }
 }
 
+// A twin given to a file with symbols of its own is held against them: the
+// twin must pass as a twin on its own (program symbols inside sections with
+// contents) and list the program's names at the same addresses and sizes.
+void check_twin_symbols(const ElfFile& file, const ElfFile& twin, const Located& own) {
+  if (!has_program_symbols(twin)) twin.fail("has no symbols of the program's functions");
+  Located theirs;
+  from_symbols(twin, theirs);
+  auto ranges = [](const Located& l) {
+    std::map<std::string, std::pair<uint64_t, uint64_t>> out;
+    for (const auto& fn : l.functions) out[fn.name] = {fn.start, fn.end - fn.start};
+    if (l.number) out["number"] = {l.number->address, l.number->size};
+    return out;
+  };
+  auto here = ranges(own);
+  auto there = ranges(theirs);
+  auto show = [](const std::pair<uint64_t, uint64_t>& r) {
+    return std::to_string(r.second) + " bytes at address " + std::to_string(r.first);
+  };
+  for (const auto& [name, r] : here) {
+    auto it = there.find(name);
+    if (it == there.end()) twin.fail("does not agree with " + file.path() + ": it lists no " + name);
+    if (it->second != r) {
+      twin.fail("does not agree with " + file.path() + ": its " + name + " is " + show(it->second) + ", there " +
+                show(r));
+    }
+  }
+  for (const auto& [name, r] : there) {
+    if (!here.count(name)) twin.fail("does not agree with " + file.path() + ": it lists " + name + ", the file does not");
+  }
+}
+
 void library_symbols(const ElfFile& symbols, Located& out) {
   std::map<uint64_t, std::string> best;
   auto rank = [](const std::string& n) { return known_library_names().count(n) ? 0 : n[0] == '_' ? 2 : 1; };
@@ -164,6 +195,7 @@ Located locate(const ElfFile& file, const ElfFile* twin, const CallFrames& frame
     from_symbols(*names, out);
     library_symbols(*names, out);
     if (names == twin) check_twin_names(file, *twin, frames, decoder, out);
+    if (twin != nullptr && names == &file) check_twin_symbols(file, *twin, out);
   } else {
     out.located_by = "call frames, entry code and the code's calls";
     from_structure(file, frames, decoder, out);

@@ -1,6 +1,7 @@
 #include "read_facts.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 
@@ -193,6 +194,8 @@ Facts read_facts(const std::string& path, const std::optional<std::string>& twin
 
   Facts f;
   f.file = read_structure(file);
+  f.expected = deliverable_named(std::filesystem::path(path).filename().string());
+  if (f.expected) f.expected_by = "file name";
   read_program_symbols(file, f);
   const Arch arch = f.file.arch;
 

@@ -8,6 +8,10 @@ namespace groundtruth {
 
 namespace {
 
+SectionKind section_kind(uint32_t t) {
+  return t == SHT_PROGBITS ? SectionKind::progbits : t == SHT_NOBITS ? SectionKind::nobits : SectionKind::other;
+}
+
 SegmentType segment_type(uint32_t t) {
   switch (t) {
     case PT_LOAD: return SegmentType::load;
@@ -40,10 +44,11 @@ FileStructure read_structure(const ElfFile& file) {
   f.little_endian = h.e_ident[EI_DATA] == ELFDATA2LSB;
   for (const auto& s : file.sections()) {
     f.sections.push_back({s.name, s.address, s.size, (s.flags & SHF_ALLOC) != 0, (s.flags & SHF_WRITE) != 0,
-                          (s.flags & SHF_EXECINSTR) != 0});
+                          (s.flags & SHF_EXECINSTR) != 0, section_kind(s.type), s.offset});
   }
   for (const auto& p : file.segments()) {
-    f.segments.push_back({segment_type(p.type), p.vaddr, (p.flags & PF_X) != 0, (p.flags & PF_W) != 0});
+    f.segments.push_back({segment_type(p.type), p.vaddr, (p.flags & PF_X) != 0, (p.flags & PF_W) != 0, p.offset,
+                          p.file_size, p.memory_size});
   }
   f.interpreter = file.interpreter();
   f.needed = file.needed();

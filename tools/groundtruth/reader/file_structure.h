@@ -20,6 +20,10 @@ const char* to_string(Linking linking);  // "static", "dynamic"
 
 enum class SegmentType : uint8_t { load, dynamic, interp, note, phdr, tls, eh_frame, stack, relro, property, other };
 
+// What a section holds in the file: bytes of its own (SHT_PROGBITS), none
+// (SHT_NOBITS), or anything else (SHT_NULL marks an inactive header).
+enum class SectionKind : uint8_t { progbits, nobits, other };
+
 // A section, with its flags spelled out.
 struct SectionInfo {
   std::string name;
@@ -28,6 +32,8 @@ struct SectionInfo {
   bool alloc = false;
   bool write = false;
   bool exec = false;
+  SectionKind kind = SectionKind::progbits;
+  uint64_t offset = 0;  // in the file
 };
 
 struct SegmentInfo {
@@ -35,6 +41,9 @@ struct SegmentInfo {
   uint64_t vaddr = 0;
   bool exec = false;
   bool write = false;
+  uint64_t offset = 0;       // in the file
+  uint64_t file_size = 0;    // bytes mapped from the file
+  uint64_t memory_size = 0;  // bytes in memory, the rest zeros
 };
 
 struct FileStructure {
