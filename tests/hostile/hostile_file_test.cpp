@@ -304,6 +304,24 @@ std::vector<Hostile> hostile_files() {
       {"SymbolInMissingSection",
        changed(kDyn32, [](ElfImage& i) { i.set(i.symbol_at(".symtab", "main"), kSymbolSection, 0x200); }),
        "lies in section 512"},
+      // Bounds from the twin's symbols that do not fit the code: the twin is
+      // at fault, not the stripped file whose bytes are read.
+      {"TwinMainShiftedByOne",
+       changed_twin([](ElfImage& i) {
+         i.set(i.symbol_at(".symtab", "main"), kSymbolValue, i.symbol(".symtab", "main").st_value + 1);
+       }),
+       "code of main does not decode"},
+      {"TwinMainOneByteLonger",
+       changed_twin([](ElfImage& i) {
+         i.set(i.symbol_at(".symtab", "main"), kSymbolSize, i.symbol(".symtab", "main").st_size + 1);
+       }),
+       "code of main does not decode"},
+      // A stripped file that lacks its own .text is at fault, not its twin.
+      {"StrippedFileWithoutText",
+       changed_stripped([](ElfImage& i) {
+         i.set_byte(i.section(".shstrtab").sh_offset + i.section(".text").sh_name + 1, 'T');  // ".Text"
+       }),
+       "no .text"},
       {"TwinFunctionOutsideAnySection",
        changed_twin([](ElfImage& i) { i.set(i.symbol_at(".symtab", "TailCaller"), kSymbolValue, 0x10); }),
        "does not lie inside a section", "TailCaller"},
@@ -354,6 +372,45 @@ TEST_P(HostileFile, EveryVerbExitsTwoWithOneLineNamingFileAndProblem) {
 
 INSTANTIATE_TEST_SUITE_P(Malformed, HostileFile, testing::ValuesIn(hostile_files()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every program symbol of a twin shifted or resized by a few bytes: the
+// stripped file is untouched, so an error, where there is one, names the twin.
+TEST(HostileTwinSymbols, ErrorsFromShiftedOrResizedSymbolsNameTheTwin) {
+  const std::vector<std::string> names = {"main", "SwitchStatement", "VariableNumberArgs", "NonReturnCall1",
+                                          "NonReturnCall2", "NonReturnCallTestHard", "NonReturnCallTestEasy",
+                                          "TailCallHardCallee", "TailCallHardCaller", "TailCallee", "TailCaller",
+                                          "DataInText", "number"};
+  struct Change {
+    const char* label;
+    ElfField field;
+    int64_t by;
+  };
+  const Change changes[] = {{"value+1", kSymbolValue, 1}, {"value-1", kSymbolValue, -1}, {"value+2", kSymbolValue, 2},
+                            {"size+1", kSymbolSize, 1},   {"size-2", kSymbolSize, -2},   {"size+5", kSymbolSize, 5}};
+  int errors = 0;
+  for (const std::string& stripped : {kDyn64, kReduced}) {
+    std::string twin_name = stripped + ".unstripped";
+    ElfImage unchanged(deliverable(twin_name));
+    for (const std::string& name : names) {
+      if (stripped == kReduced && (name == "VariableNumberArgs" || name.starts_with("TailCallHard"))) continue;
+      GElf_Sym sym = unchanged.symbol(".symtab", name);
+      for (const Change& c : changes) {
+        SCOPED_TRACE(twin_name + " " + name + " " + c.label);
+        ElfImage image(deliverable(twin_name));
+        uint64_t old = c.field.offset64 == kSymbolValue.offset64 ? sym.st_value : sym.st_size;
+        image.set(image.symbol_at(".symtab", name), c.field, old + static_cast<uint64_t>(c.by));
+        std::string twin = image.write(scratch_file("shifted-twin"));
+        try {
+          groundtruth::check_all(groundtruth::read_facts(deliverable(stripped), twin));
+        } catch (const groundtruth::FileError& e) {
+          ++errors;
+          EXPECT_EQ(std::string(e.what()).rfind(twin + ": ", 0), 0u) << e.what();
+        }
+      }
+    }
+  }
+  EXPECT_GT(errors, 20);  // most of these changes cut an instruction in two
+}
 
 // A file's own strings reach the manifest; bytes in them that are no UTF-8
 // must not stop describe from printing it as JSON.

@@ -23,6 +23,10 @@ struct Located {
   std::optional<uint64_t> main_from_entry;
   std::map<uint64_t, std::string> library_functions;  // code address -> C library name
   std::vector<std::string> clone_symbols;
+  // The file whose symbols gave the functions' and number's bounds (the
+  // twin, perhaps): a bound that does not fit the code is that file's fault.
+  // Null when the bounds came from the file's own call frames.
+  const ElfFile* bounds_from = nullptr;
 };
 
 Located locate(const ElfFile& file, const ElfFile* twin, const CallFrames& frames,
