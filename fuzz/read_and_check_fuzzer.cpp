@@ -1,36 +1,62 @@
-// libFuzzer target: each input is one file handed to groundtruth's reader,
-// and the facts read from it to every check, the manifest and the call
-// graph. FileError is the answer a malformed file must get; any other
-// exception escaping, a crash, a hang or a sanitizer report is a finding.
+// libFuzzer target: each input is a file handed to groundtruth's reader,
+// perhaps with a twin and a start list, and the facts read from it go to
+// every check, the manifest, the call graph and the score. FileError and
+// StartListError are the answers malformed input must get, each one clean
+// line of bounded length; any other exception escaping, a crash, a hang or a
+// sanitizer report is a finding.
+//
+// Input layout: an input that begins with GROUNDTRUTH_FUZZ_MAGIC is split,
+//   MAGIC MODE FILE SEPARATOR TWIN SEPARATOR START-LIST
+// where MODE is one byte (odd: the list holds ranges), an empty TWIN means
+// none and a missing START-LIST means no score; parts left out are empty.
+// Any other input is the file alone, as the saved regression inputs are.
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "check_table.h"
 #include "graph.h"
 #include "manifest.h"
 #include "read_facts.h"
+#include "score.h"
 
 namespace {
 
-// The reader opens files by path, so every input goes into one in-memory
-// file, reached through its /proc/self/fd entry: nothing touches the disk.
+constexpr std::string_view kMagic = GROUNDTRUTH_FUZZ_MAGIC;
+constexpr std::string_view kSeparator = GROUNDTRUTH_FUZZ_SEPARATOR;
+
+// The longest error line the tool may print: two bounded fields and a
+// bounded problem, each escaped (four bytes a byte at worst), and the rest.
+constexpr size_t kMaxErrorBytes = 4 * (2 * groundtruth::kEchoedFieldBytes + 2 * groundtruth::kEchoedProblemBytes) + 512;
+
+[[noreturn]] void die(const char* what) {
+  std::perror(what);
+  std::abort();
+}
+
+// The reader opens files by path, so each part goes into an in-memory file,
+// reached through its /proc/self/fd entry: nothing touches the disk.
 class InputFile {
  public:
-  InputFile() : fd_(memfd_create("groundtruth-fuzz-input", MFD_CLOEXEC)) {
+  explicit InputFile(const char* name) : fd_(memfd_create(name, MFD_CLOEXEC)) {
     if (fd_ < 0) die("memfd_create");
     path_ = "/proc/self/fd/" + std::to_string(fd_);
   }
-  const std::string& hold(const uint8_t* data, size_t size) {
+  const std::string& hold(std::string_view bytes) {
     if (ftruncate(fd_, 0) != 0) die("ftruncate");
     size_t done = 0;
-    while (done < size) {
-      ssize_t n = pwrite(fd_, data + done, size - done, static_cast<off_t>(done));
+    while (done < bytes.size()) {
+      ssize_t n = pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
       if (n <= 0) die("pwrite");
       done += static_cast<size_t>(n);
     }
@@ -38,28 +64,70 @@ class InputFile {
   }
 
  private:
-  [[noreturn]] static void die(const char* what) {
-    std::perror(what);
-    std::abort();
-  }
   int fd_;
   std::string path_;
 };
 
+struct Parts {
+  std::string_view file;
+  std::optional<std::string_view> twin;
+  std::optional<std::string_view> start_list;
+  bool ranges = false;
+};
+
+Parts split(std::string_view input) {
+  if (!input.starts_with(kMagic) || input.size() == kMagic.size()) return {input, std::nullopt, std::nullopt, false};
+  Parts parts;
+  parts.ranges = (static_cast<unsigned char>(input[kMagic.size()]) & 1) != 0;
+  std::string_view rest = input.substr(kMagic.size() + 1);
+  std::vector<std::string_view> pieces;
+  while (pieces.size() < 2) {
+    size_t at = rest.find(kSeparator);
+    if (at == std::string_view::npos) break;
+    pieces.push_back(rest.substr(0, at));
+    rest.remove_prefix(at + kSeparator.size());
+  }
+  pieces.push_back(rest);
+  parts.file = pieces[0];
+  if (pieces.size() > 1 && !pieces[1].empty()) parts.twin = pieces[1];
+  if (pieces.size() > 2) parts.start_list = pieces[2];
+  return parts;
+}
+
+// An error the tool prints as its one line on standard error.
+void require_clean_line(const char* kind, const std::string& text) {
+  bool control = std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+  if (control || text.size() > kMaxErrorBytes) {
+    std::fprintf(stderr, "%s of %zu bytes that is not one clean line: %.2000s\n", kind, text.size(), text.c_str());
+    std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static InputFile input;
-  const std::string& path = input.hold(data, size);
+  static InputFile file("groundtruth-fuzz-file");
+  static InputFile twin("groundtruth-fuzz-twin");
+  Parts parts = split(std::string_view(reinterpret_cast<const char*>(data), size));
+
+  std::optional<std::vector<groundtruth::ListedFunction>> listed;
+  if (parts.start_list) {
+    std::istringstream list{std::string(*parts.start_list)};
+    try {
+      listed = groundtruth::parse_start_list(list, parts.ranges);
+    } catch (const groundtruth::StartListError& e) {
+      require_clean_line("StartListError", e.what());
+    }
+  }
+
+  const std::string& path = file.hold(parts.file);
+  std::optional<std::string> twin_path;
+  if (parts.twin) twin_path = twin.hold(*parts.twin);
   groundtruth::Facts facts;
   try {
-    facts = groundtruth::read_facts(path, std::nullopt);
+    facts = groundtruth::read_facts(path, twin_path);
   } catch (const groundtruth::FileError& e) {
-    // The error is the tool's one line on standard error.
-    if (std::string(e.what()).find('\n') != std::string::npos) {
-      std::fprintf(stderr, "FileError of more than one line: %s\n", e.what());
-      std::abort();
-    }
+    require_clean_line("FileError", e.what());
     return 0;
   }
   // Everything the verbs print from the facts, made as they make it. A check
@@ -73,5 +141,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   groundtruth::manifest_text(facts, "input");
   groundtruth::call_graph_dot(facts, "input");
+  if (listed && !facts.functions.empty()) groundtruth::format_score(groundtruth::score_starts(facts, *listed));
   return 0;
 }

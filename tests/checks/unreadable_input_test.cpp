@@ -1,7 +1,9 @@
 // groundtruth on files that are no deliverable, on a twin that is missing or
 // does not belong to its file, and with bad arguments to any verb: exit
 // status 2, nothing on standard output, and one line on standard error that
-// names the file or says what is wrong with the command line.
+// names the file or says what is wrong with the command line. Every verb with
+// hostile text in its arguments or start list, and with a standard output
+// that takes nothing: the same, in one clean line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -147,6 +149,138 @@ INSTANTIATE_TEST_SUITE_P(BadInputs, ToolRefuses, testing::ValuesIn(bad_check_inp
                          [](const auto& info) { return test_name(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(BadUsage, ToolRefuses, testing::ValuesIn(bad_usage()),
                          [](const auto& info) { return test_name(info.param.name); });
+
+// One run of the tool that must fail with one clean line on stderr: the
+// whole argument list (verb included), and a phrase the line must hold.
+struct ErrorLineCase {
+  std::string name;
+  std::function<std::vector<std::string>()> args;
+  std::string says;
+};
+
+void PrintTo(const ErrorLineCase& c, std::ostream* os) { *os << c.name; }
+
+// A copy of the stripped x86-64 deliverable whose entry point is 0: its
+// entry code hands no `main` over, so no program function is found.
+std::string without_entry(const std::string& name) {
+  std::ifstream in(deliverable(kX86_64Dynamic).path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  bytes.replace(24, 8, std::string(8, '\0'));  // e_entry of an ELF64 header
+  return process_scratch().write(name, bytes);
+}
+
+std::vector<ErrorLineCase> error_line_cases() {
+  const std::string dyn = deliverable(kI386Dynamic).path;
+  const std::string dyn_name = deliverable(kI386Dynamic).name;
+  auto score_list = [dyn](const std::string& list_name, const std::string& list) {
+    return [=] { return std::vector<std::string>{"score", dyn, "--starts", process_scratch().write(list_name, list)}; };
+  };
+  return {
+      {"NulInStartList", score_list("list-nul", std::string("0x40\0AB\n", 8)), "'0x40\\x00AB' is not an address"},
+      {"EscapeAndBackspaceInStartList", score_list("list-escape", "0x40\x1b[31mX\x08\n"),
+       "'0x40\\x1b[31mX\\x08' is not an address"},
+      {"HugeFieldInStartList", score_list("list-huge", std::string(60 << 20, 'z') + "\n"),
+       "62914360 of 62914560 bytes cut ...]"},
+      {"NewlineInUnknownVerb", [] { return std::vector<std::string>{"ver\nb"}; }, "unknown verb 'ver\\x0ab'"},
+      {"NewlineInUnknownArgument", [dyn] { return std::vector<std::string>{"check", dyn, "--x\ny"}; },
+       "unexpected argument '--x\\x0ay'"},
+      {"NewlineInStartListPath",
+       [dyn] { return std::vector<std::string>{"score", dyn, "--starts", "/nonexistent/a\nb"}; },
+       "/nonexistent/a\\x0ab: cannot open the start list: No such file or directory"},
+      {"NewlineInPathOfFileWithoutFunctions",
+       [] {
+         return std::vector<std::string>{"score", without_entry("no\nfunctions"), "--starts",
+                                         process_scratch().write("list-one", "0x401150\n")};
+       },
+       "no\\x0afunctions: no program functions"},
+      {"SymbolicLinkLoop",
+       [] {
+         fs::path loop = process_scratch().write("loop", "");
+         fs::remove(loop);
+         fs::create_symlink(loop, loop);
+         return std::vector<std::string>{"check", loop.string()};
+       },
+       "loop: cannot open the file: Too many levels of symbolic links"},
+      {"StartListSymbolicLinkLoop",
+       [dyn] {
+         fs::path loop = process_scratch().write("list-loop", "");
+         fs::remove(loop);
+         fs::create_symlink(loop, loop);
+         return std::vector<std::string>{"score", dyn, "--starts", loop.string()};
+       },
+       "list-loop: cannot open the start list: Too many levels of symbolic links"},
+      {"NameTooLong", [] { return std::vector<std::string>{"describe", "/tmp/" + std::string(300, 'n')}; },
+       "cannot open the file: File name too long"},
+      {"NotADirectoryOnTheWay", [dyn] { return std::vector<std::string>{"graph", dyn + "/x"}; },
+       dyn_name + "/x: cannot open the file: Not a directory"},
+      {"StartListNotADirectoryOnTheWay",
+       [dyn] { return std::vector<std::string>{"score", dyn, "--starts", dyn + "/x"}; },
+       dyn_name + "/x: cannot open the start list: Not a directory"},
+  };
+}
+
+// Exactly one line ending in a newline, with no control byte before it, of
+// bounded length whatever the user or the file handed in.
+void expect_one_clean_line(const std::string& err) {
+  ASSERT_FALSE(err.empty());
+  EXPECT_EQ(err.back(), '\n');
+  auto control = std::find_if(err.begin(), err.end() - 1, [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+  EXPECT_EQ(control, err.end() - 1) << "control byte at " << (control - err.begin()) << " of: " << err;
+  EXPECT_LT(err.size(), 2000u) << err.substr(0, 400);
+}
+
+class ErrorLine : public testing::TestWithParam<ErrorLineCase> {};
+
+TEST_P(ErrorLine, IsOneCleanLineThatSaysWhatIsWrong) {
+  Args argv = GetParam().args();
+  argv.insert(argv.begin(), GROUNDTRUTH);
+  ProcessRun run = run_process(argv);
+  EXPECT_EQ(run.exit_status, 2) << run.err.substr(0, 400);
+  EXPECT_EQ(run.out, "");
+  expect_one_clean_line(run.err);
+  EXPECT_NE(run.err.find(GetParam().says), std::string::npos) << run.err.substr(0, 400);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileText, ErrorLine, testing::ValuesIn(error_line_cases()),
+                         [](const auto& info) { return test_name(info.param.name); });
+
+// Every verb's output must reach standard output, or the run fails: with
+// stdout on a full device or closed, exit status 2 and one line that says
+// why, also for a check whose verdict (here a failing one) went nowhere.
+TEST(WriteErrors, EveryVerbFailsWhenItsOutputCannotBeWritten) {
+  const std::string dyn = deliverable(kI386Dynamic).path;
+  const std::string list = process_scratch().write("list-fde", "0x8049000\n");
+  // A dynamic file checked as the static deliverable fails `linking`: status 1.
+  const Args failing = {"check", dyn, "--deliverable", deliverable(kI386Static).name};
+  const std::vector<Args> runs = {
+      {"check", dyn},
+      failing,
+      {"describe", deliverable(kI386Static).path},
+      {"graph", dyn},
+      {"score", dyn, "--starts", list},
+  };
+  Args failing_argv = failing;
+  failing_argv.insert(failing_argv.begin(), GROUNDTRUTH);
+  ASSERT_EQ(run_process(failing_argv).exit_status, 1);
+  struct Sink {
+    const char* redirect;
+    const char* reason;
+  };
+  for (const Sink& sink : {Sink{">/dev/full", "No space left on device"}, Sink{">&-", "Bad file descriptor"}}) {
+    for (const auto& args : runs) {
+      SCOPED_TRACE(args[0] + " " + args[1] + " " + sink.redirect);
+      std::vector<std::string> shell = {"-c", std::string("exec \"$0\" \"$@\" ") + sink.redirect, GROUNDTRUTH};
+      shell.insert(shell.end(), args.begin(), args.end());
+      shell.insert(shell.begin(), "/bin/sh");
+      ProcessRun run = run_process(shell);
+      EXPECT_EQ(run.exit_status, 2) << run.err;
+      expect_one_clean_line(run.err);
+      EXPECT_NE(run.err.find("groundtruth " + args[0] + ": cannot write to standard output: " + sink.reason),
+                std::string::npos)
+          << run.err;
+    }
+  }
+}
 
 }  // namespace
 }  // namespace sample_test

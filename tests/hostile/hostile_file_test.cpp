@@ -25,6 +25,7 @@
 #include "elf_image.h"
 #include "deliverables.h"
 #include "process_run.h"
+#include "program.h"
 #include "read_facts.h"
 #include "scratch_folder.h"
 #include "test_name.h"
@@ -323,6 +324,26 @@ std::vector<Hostile> hostile_files() {
          i.set(i.symbol_at(".symtab", "number"), kSymbolValue, i.symbol(".symtab", "number").st_value - 4);
        }),
        "does not agree with", "number"},
+      // Bounds from the twin's symbols that do not fit the code: the twin is
+      // at fault, not the stripped file whose bytes are read.
+      // (The stripped file's own code names its functions, and the shifted
+      // main is no longer at the start its code gives main.)
+      {"TwinMainShiftedByOne",
+       changed_twin([](ElfImage& i) {
+         i.set(i.symbol_at(".symtab", "main"), kSymbolValue, i.symbol(".symtab", "main").st_value + 1);
+       }),
+       "makes it main"},
+      {"TwinMainOneByteLonger",
+       changed_twin([](ElfImage& i) {
+         i.set(i.symbol_at(".symtab", "main"), kSymbolSize, i.symbol(".symtab", "main").st_size + 1);
+       }),
+       "code of main does not decode"},
+      // A stripped file that lacks its own .text is at fault, not its twin.
+      {"StrippedFileWithoutText",
+       changed_stripped([](ElfImage& i) {
+         i.set_byte(i.section(".shstrtab").sh_offset + i.section(".text").sh_name + 1, 'T');  // ".Text"
+       }),
+       "no .text"},
       {"TwinFunctionOutsideAnySection",
        changed_twin([](ElfImage& i) { i.set(i.symbol_at(".symtab", "TailCaller"), kSymbolValue, 0x10); }),
        "does not lie inside a section", "TailCaller"},
@@ -601,6 +622,41 @@ TEST_P(WrongFileRefused, CheckFailsThePropertyAndExitsOne) {
 
 INSTANTIATE_TEST_SUITE_P(Wrong, WrongFileRefused, testing::ValuesIn(wrong_files()),
                          [](const auto& info) { return test_name(info.param.name); });
+
+// Every program symbol of a twin shifted or resized by a few bytes: the
+// stripped file is untouched, so an error, where there is one, names the twin.
+TEST(HostileTwinSymbols, ErrorsFromShiftedOrResizedSymbolsNameTheTwin) {
+  struct Change {
+    const char* label;
+    ElfField field;
+    int64_t by;
+  };
+  const Change changes[] = {{"value+1", kSymbolValue, 1}, {"value-1", kSymbolValue, -1}, {"value+2", kSymbolValue, 2},
+                            {"size+1", kSymbolSize, 1},   {"size-2", kSymbolSize, -2},   {"size+5", kSymbolSize, 5}};
+  int errors = 0;
+  for (const Deliverable& stripped : deliverables({.stripped = true})) {
+    std::vector<std::string> names = groundtruth::variant_functions(stripped.reduced);
+    names.push_back("number");
+    ElfImage unchanged(*stripped.twin);
+    for (const std::string& name : names) {
+      GElf_Sym sym = unchanged.symbol(".symtab", name);
+      for (const Change& c : changes) {
+        SCOPED_TRACE(*stripped.twin + " " + name + " " + c.label);
+        ElfImage image(*stripped.twin);
+        uint64_t old = c.field.offset64 == kSymbolValue.offset64 ? sym.st_value : sym.st_size;
+        image.set(image.symbol_at(".symtab", name), c.field, old + static_cast<uint64_t>(c.by));
+        std::string twin = image.write(scratch_file("shifted-twin"));
+        try {
+          groundtruth::check_all(groundtruth::read_facts(stripped.path, twin));
+        } catch (const groundtruth::FileError& e) {
+          ++errors;
+          EXPECT_EQ(std::string(e.what()).rfind(twin + ": ", 0), 0u) << e.what();
+        }
+      }
+    }
+  }
+  EXPECT_GT(errors, 20);  // most of these changes cut an instruction in two
+}
 
 // A file's own strings reach the manifest; bytes in them that are no UTF-8
 // must not stop describe from printing it as JSON.

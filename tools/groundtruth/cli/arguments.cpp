@@ -38,7 +38,7 @@ std::optional<VerbArguments> parse_verb_arguments(const std::string& verb, const
       parsed.file = a;
       have_file = true;
     } else {
-      return bad("unexpected argument '" + a + "'");
+      return bad("unexpected argument '" + one_line(a, kEchoedFieldBytes) + "'");
     }
   }
   if (!have_file) return bad("no file");

@@ -1,8 +1,15 @@
 // groundtruth VERB ...: a small dispatcher over the verbs of verbs.h.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "standard_output.h"
+#include "text.h"
 #include "verbs.h"
 
 namespace {
@@ -27,21 +34,46 @@ int usage(const std::string& problem) {
   return 2;
 }
 
+// A closed standard output leaves descriptor 1 free, and the next file the
+// tool opens would get it. Holding it with /dev/null opened for reading keeps
+// it taken, and every write to it fails as on the closed descriptor.
+void hold_closed_stdout() {
+  if (fcntl(STDOUT_FILENO, F_GETFD) != -1 || errno != EBADF) return;
+  int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0 && fd != STDOUT_FILENO) {
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+  }
+}
+
+// The verb's output reached standard output, or the run fails: a verdict or
+// a manifest that nobody received is no success, and no failure either.
+int with_output_written(groundtruth::StandardOutput& out, const std::string& verb, int status) {
+  int error = out.finish();
+  if (error == 0) return status;
+  std::cerr << "groundtruth " << verb << ": cannot write to standard output: " << std::strerror(error) << "\n";
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  hold_closed_stdout();
+  groundtruth::StandardOutput out;
   if (argc < 2) return usage("no verb");
   std::string verb = argv[1];
   std::vector<std::string> args(argv + 2, argv + argc);
   for (const auto& v : kVerbs) {
     if (verb == v.name) {
+      int status = 2;
       try {
-        return v.run(args);
+        status = v.run(args);
       } catch (const std::exception& e) {
-        std::cerr << "groundtruth " << verb << ": " << e.what() << "\n";
-        return 2;
+        std::cerr << "groundtruth " << verb << ": " << groundtruth::one_line(e.what(), groundtruth::kEchoedProblemBytes)
+                  << "\n";
       }
+      return with_output_written(out, verb, status);
     }
   }
-  return usage("unknown verb '" + verb + "'");
+  return usage("unknown verb '" + groundtruth::one_line(verb, groundtruth::kEchoedFieldBytes) + "'");
 }

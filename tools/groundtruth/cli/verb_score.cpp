@@ -1,11 +1,14 @@
 // groundtruth score FILE [--symbols TWIN] --starts LIST [--ranges]: a tool's
 // function starts against the file's facts.
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
 
 #include "score.h"
+#include "text.h"
 #include "arguments.h"
 #include "verbs.h"
 
@@ -21,8 +24,8 @@ int verb_score(const std::vector<std::string>& args) {
   std::error_code ec;
   auto status = std::filesystem::status(*parsed->starts, ec);
   std::string problem;
-  if (!std::filesystem::exists(status)) {
-    problem = "cannot open the start list";
+  if (ec) {
+    problem = "cannot open the start list: " + ec.message();
   } else if (!std::filesystem::is_regular_file(status)) {
     problem = "the start list is not a regular file";
   } else if (std::filesystem::file_size(*parsed->starts, ec) > kMaxListBytes) {
@@ -30,25 +33,28 @@ int verb_score(const std::vector<std::string>& args) {
   }
   std::ifstream list;
   if (problem.empty()) {
+    errno = 0;
     list.open(*parsed->starts);
-    if (!list) problem = "cannot open the start list";
+    if (!list) problem = std::string("cannot open the start list: ") + (errno != 0 ? std::strerror(errno) : "unknown reason");
   }
+  const std::string shown_list = one_line(*parsed->starts, kEchoedFieldBytes);
   if (!problem.empty()) {
-    std::cerr << "groundtruth score: " << *parsed->starts << ": " << problem << "\n";
+    std::cerr << "groundtruth score: " << shown_list << ": " << problem << "\n";
     return 2;
   }
   std::vector<ListedFunction> listed;
   try {
     listed = parse_start_list(list, parsed->ranges);
   } catch (const StartListError& e) {
-    std::cerr << "groundtruth score: " << *parsed->starts << ": " << e.what() << "\n";
+    std::cerr << "groundtruth score: " << shown_list << ": " << one_line(e.what(), kEchoedProblemBytes) << "\n";
     return 2;
   }
   std::optional<Facts> read = read_facts_or_report("score", *parsed);
   if (!read) return 2;
   const Facts& facts = *read;
   if (facts.functions.empty()) {
-    std::cerr << "groundtruth score: " << parsed->file << ": no program functions found to score against\n";
+    std::cerr << "groundtruth score: " << one_line(parsed->file, kEchoedFieldBytes)
+              << ": no program functions found to score against\n";
     return 2;
   }
   std::cout << format_score(score_starts(facts, listed));

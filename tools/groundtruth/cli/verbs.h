@@ -1,6 +1,7 @@
 // The verbs of the command line. Each takes the arguments after its name and
 // returns the exit status: 0 all ok, 1 some property fails, 2 an unreadable
-// or malformed file or bad usage (with one line on stderr).
+// or malformed file or bad usage (with one line on stderr). main turns any
+// status into 2 when the output did not reach standard output.
 #pragma once
 
 #include <string>

@@ -34,7 +34,8 @@ void check_twin(const ElfFile& file, const ElfFile& twin) {
   }
   const ElfSection* a = file.section(".text");
   const ElfSection* b = twin.section(".text");
-  if (a == nullptr || b == nullptr) twin.fail("cannot be compared with " + file.path() + ": no .text");
+  if (a == nullptr) file.fail("has no .text to compare with its twin " + twin.path());
+  if (b == nullptr) twin.fail("cannot be compared with " + file.path() + ": no .text");
   auto ba = file.section_bytes(*a);
   auto bb = twin.section_bytes(*b);
   if (a->address != b->address || !std::equal(ba.begin(), ba.end(), bb.begin(), bb.end())) {
@@ -192,6 +193,7 @@ Located locate(const ElfFile& file, const ElfFile* twin, const CallFrames& frame
   }
 
   if (names != nullptr) {
+    out.bounds_from = names;
     from_symbols(*names, out);
     library_symbols(*names, out);
     if (names == twin) check_twin_names(file, *twin, frames, decoder, out);

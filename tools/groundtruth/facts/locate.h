@@ -27,6 +27,10 @@ struct Located {
   // What a stripped file's structure lacked to name its functions; empty
   // when names were found.
   std::vector<std::string> naming_problems;
+  // The file whose symbols gave the functions' and number's bounds (the
+  // twin, perhaps): a bound that does not fit the code is that file's fault.
+  // Null when the bounds came from the file's own call frames.
+  const ElfFile* bounds_from = nullptr;
 };
 
 Located locate(const ElfFile& file, const ElfFile* twin, const CallFrames& frames,

@@ -45,20 +45,33 @@ std::vector<std::string> names_in_bytes(const ElfFile& file) {
   return found;
 }
 
-void decode_functions(const ElfFile& file, const Decoder& decoder, Facts& f) {
+// Bytes the file must hold at an address that `bounds` (the file, or the
+// twin whose symbols gave it) stated; one that does not fit names `bounds`.
+void require_contents(const ElfFile& file, const ElfFile& bounds, uint64_t address, uint64_t size,
+                      const std::string& what) {
+  const ElfSection* s = file.section_at(address);
+  if (s == nullptr || s->type == SHT_NOBITS || size > s->size - (address - s->address)) {
+    bounds.fail(what + " (" + std::to_string(size) + " bytes at address " + std::to_string(address) +
+                ") does not lie inside a section with contents" + (&bounds == &file ? "" : " of " + file.path()));
+  }
+}
+
+void decode_functions(const ElfFile& file, const ElfFile& bounds, const Decoder& decoder, Facts& f) {
   for (auto& fn : f.functions) {
-    if (fn.end < fn.start) file.fail("function " + fn.name + " ends before it starts");
+    std::string label = fn.name.empty() ? "the function at " + std::to_string(fn.start) : fn.name;
+    if (fn.end < fn.start) bounds.fail("function " + label + " ends before it starts");
     if (fn.end - fn.start > kMaxDecodedBytes) {
-      file.fail("function " + (fn.name.empty() ? "at " + std::to_string(fn.start) : fn.name) + " has " +
-                std::to_string(fn.end - fn.start) + " bytes, more than the " + std::to_string(kMaxDecodedBytes) +
-                " decoded in one function");
+      bounds.fail("function " + label + " has " + std::to_string(fn.end - fn.start) + " bytes, more than the " +
+                  std::to_string(kMaxDecodedBytes) + " decoded in one function");
     }
+    require_contents(file, bounds, fn.start, fn.end - fn.start, "code of " + label);
     auto bytes = file.bytes_at_address(fn.start, fn.end - fn.start, "code of " + fn.name);
     fn.code = decoder.decode(bytes, fn.start);
     uint64_t reached = fn.code.empty() ? fn.start : fn.code.back().next();
     if (reached != fn.end) {
-      file.fail("code of " + (fn.name.empty() ? std::string("a function") : fn.name) +
-                " does not decode at address " + std::to_string(reached));
+      bounds.fail("code of " + (fn.name.empty() ? std::string("a function") : fn.name) +
+                  " does not decode at address " + std::to_string(reached) +
+                  (&bounds == &file ? "" : ", where its symbol says it goes on to " + std::to_string(fn.end)));
     }
   }
 }
@@ -91,10 +104,11 @@ void read_gaps(const ElfFile& file, const Decoder& decoder, Facts& f) {
   }
 }
 
-void read_number(const ElfFile& file, Facts& f) {
+void read_number(const ElfFile& file, const ElfFile& bounds, Facts& f) {
   if (!f.number) return;
   // Read through its absolute address: the bytes the loaded image holds there.
   uint64_t count = std::min<uint64_t>(f.number->size / 4, 64);
+  require_contents(file, bounds, f.number->address, 4 * count, "number");
   for (uint64_t i = 0; i < count; ++i) {
     uint64_t w = file.read_word(f.number->address + 4 * i, 4, "number");
     f.number->values.push_back(static_cast<int32_t>(static_cast<uint32_t>(w)));
@@ -219,11 +233,12 @@ Facts read_facts(const std::string& path, const std::optional<std::string>& twin
   f.reduced = named ? !has("VariableNumberArgs") && !has("TailCallHardCaller") && !has("TailCallHardCallee")
                     : f.functions.size() == variant_functions(true).size();
 
-  decode_functions(file, decoder, f);
+  const ElfFile& bounds = located.bounds_from != nullptr ? *located.bounds_from : file;
+  decode_functions(file, bounds, decoder, f);
   for (auto& fn : f.functions) {
     if (!fn.fde) fn.fde = frames.covering(fn.start);
   }
-  read_number(file, f);
+  read_number(file, bounds, f);
   read_gaps(file, decoder, f);
   read_jump_tables(file, f);
   read_transfers(located, f);

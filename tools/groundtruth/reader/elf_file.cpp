@@ -1,5 +1,7 @@
 #include "elf_file.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -64,9 +66,12 @@ const char* to_string(SymbolBinding binding) {
 }
 
 ElfFile::ElfFile(const std::string& path) : path_(path) {
+  // The system's own reason when the path leads nowhere: a missing file, a
+  // symbolic link loop, a name too long and a non-folder on the way differ.
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) fail("no such file");
-  if (!std::filesystem::is_regular_file(path, ec)) fail("not a regular file");
+  auto status = std::filesystem::status(path, ec);
+  if (ec) fail("cannot open the file: " + ec.message());
+  if (!std::filesystem::is_regular_file(status)) fail("not a regular file");
   // Read no more than the size the file states: files under /proc state 0
   // and could hand out bytes for ever.
   uint64_t size = std::filesystem::file_size(path, ec);
@@ -75,11 +80,13 @@ ElfFile::ElfFile(const std::string& path) : path_(path) {
     fail("the file has " + std::to_string(size) + " bytes, more than the " + std::to_string(kMaxFileSize) +
          " this tool reads");
   }
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
-  if (!in) fail("cannot open the file");
+  if (!in) fail(std::string("cannot open the file: ") + (errno != 0 ? std::strerror(errno) : "unknown reason"));
   image_.resize(static_cast<size_t>(size));
+  errno = 0;
   in.read(reinterpret_cast<char*>(image_.data()), static_cast<std::streamsize>(size));
-  if (in.bad()) fail("cannot read the file");
+  if (in.bad()) fail(std::string("cannot read the file: ") + (errno != 0 ? std::strerror(errno) : "unknown reason"));
   image_.resize(static_cast<size_t>(in.gcount()));
   if (image_.empty()) fail("empty file, not an ELF file");
 

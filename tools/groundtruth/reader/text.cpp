@@ -10,8 +10,9 @@ std::string hex(uint64_t value) {
   return buf;
 }
 
-std::string one_line(const std::string& text) {
-  std::string out;
+namespace {
+
+void append_escaped(std::string& out, std::string_view text) {
   for (unsigned char c : text) {
     if (c < 0x20 || c == 0x7f) {
       char escaped[5];
@@ -21,6 +22,22 @@ std::string one_line(const std::string& text) {
       out += static_cast<char>(c);
     }
   }
+}
+
+}  // namespace
+
+std::string one_line(std::string_view text, std::size_t limit) {
+  std::string out;
+  if (text.size() <= limit) {
+    append_escaped(out, text);
+    return out;
+  }
+  std::size_t head = limit / 2;
+  std::size_t tail = limit - head;
+  append_escaped(out, text.substr(0, head));
+  out += "[... " + std::to_string(text.size() - head - tail) + " of " + std::to_string(text.size()) +
+         " bytes cut ...]";
+  append_escaped(out, text.substr(text.size() - tail));
   return out;
 }
 

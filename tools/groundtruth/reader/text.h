@@ -1,15 +1,28 @@
 // Text the tool prints: addresses in hex, and one-line escaping. A line (an
 // error, a check's finding) may hold names from the file (section names) or
-// from the user (paths); control bytes among them are escaped as \xNN so
-// that they cannot break the line, or forge another one.
+// from the user (paths, arguments, a start list's fields); control bytes and
+// NUL among them are escaped as \xNN so that they cannot break the line,
+// forge another one, or drive the terminal. A field echoed back can also be
+// cut to a bounded length, so that a huge one cannot make a huge line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace groundtruth {
 
+// The longest field (a path, an argument, a start list's field) a line
+// echoes in full; and the longest problem text an error line carries.
+constexpr std::size_t kEchoedFieldBytes = 200;
+constexpr std::size_t kEchoedProblemBytes = 1000;
+
 std::string hex(uint64_t value);  // "0x401150"
-std::string one_line(const std::string& text);
+
+// `text` with control bytes and NUL escaped. Text longer than `limit` bytes
+// keeps its first and last limit/2 bytes around a marker that says how many
+// were cut: both ends of a path say most about it.
+std::string one_line(std::string_view text, std::size_t limit = std::string_view::npos);
 
 }  // namespace groundtruth

@@ -13,7 +13,7 @@
 namespace groundtruth {
 
 StartListError::StartListError(std::size_t line, const std::string& what)
-    : std::runtime_error("line " + std::to_string(line) + ": " + what), line_(line) {}
+    : std::runtime_error("line " + std::to_string(line) + ": " + one_line(what, kEchoedProblemBytes)), line_(line) {}
 
 namespace {
 
@@ -41,7 +41,7 @@ std::optional<uint64_t> parse_address(const std::string& text) {
 
 uint64_t parse_field(std::size_t line, const std::string& field) {
   auto value = parse_address(field);
-  if (!value) throw StartListError(line, "'" + field + "' is not an address (hex with 0x, or decimal)");
+  if (!value) throw StartListError(line, "'" + one_line(field, kEchoedFieldBytes) + "' is not an address (hex with 0x, or decimal)");
   return *value;
 }
 
