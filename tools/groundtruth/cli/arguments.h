@@ -1,5 +1,6 @@
-// The command-line arguments of every verb: FILE [--symbols TWIN], and for
-// score also --starts LIST [--ranges].
+// The command-line arguments of every verb: FILE [--symbols TWIN] [--help],
+// and for score also one list or more (--starts LIST, --ranges LIST, ...)
+// with --hex and --json.
 #pragma once
 
 #include <optional>
@@ -14,11 +15,17 @@ struct VerbArguments {
   std::string file;
   std::optional<std::string> twin;
   std::optional<std::string> starts;
-  bool ranges = false;
+  bool ranges = false;  // the old form: --starts LIST --ranges, ranges in the starts list
+  // score: each list as (category, path), category as the option names it
+  // without its dashes ("starts", "ranges", "instructions", ...), in order.
+  std::vector<std::pair<std::string, std::string>> lists;
+  bool hex = false;   // bare numbers in the lists are hex
+  bool json = false;  // print the score as one JSON object
+  bool help = false;  // --help: the usage went to stdout; the verb does nothing else
 };
 
-// With `takes_starts`, --starts and --ranges are allowed and --starts is
-// required. On bad usage prints one line naming `verb` and `usage` to stderr
+// With `takes_starts`, the list options, --hex and --json are allowed and at
+// least one list is required. --help prints `usage` to stdout and sets `help`. On bad usage prints one line naming `verb` and `usage` to stderr
 // and returns nullopt.
 std::optional<VerbArguments> parse_verb_arguments(const std::string& verb, const std::string& usage,
                                                   const std::vector<std::string>& args, bool takes_starts);
