@@ -91,6 +91,14 @@ TEST(Score, RangesCountExactEnds) {
   EXPECT_FALSE(score_text("0x1000\n").ends_correct.has_value());
 }
 
+// A zero-length range is no claim about a function: ignored, like an outside address.
+TEST(Score, ZeroLengthRangeIsIgnored) {
+  Score s = score_text("0x1000 0x100a\n0x1010 0x1010\n0x1040 0x1049\n", true);
+  EXPECT_EQ(s.true_positives, 2u);
+  EXPECT_EQ(s.ignored, 1u);
+  EXPECT_EQ(names(s.missed), std::vector<std::string>{"SwitchStatement"});
+}
+
 TEST(Score, ReportNamesMissesFalseStartsAndIgnored) {
   std::string report = format_score(score_text("0x1000\n0x1020\n0x1040\n0x5\n"));
   for (const char* line : {"true positives:  2\n", "false positives: 1\n", "false negatives: 1\n",
@@ -159,7 +167,6 @@ INSTANTIATE_TEST_SUITE_P(
                                   "expected a start and an end"},
                     MalformedCase{"ThreeFieldsWithRanges", "1 2 3\n", true, 1, "expected a start and an end"},
                     MalformedCase{"EndBeforeStart", "0x20 0x10\n", true, 1, "end 0x10 is not after start 0x20"},
-                    MalformedCase{"EmptyRange", "0x20 32\n", true, 1, "is not after start"},
                     MalformedCase{"BadEnd", "0x20 0x3g\n", true, 1, "'0x3g' is not an address"}),
     [](const auto& info) { return std::string(info.param.name); });
 

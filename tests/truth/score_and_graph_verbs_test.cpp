@@ -91,20 +91,26 @@ TEST_P(Verbs, ScoreNamesTheMissAndTheFalseStart) {
   ASSERT_EQ(r.status, 0) << r.out;
   expect_lines(r.out, {"true positives:  " + std::to_string(starts.size() - 1), "false positives: 2",
                        "false negatives: 1", "missed: " + hex(missing->start) + " TailCallee",
-                       "false start: " + hex(data_in_text->start + 3) + " inside DataInText +0x3",
-                       "false start: " + hex(number) + " in number +0x0",
+                       "false: " + hex(data_in_text->start + 3) + " inside DataInText +0x3",
+                       "false: " + hex(number) + " in number +0x0",
                        "scored range: " + hex(starts.front().start) + ".." + hex(number + 20) +
                            " (first function start to the end of number)"});
 }
 
-TEST_P(Verbs, ScoreWithRangesCountsExactEnds) {
+// The old form (--starts LIST --ranges) reads ranges from the starts list; a
+// range counts only with both ends right, and a wrong end says by how much.
+TEST_P(Verbs, ScoreWithRangesNamesTheWrongEnd) {
   auto starts = symbol_starts(view_);
   std::string list;
   for (const auto& s : starts) list += hex(s.start) + " " + hex(s.name == "main" ? s.end + 1 : s.end) + "\n";
+  list += hex(starts[1].start) + " " + hex(starts[1].start) + "\n";  // zero length: ignored
   CommandOutput r = score(GetParam(), list, " --ranges");
   ASSERT_EQ(r.status, 0) << r.out;
-  expect_lines(r.out, {"F1:        1.0000", "exact ends: " + std::to_string(starts.size() - 1) + " of " +
-                                               std::to_string(starts.size()) + " true positives"});
+  expect_lines(r.out, {"ranges:", "true positives:  " + std::to_string(starts.size() - 1), "false positives: 1",
+                       "false negatives: 1", "ignored (outside the scored range): 1",
+                       "right starts with a wrong end: 1",
+                       "wrong end: " + hex(starts[0].start) + " main listed " + hex(starts[0].end + 1) +
+                           ", ends at " + hex(starts[0].end) + " (+1 bytes)"});
 }
 
 TEST_P(Verbs, ScoreRejectsAMalformedLine) {
@@ -153,9 +159,13 @@ TEST(VerbUsage, IsRefusedWithOneLine) {
       {"graph " + file + " --bogus", "groundtruth graph: unexpected argument '--bogus'"},
       {"graph " + file + " " + file, "unexpected argument"},
       {"describe " + file + " --starts list", "unexpected argument '--starts'"},
-      {"score " + file, "groundtruth score: no --starts LIST; usage: groundtruth score FILE"},
+      {"score " + file, "groundtruth score: no list to score (--starts LIST, --ranges LIST, ...); usage: groundtruth score FILE"},
+      {"score " + file + " --edges", "unexpected argument '--edges'"},
+      {"score " + file + " --instructions a --instructions b", "unexpected argument '--instructions'"},
+      {"score " + file + " --ranges", "--ranges without a list needs --starts LIST of ranges"},
+      {"score " + file + " --jump-tables /nonexistent/list", "/nonexistent/list: cannot open the list"},
       {"score " + file + " --starts", "unexpected argument '--starts'"},
-      {"score " + file + " --starts /nonexistent/list", "/nonexistent/list: cannot open the start list"},
+      {"score " + file + " --starts /nonexistent/list", "/nonexistent/list: cannot open the list"},
   };
   for (const auto& c : cases) {
     CommandOutput r = run_command(shell_quoted(GROUNDTRUTH) + " " + c.arguments + " 2>&1 >/dev/null");

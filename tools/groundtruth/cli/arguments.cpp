@@ -54,13 +54,14 @@ std::optional<VerbArguments> parse_verb_arguments(const std::string& verb, const
     }
   }
   if (!have_file) return bad("no file");
-  if (takes_starts && parsed.lists.empty()) return bad("no list to score (--starts LIST, --ranges LIST, ...)");
   if (parsed.ranges) {
     // The old form: the starts list holds ranges.
     if (!parsed.starts || listed("ranges")) return bad("--ranges without a list needs --starts LIST of ranges");
     for (auto& l : parsed.lists)
       if (l.first == "starts") l.first = "ranges";
   }
+  if (takes_starts && parsed.lists.empty()) return bad("no list to score (--starts LIST, --ranges LIST, ...)");
+
   return parsed;
 }
 
