@@ -147,6 +147,49 @@ TEST_P(Verbs, GraphHasAnEdgePerTransferAndRenders) {
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, Verbs, testing::ValuesIn(deliverables()), test_name);
 
+// The cap is on the bytes read: one byte past 64 MiB is refused, 64 MiB of
+// blank lines is an empty list (a warning, and a score of nothing found).
+TEST(ScoreList, IsReadUpToItsCap) {
+  const Deliverable d = deliverables()[1];
+  std::string list = write_list("cap", "");
+  for (auto [size, status] : {std::pair{(uintmax_t{64} << 20) + 1, 2}, std::pair{uintmax_t{64} << 20, 0}}) {
+    { std::ofstream(list, std::ios::trunc) << std::string(size, '\n'); }
+    CommandOutput r = run_command(groundtruth_command("score", d) + " --starts " + shell_quoted(list) + " 2>&1");
+    EXPECT_EQ(r.status, status) << r.out;
+    if (status == 2) EXPECT_NE(r.out.find(list + ": the list has more than 67108864 bytes"), std::string::npos) << r.out;
+    else EXPECT_NE(r.out.find("warning: " + list + ": the list is empty"), std::string::npos) << r.out;
+  }
+  std::filesystem::remove(list);
+}
+
+// --help prints the verb's usage on standard output and exits 0.
+TEST(VerbUsage, HelpOnEveryVerb) {
+  for (const char* verb : {"check", "describe", "score", "graph"}) {
+    CommandOutput r = run_command(shell_quoted(GROUNDTRUTH) + " " + verb + " --help 2>/dev/null");
+    EXPECT_EQ(r.status, 0) << verb;
+    EXPECT_TRUE(r.out.starts_with(std::string("usage: groundtruth ") + verb + " FILE")) << r.out;
+  }
+}
+
+// Bare numbers that find more read as hex are hex without 0x: a warning says so.
+TEST(ScoreList, WarnsOfBareHex) {
+  const Deliverable d = deliverables()[1];
+  FileView view = read_file_view(d.path, d.twin);
+  // Starts whose hex digits are all decimal digits read as decimal numbers too.
+  std::string bare;
+  for (const auto& s : symbol_starts(view))
+    if (hex(s.start).find_first_of("abcdef") == std::string::npos) bare += hex(s.start).substr(2) + "\n";
+  ASSERT_FALSE(bare.empty());
+  std::string list = write_list("bare", bare);
+  CommandOutput plain = run_command(groundtruth_command("score", d) + " --starts " + shell_quoted(list) + " 2>&1");
+  CommandOutput as_hex = run_command(groundtruth_command("score", d) + " --hex --starts " + shell_quoted(list) + " 2>&1");
+  std::filesystem::remove(list);
+  // i386 addresses such as 8049180 are all digits: read as decimal they score nothing.
+  EXPECT_NE(plain.out.find("pass --hex if they are hex"), std::string::npos) << plain.out;
+  EXPECT_NE(as_hex.out.find("false positives: 0"), std::string::npos) << as_hex.out;
+  EXPECT_EQ(as_hex.out.find("warning"), std::string::npos) << as_hex.out;
+}
+
 // Bad usage ends with status 2 and one line on stderr that says what is wrong.
 TEST(VerbUsage, IsRefusedWithOneLine) {
   const std::string file = shell_quoted(deliverables()[1].path);
