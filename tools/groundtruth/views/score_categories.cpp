@@ -87,12 +87,17 @@ std::map<Key, std::string> truth_of(const Facts& facts, ScoreCategory category) 
           if (f.name == name) truth[{f.start, 0}] = f.name;
       break;
     case ScoreCategory::edges:
+      // Caller and callee by their functions' starts; a call of exit is no edge.
       for (const auto& t : facts.transfers) {
         if (t.kind == TransferKind::exit_call) continue;
         const Function* from = nullptr;
-        for (const auto& f : facts.functions)
+        const Function* to = nullptr;
+        for (const auto& f : facts.functions) {
           if (f.name == t.from && t.at >= f.start && t.at < f.end) from = &f;
-        if (from != nullptr) truth[{from->start, t.target}] = t.from + " -> " + t.to + " (" + to_string(t.kind) + ")";
+          if (f.name == t.to) to = &f;
+        }
+        if (from != nullptr && to != nullptr)
+          truth[{from->start, to->start}] = t.from + " -> " + t.to + " (" + to_string(t.kind) + ")";
       }
       break;
     case ScoreCategory::jump_tables: break;  // scored apart: an item is a set
