@@ -121,9 +121,17 @@ std::vector<Refused> bad_usage() {
       {"GraphUnknownOption", fixed({"graph", file, "--bogus"}), "groundtruth graph: unexpected argument '--bogus'"},
       {"GraphTwoFiles", fixed({"graph", file, file}), "unexpected argument"},
       {"DescribeWithStarts", fixed({"describe", file, "--starts", "list"}), "unexpected argument '--starts'"},
-      {"ScoreWithoutStarts", fixed({"score", file}), "groundtruth score: no --starts LIST; usage: groundtruth score FILE"},
+      {"ScoreWithoutList", fixed({"score", file}),
+       "groundtruth score: no list to score (--starts LIST, --ranges LIST, ...); usage: groundtruth score FILE"},
       {"ScoreStartsWithoutList", fixed({"score", file, "--starts"}), "unexpected argument '--starts'"},
+      {"ScoreEdgesWithoutList", fixed({"score", file, "--edges"}), "unexpected argument '--edges'"},
+      {"ScoreOneCategoryTwice", fixed({"score", file, "--instructions", "a", "--instructions", "b"}),
+       "unexpected argument '--instructions'"},
+      {"ScoreRangesWithoutAnyList", fixed({"score", file, "--ranges"}),
+       "--ranges without a list needs --starts LIST of ranges"},
       {"ScoreMissingList", fixed({"score", file, "--starts", "/nonexistent/list"}),
+       "/nonexistent/list: cannot open the start list"},
+      {"ScoreMissingJumpTableList", fixed({"score", file, "--jump-tables", "/nonexistent/list"}),
        "/nonexistent/list: cannot open the start list"},
   };
 }

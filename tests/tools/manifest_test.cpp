@@ -15,9 +15,11 @@ TEST(Manifest, HoldsTheKeysInOrder) {
   auto m = manifest(synthetic_facts(), "sample-synthetic");
   std::vector<std::string> keys;
   for (const auto& [key, value] : m.items()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"deliverable", "sha256", "arch", "linking", "symbols", "variant",
-                                            "toolchain", "functions", "number", "jump_tables", "transfers",
-                                            "imports"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"deliverable", "schema", "sha256", "arch", "linking", "symbols",
+                                            "variant", "toolchain", "functions", "number", "jump_tables",
+                                            "transfers", "non_returning", "library_calls", "instructions",
+                                            "blocks", "fill", "data_in_code", "imports"}));
+  EXPECT_EQ(m["schema"], 2);
 }
 
 TEST(Manifest, DescribesTheFile) {
@@ -55,12 +57,65 @@ TEST(Manifest, AddressesAreIntegers) {
   const json& functions = m["functions"];
   ASSERT_EQ(functions.size(), 3u);
   EXPECT_EQ(functions[0], json({{"name", "main"}, {"source", "test.cpp"}, {"start", 0x1000}, {"end", 0x100a},
-                                {"fde", {{"start", 0x1000}, {"end", 0x100a}}}}));
+                                {"fde", {{"start", 0x1000}, {"end", 0x100a}}}, {"prototype", "int main(void)"}}));
   EXPECT_TRUE(functions[1]["start"].is_number_unsigned());
   EXPECT_TRUE(functions[1]["fde"].is_null());
   EXPECT_EQ(m["number"], json({{"address", 0x1050}, {"size", 20}, {"values", {1, -2, 3, 17161, 5}}}));
   EXPECT_EQ(m["jump_tables"], json::parse(R"([{"function": "SwitchStatement", "dispatch": 4119,
-      "address": 8192, "entry_size": 4, "targets": [4128, 4136, 4128]}])"));
+      "address": 8192, "entry_size": 4, "targets": [4128, 4136, 4128],
+      "bound_check": {"at": 4114, "default": 4136}}])"));
+}
+
+// The reduced variant's SwitchStatement takes one argument; an unnamed
+// function has no prototype to give.
+TEST(Manifest, PrototypesFollowTheVariant) {
+  Facts f = synthetic_facts();
+  EXPECT_EQ(manifest_of(f)["functions"][1]["prototype"], "int SwitchStatement(int v, int w)");
+  f.reduced = true;
+  f.functions[2].name = "";
+  json m = manifest_of(f);
+  EXPECT_EQ(m["functions"][1]["prototype"], "int SwitchStatement(int v)");
+  EXPECT_EQ(m["functions"][2]["prototype"], "");
+}
+
+TEST(Manifest, CodeBlocksFillAndData) {
+  json m = manifest_of(synthetic_facts());
+  EXPECT_EQ(m["instructions"], json::parse(R"([{"at": 4096, "size": 2}, {"at": 4098, "size": 5},
+      {"at": 4103, "size": 3}, {"at": 4160, "size": 9}])"));
+  ASSERT_EQ(m["blocks"].size(), 6u);
+  EXPECT_EQ(m["blocks"][1], json::parse(R"({"start": 4112, "end": 4117, "function": "SwitchStatement",
+      "successors": [{"to": 4136, "kind": "branch-taken"}, {"to": 4117, "kind": "branch-not-taken"}]})"));
+  EXPECT_EQ(m["blocks"][4]["successors"], json::parse(R"([{"to": null, "kind": "return"}])"));
+  std::vector<std::string> kinds;
+  for (const auto& b : m["blocks"])
+    for (const auto& e : b["successors"]) kinds.push_back(e["kind"]);
+  EXPECT_EQ(kinds, (std::vector<std::string>{"tail-jump", "branch-taken", "branch-not-taken", "switch-case",
+                                             "switch-case", "jump", "return"}));
+  EXPECT_EQ(m["blocks"][5]["successors"], json::array());
+  EXPECT_EQ(m["fill"][3], json({{"start", 0x104c}, {"end", 0x1050}, {"kind", "zero"}}));
+  EXPECT_EQ(m["data_in_code"], json::parse(R"([{"start": 4176, "end": 4196, "name": "number"}])"));
+  EXPECT_EQ(m["non_returning"], json::parse(R"([{"name": "DataInText", "start": 4160}])"));
+  // A jump into the middle of a program function is no library call.
+  EXPECT_EQ(m["library_calls"], json::parse(R"([{"at": 4104, "from": "main", "callee": "exit", "target": 12288}])"));
+}
+
+// Settings the build recorded are carried for a deliverable's name only,
+// under a key that says where they come from.
+TEST(Manifest, RecordedBuildSettingsOnlyForADeliverable) {
+  EXPECT_FALSE(manifest_of(synthetic_facts()).contains("recorded_by_build"));
+  json m = json::parse(manifest(synthetic_facts(), "sample-x86_64-reduced-static").dump());
+  const json& recorded = m.at("recorded_by_build");
+  auto has = [](const json& list, const std::string& option) {
+    return std::find(list.begin(), list.end(), option) != list.end();
+  };
+  EXPECT_TRUE(has(recorded.at("compile_options"), "-DSAMPLE_REDUCED"));
+  EXPECT_TRUE(has(recorded.at("compile_options"), "-m64"));
+  EXPECT_TRUE(has(recorded.at("link_options"), "-static"));
+  EXPECT_TRUE(has(recorded.at("source_options").at("tailcalls.cpp"), "-foptimize-sibling-calls"));
+  json dynamic = json::parse(manifest(synthetic_facts(), "sample-i386-dynamic").dump()).at("recorded_by_build");
+  EXPECT_FALSE(has(dynamic.at("link_options"), "-static"));
+  EXPECT_FALSE(has(dynamic.at("compile_options"), "-DSAMPLE_REDUCED"));
+  EXPECT_TRUE(has(dynamic.at("compile_options"), "-m32"));
 }
 
 TEST(Manifest, AddressesAboveFourGigabytesStayExact) {

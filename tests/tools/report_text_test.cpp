@@ -98,8 +98,9 @@ FAIL cmov: no conditional move in the program's code
 }
 
 TEST(Manifest, ReadsAsExpected) {
-  expect_same_lines(manifest_text(synthetic_facts(), "sample-synthetic") + "\n", R"({
+  expect_same_lines(manifest_text(synthetic_facts(), "sample-synthetic") + "\n", R"json({
   "deliverable": "sample-synthetic",
+  "schema": 2,
   "sha256": "00ff",
   "arch": "i386",
   "linking": "dynamic",
@@ -132,14 +133,16 @@ TEST(Manifest, ReadsAsExpected) {
       "fde": {
         "start": 4096,
         "end": 4106
-      }
+      },
+      "prototype": "int main(void)"
     },
     {
       "name": "SwitchStatement",
       "source": "indirect.cpp",
       "start": 4112,
       "end": 4145,
-      "fde": null
+      "fde": null,
+      "prototype": "int SwitchStatement(int v, int w)"
     },
     {
       "name": "DataInText",
@@ -149,7 +152,8 @@ TEST(Manifest, ReadsAsExpected) {
       "fde": {
         "start": 4160,
         "end": 4169
-      }
+      },
+      "prototype": "int DataInText(int v)"
     }
   ],
   "number": {
@@ -173,7 +177,11 @@ TEST(Manifest, ReadsAsExpected) {
         4128,
         4136,
         4128
-      ]
+      ],
+      "bound_check": {
+        "at": 4114,
+        "default": 4136
+      }
     }
   ],
   "transfers": [
@@ -208,12 +216,144 @@ TEST(Manifest, ReadsAsExpected) {
       "kind": "noreturn-call"
     }
   ],
+  "non_returning": [
+    {
+      "name": "DataInText",
+      "start": 4160
+    }
+  ],
+  "library_calls": [
+    {
+      "at": 4104,
+      "from": "main",
+      "callee": "exit",
+      "target": 12288
+    }
+  ],
+  "instructions": [
+    {
+      "at": 4096,
+      "size": 2
+    },
+    {
+      "at": 4098,
+      "size": 5
+    },
+    {
+      "at": 4103,
+      "size": 3
+    },
+    {
+      "at": 4160,
+      "size": 9
+    }
+  ],
+  "blocks": [
+    {
+      "start": 4096,
+      "end": 4106,
+      "function": "main",
+      "successors": [
+        {
+          "to": 4160,
+          "kind": "tail-jump"
+        }
+      ]
+    },
+    {
+      "start": 4112,
+      "end": 4117,
+      "function": "SwitchStatement",
+      "successors": [
+        {
+          "to": 4136,
+          "kind": "branch-taken"
+        },
+        {
+          "to": 4117,
+          "kind": "branch-not-taken"
+        }
+      ]
+    },
+    {
+      "start": 4117,
+      "end": 4128,
+      "function": "SwitchStatement",
+      "successors": [
+        {
+          "to": 4128,
+          "kind": "switch-case"
+        },
+        {
+          "to": 4136,
+          "kind": "switch-case"
+        }
+      ]
+    },
+    {
+      "start": 4128,
+      "end": 4136,
+      "function": "SwitchStatement",
+      "successors": [
+        {
+          "to": 4145,
+          "kind": "jump"
+        }
+      ]
+    },
+    {
+      "start": 4136,
+      "end": 4145,
+      "function": "SwitchStatement",
+      "successors": [
+        {
+          "to": null,
+          "kind": "return"
+        }
+      ]
+    },
+    {
+      "start": 4160,
+      "end": 4169,
+      "function": "DataInText",
+      "successors": []
+    }
+  ],
+  "fill": [
+    {
+      "start": 4106,
+      "end": 4112,
+      "kind": "nop"
+    },
+    {
+      "start": 4145,
+      "end": 4160,
+      "kind": "nop"
+    },
+    {
+      "start": 4169,
+      "end": 4172,
+      "kind": "nop"
+    },
+    {
+      "start": 4172,
+      "end": 4176,
+      "kind": "zero"
+    }
+  ],
+  "data_in_code": [
+    {
+      "start": 4176,
+      "end": 4196,
+      "name": "number"
+    }
+  ],
   "imports": [
     "exit",
     "printf"
   ]
 }
-)");
+)json");
 }
 
 }  // namespace

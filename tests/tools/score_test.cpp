@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "score.h"
+#include "score_categories.h"
 #include "synthetic_facts.h"
 
 namespace groundtruth {
@@ -91,6 +92,14 @@ TEST(Score, RangesCountExactEnds) {
   EXPECT_FALSE(score_text("0x1000\n").ends_correct.has_value());
 }
 
+// A zero-length range is no claim about a function: ignored, like an outside address.
+TEST(Score, ZeroLengthRangeIsIgnored) {
+  Score s = score_text("0x1000 0x100a\n0x1010 0x1010\n0x1040 0x1049\n", true);
+  EXPECT_EQ(s.true_positives, 2u);
+  EXPECT_EQ(s.ignored, 1u);
+  EXPECT_EQ(names(s.missed), std::vector<std::string>{"SwitchStatement"});
+}
+
 TEST(Score, ReportNamesMissesFalseStartsAndIgnored) {
   std::string report = format_score(score_text("0x1000\n0x1020\n0x1040\n0x5\n"));
   for (const char* line : {"true positives:  2\n", "false positives: 1\n", "false negatives: 1\n",
@@ -159,9 +168,115 @@ INSTANTIATE_TEST_SUITE_P(
                                   "expected a start and an end"},
                     MalformedCase{"ThreeFieldsWithRanges", "1 2 3\n", true, 1, "expected a start and an end"},
                     MalformedCase{"EndBeforeStart", "0x20 0x10\n", true, 1, "end 0x10 is not after start 0x20"},
-                    MalformedCase{"EmptyRange", "0x20 32\n", true, 1, "is not after start"},
                     MalformedCase{"BadEnd", "0x20 0x3g\n", true, 1, "'0x3g' is not an address"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every category on the made-up deliverable: main 0x1000 (instructions at
+// 0x1000, 0x1002, 0x1007), SwitchStatement 0x1010 (its table at 0x1017 to
+// 0x1020 and 0x1028), DataInText 0x1040 (non-returning here), number at
+// 0x1050; calls main -> SwitchStatement, jump main -> DataInText,
+// SwitchStatement -> DataInText.
+struct CategoryCase {
+  const char* name;
+  ScoreCategory category;
+  const char* list;
+  std::size_t tp, fp, fn, ignored, duplicates;
+  std::vector<std::string> missed;       // "item where"
+  std::vector<std::string> false_items;  // "item where"
+};
+
+void PrintTo(const CategoryCase& c, std::ostream* os) { *os << c.name; }
+
+class Categories : public testing::TestWithParam<CategoryCase> {};
+
+TEST_P(Categories, CountAndNameEachItem) {
+  static const Facts facts = synthetic_facts();
+  const CategoryCase& c = GetParam();
+  CategoryScore s = score_category(facts, c.category, parse_list(c.list, list_shape(c.category), false));
+  EXPECT_EQ(s.true_positives, c.tp);
+  EXPECT_EQ(s.false_positives, c.fp);
+  EXPECT_EQ(s.false_negatives, c.fn);
+  EXPECT_EQ(s.ignored, c.ignored);
+  EXPECT_EQ(s.duplicates, c.duplicates);
+  auto joined = [](const std::vector<ScoredItem>& items) {
+    std::vector<std::string> out;
+    for (const auto& i : items) out.push_back(i.item + " " + i.where);
+    return out;
+  };
+  EXPECT_EQ(joined(s.missed), c.missed);
+  EXPECT_EQ(joined(s.false_items), c.false_items);
+  if (c.fp == 0 && c.fn == 0 && c.tp > 0) EXPECT_DOUBLE_EQ(s.f1, 1.0);
+  if (c.fp + c.fn > 0) EXPECT_LT(s.f1, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, Categories,
+    testing::Values(
+        CategoryCase{"InstructionsAll", ScoreCategory::instructions, "0x1000\n0x1002\n0x1007\n0x1040\n", 4, 0, 0, 0, 0,
+                     {}, {}},
+        CategoryCase{"InstructionInsideAnother", ScoreCategory::instructions, "0x1000\n0x1003\n0x1007\n0x1040\n0x2\n",
+                     3, 1, 1, 1, 0, {"0x1002 main +0x2"}, {"0x1003 inside main +0x3"}},
+        CategoryCase{"InstructionInFillAndNumber", ScoreCategory::instructions,
+                     "0x1000\n0x1002\n0x1007\n0x1040\n0x100c\n0x1054\n0x1000\n", 4, 2, 0, 0, 1, {},
+                     {"0x100c in the fill after main", "0x1054 in number +0x4"}},
+        // Targets in any order and repeated: the set counts.
+        CategoryCase{"TableAsASet", ScoreCategory::jump_tables, "0x1017 0x1028 0x1020 0x1028\n", 1, 0, 0, 0, 0, {}, {}},
+        CategoryCase{"TableTargetMissing", ScoreCategory::jump_tables, "0x1017 0x1020\n", 0, 1, 1, 0, 0,
+                     {"0x1017 with 2 targets inside SwitchStatement +0x7"},
+                     {"0x1017 with 1 targets inside SwitchStatement +0x7: 1 targets missing, 0 not targets"}},
+        CategoryCase{"TableAtNoDispatch", ScoreCategory::jump_tables, "0x1017 0x1020 0x1028\n0x1012 0x1020\n0x9 0x1\n", 1,
+                     1, 0, 1, 0, {}, {"0x1012 with 1 targets inside SwitchStatement +0x2: no table dispatches there"}},
+        CategoryCase{"EdgesAll", ScoreCategory::edges, "0x1000 0x1010\n0x1000 0x1040\n0x1010 0x1040\n", 3, 0, 0, 0, 0,
+                     {}, {}},
+        // An edge to the C library is outside the program: ignored.
+        CategoryCase{"EdgeReversedAndEdgeOut", ScoreCategory::edges, "0x1010 0x1000\n0x1000 0x1040\n0x1000 0x3000\n", 1,
+                     1, 2, 1, 0,
+                     {"0x1000 -> 0x1010 main -> SwitchStatement (call)",
+                      "0x1010 -> 0x1040 SwitchStatement -> DataInText (noreturn-call)"},
+                     {"0x1010 -> 0x1000 from SwitchStatement to main"}},
+        CategoryCase{"NonReturning", ScoreCategory::non_returning, "0x1040\n0x1000\n", 1, 1, 0, 0, 0, {},
+                     {"0x1000 inside main +0x0"}},
+        CategoryCase{"RangesExact", ScoreCategory::ranges, "0x1000 0x100a\n0x1010 0x1031\n0x1040 0x1049\n0x1010 0x1010\n",
+                     3, 0, 0, 1, 0, {}, {}},
+        CategoryCase{"RangeWithTheFill", ScoreCategory::ranges, "0x1000 0x1010\n0x1010 0x1031\n0x1040 0x1049\n", 2, 1, 1,
+                     0, 0, {"0x1000 0x100a main"}, {"0x1000 0x1010 inside main +0x0"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Categories, WrongEndsSayByHowMuch) {
+  CategoryScore s = score_category(synthetic_facts(), ScoreCategory::ranges,
+                                   parse_list("0x1000 0x1010\n0x1010 0x1031\n0x1040 0x1044\n", list_shape(ScoreCategory::ranges), false));
+  ASSERT_EQ(s.wrong_ends.size(), 2u);
+  EXPECT_EQ(s.wrong_ends[0].function, "main");
+  EXPECT_EQ(s.wrong_ends[0].listed_end - s.wrong_ends[0].end, 6u);
+  EXPECT_EQ(s.wrong_ends[1].function, "DataInText");
+  EXPECT_EQ(static_cast<int64_t>(s.wrong_ends[1].listed_end - s.wrong_ends[1].end), -5);
+  std::string report = format_scores(synthetic_facts(), {s});
+  EXPECT_NE(report.find("wrong end: 0x1040 DataInText listed 0x1044, ends at 0x1049 (-5 bytes)\n"), std::string::npos)
+      << report;
+  auto json = scores_json(synthetic_facts(), {s});
+  EXPECT_EQ(json["ranges"]["wrong_ends"][0]["off_by"], 6);
+  EXPECT_EQ(json["scored_range"]["end"], 0x1064);
+}
+
+TEST(Categories, EndBeforeStartIsAnError) {
+  EXPECT_THROW(score_category(synthetic_facts(), ScoreCategory::ranges,
+                              parse_list("0x1040 0x1000\n", list_shape(ScoreCategory::ranges), false)),
+               StartListError);
+}
+
+TEST(ListParsing, HexReadsBareNumbersAndShapesAreKept) {
+  auto lines = parse_list("1000 0x20\n\n  ff\t1\r\n", {2, 2, "two"}, true);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].fields, (std::vector<uint64_t>{0x1000, 0x20}));
+  EXPECT_EQ(lines[1].line, 3u);
+  EXPECT_EQ(lines[1].fields, (std::vector<uint64_t>{0xff, 1}));
+  EXPECT_THROW(parse_list("ff\n", {1, 1, "one"}, false), StartListError);
+  EXPECT_THROW(parse_list("0x1017\n", list_shape(ScoreCategory::jump_tables), false), StartListError);
+  EXPECT_EQ(parse_list("0x1017 1 2 3 4 5 6 7 8 9 10\n", list_shape(ScoreCategory::jump_tables), false)[0].fields.size(),
+            11u);
+  EXPECT_TRUE(has_bare_numbers("0x10\n16\n"));
+  EXPECT_FALSE(has_bare_numbers("0x10\n7\n0X20\n"));
+}
 
 }  // namespace
 }  // namespace groundtruth

@@ -95,20 +95,26 @@ TEST_P(Verbs, ScoreNamesTheMissAndTheFalseStart) {
   ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
   expect_lines(r.out, {"true positives:  " + std::to_string(starts.size() - 1), "false positives: 2",
                        "false negatives: 1", "missed: " + hex(missing->start) + " TailCallee",
-                       "false start: " + hex(data_in_text->start + 3) + " inside DataInText +0x3",
-                       "false start: " + hex(number) + " in number +0x0",
+                       "false: " + hex(data_in_text->start + 3) + " inside DataInText +0x3",
+                       "false: " + hex(number) + " in number +0x0",
                        "scored range: " + hex(starts.front().start) + ".." + hex(number + 20) +
                            " (first function start to the end of number)"});
 }
 
-TEST_P(Verbs, ScoreWithRangesCountsExactEnds) {
+// The old form (--starts LIST --ranges) reads ranges from the starts list; a
+// range counts only with both ends right, and a wrong end says by how much.
+TEST_P(Verbs, ScoreWithRangesNamesTheWrongEnd) {
   auto starts = symbol_starts(view_);
   std::string list;
   for (const auto& s : starts) list += hex(s.start) + " " + hex(s.name == "main" ? s.end + 1 : s.end) + "\n";
+  list += hex(starts[1].start) + " " + hex(starts[1].start) + "\n";  // zero length: ignored
   ProcessRun r = score(GetParam(), list, {"--ranges"});
   ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
-  expect_lines(r.out, {"F1:        1.0000", "exact ends: " + std::to_string(starts.size() - 1) + " of " +
-                                               std::to_string(starts.size()) + " true positives"});
+  expect_lines(r.out, {"ranges:", "true positives:  " + std::to_string(starts.size() - 1), "false positives: 1",
+                       "false negatives: 1", "ignored (outside the scored range): 1",
+                       "right starts with a wrong end: 1",
+                       "wrong end: " + hex(starts[0].start) + " main listed " + hex(starts[0].end + 1) +
+                           ", ends at " + hex(starts[0].end) + " (+1 bytes)"});
 }
 
 TEST_P(Verbs, ScoreRejectsAMalformedLine) {
@@ -144,6 +150,53 @@ TEST_P(Verbs, GraphHasAnEdgePerTransferAndRenders) {
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, Verbs, testing::ValuesIn(deliverables()),
                          [](const auto& info) { return test_name(info.param.name); });
+
+// An i386 deliverable, whose addresses such as 8049180 are all decimal digits.
+const Deliverable& i386_deliverable() {
+  return deliverable({.processor = Processor::i386, .linking = Linking::dynamically});
+}
+
+// The cap is on the bytes read: one byte past 64 MiB is refused, 64 MiB of
+// blank lines is an empty list (a warning, and a score of nothing found).
+TEST(ScoreList, IsReadUpToItsCap) {
+  const Deliverable& d = i386_deliverable();
+  ScratchFolder scratch;
+  for (auto [size, status] : {std::pair{(size_t{64} << 20) + 1, 2}, std::pair{size_t{64} << 20, 0}}) {
+    std::string list = scratch.write("cap", std::string(size, '\n'));
+    ProcessRun r = groundtruth("score", d, {"--starts", list});
+    EXPECT_EQ(r.exit_status, status) << r.err;
+    if (status == 2) EXPECT_NE(r.err.find(list + ": the start list has more than 67108864 bytes"), std::string::npos) << r.err;
+    else EXPECT_NE(r.err.find("warning: " + list + ": the list is empty"), std::string::npos) << r.err;
+  }
+}
+
+// --help prints the verb's usage on standard output and exits 0.
+TEST(VerbUsage, HelpOnEveryVerb) {
+  for (const char* verb : {"check", "describe", "score", "graph"}) {
+    ProcessRun r = run_process({GROUNDTRUTH, verb, "--help"});
+    EXPECT_EQ(r.exit_status, 0) << verb;
+    EXPECT_TRUE(r.out.starts_with(std::string("usage: groundtruth ") + verb + " FILE")) << r.out;
+  }
+}
+
+// Bare numbers that find more read as hex are hex without 0x: a warning says so.
+TEST(ScoreList, WarnsOfBareHex) {
+  const Deliverable& d = i386_deliverable();
+  FileView view = read_file_view(d.path, d.twin);
+  // Starts whose hex digits are all decimal digits read as decimal numbers too.
+  std::string bare;
+  for (const auto& s : symbol_starts(view))
+    if (hex(s.start).find_first_of("abcdef") == std::string::npos) bare += hex(s.start).substr(2) + "\n";
+  ASSERT_FALSE(bare.empty());
+  ScratchFolder scratch;
+  std::string list = scratch.write("bare", bare);
+  ProcessRun plain = groundtruth("score", d, {"--starts", list});
+  ProcessRun as_hex = groundtruth("score", d, {"--hex", "--starts", list});
+  // Read as decimal they score nothing.
+  EXPECT_NE(plain.err.find("pass --hex if they are hex"), std::string::npos) << plain.err;
+  EXPECT_NE(as_hex.out.find("false positives: 0"), std::string::npos) << as_hex.out;
+  EXPECT_EQ(as_hex.err.find("warning"), std::string::npos) << as_hex.err;
+}
 
 }  // namespace
 }  // namespace sample_test

@@ -1,5 +1,6 @@
 #include "arguments.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
@@ -18,13 +19,24 @@ std::optional<VerbArguments> parse_verb_arguments(const std::string& verb, const
     std::cerr << "groundtruth " << verb << ": " << problem << "; usage: " << usage << "\n";
     return std::nullopt;
   };
+  auto listed = [&](const std::string& category) {
+    return std::any_of(parsed.lists.begin(), parsed.lists.end(), [&](const auto& l) { return l.first == category; });
+  };
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     bool has_value = i + 1 < args.size();
-    if (a == "--symbols" && has_value && !parsed.twin) {
+    // --ranges once stood alone after --starts LIST; it takes a list when the
+    // next argument cannot be the file instead.
+    bool ranges_has_list = has_value && !args[i + 1].starts_with("-") && (have_file || i + 2 < args.size());
+    if (a == "--help") {
+      std::cout << "usage: " << usage << "\n";
+      parsed.help = true;
+      return parsed;
+    } else if (a == "--symbols" && has_value && !parsed.twin) {
       parsed.twin = args[++i];
     } else if (takes_starts && a == "--starts" && has_value && !parsed.starts) {
       parsed.starts = args[++i];
+      parsed.lists.emplace_back("starts", *parsed.starts);
     } else if (takes_deliverable && a == "--deliverable" && has_value && !parsed.deliverable) {
       parsed.deliverable = args[++i];
       if (!deliverable_named(*parsed.deliverable)) {
@@ -32,8 +44,18 @@ std::optional<VerbArguments> parse_verb_arguments(const std::string& verb, const
         for (const auto& d : deliverables()) known += (known.empty() ? "" : ", ") + d.name;
         return bad("no deliverable is named '" + one_line(*parsed.deliverable) + "' (" + known + ")");
       }
-    } else if (takes_starts && a == "--ranges") {
+    } else if (takes_starts && a == "--ranges" && ranges_has_list && !listed("ranges")) {
+      parsed.lists.emplace_back("ranges", args[++i]);
+    } else if (takes_starts && a == "--ranges" && !parsed.ranges) {
       parsed.ranges = true;
+    } else if (takes_starts && has_value && !args[i + 1].starts_with("-") &&
+               (a == "--instructions" || a == "--jump-tables" || a == "--edges" || a == "--non-returning") &&
+               !listed(a.substr(2))) {
+      parsed.lists.emplace_back(a.substr(2), args[++i]);
+    } else if (takes_starts && a == "--hex") {
+      parsed.hex = true;
+    } else if (takes_starts && a == "--json") {
+      parsed.json = true;
     } else if (!have_file && !a.starts_with("-")) {
       parsed.file = a;
       have_file = true;
@@ -42,7 +64,14 @@ std::optional<VerbArguments> parse_verb_arguments(const std::string& verb, const
     }
   }
   if (!have_file) return bad("no file");
-  if (takes_starts && !parsed.starts) return bad("no --starts LIST");
+  if (parsed.ranges) {
+    // The old form: the starts list holds ranges.
+    if (!parsed.starts || listed("ranges")) return bad("--ranges without a list needs --starts LIST of ranges");
+    for (auto& l : parsed.lists)
+      if (l.first == "starts") l.first = "ranges";
+  }
+  if (takes_starts && parsed.lists.empty()) return bad("no list to score (--starts LIST, --ranges LIST, ...)");
+
   return parsed;
 }
 

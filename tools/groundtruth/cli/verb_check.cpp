@@ -12,6 +12,7 @@ int verb_check(const std::vector<std::string>& args) {
   auto parsed = parse_verb_arguments("check", "groundtruth check FILE [--symbols TWIN] [--deliverable NAME]", args,
                                      false, true);
   if (!parsed) return 2;
+  if (parsed->help) return 0;
   std::optional<Facts> facts = read_facts_or_report("check", *parsed);
   if (!facts) return 2;
   bool all_ok = true;

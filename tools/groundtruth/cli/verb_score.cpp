@@ -1,54 +1,120 @@
-// groundtruth score FILE [--symbols TWIN] --starts LIST [--ranges]: a tool's
-// function starts against the file's facts.
+// groundtruth score FILE [--symbols TWIN] [--hex] [--json] LISTS...: a tool's
+// lists (function starts, ranges, instruction starts, jump tables, call
+// edges, non-returning functions) against the file's facts.
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 
-#include "score.h"
-#include "text.h"
 #include "arguments.h"
+#include "score.h"
+#include "score_categories.h"
+#include "score_list.h"
+#include "text.h"
 #include "verbs.h"
 
 namespace groundtruth {
 
-int verb_score(const std::vector<std::string>& args) {
-  auto parsed = parse_verb_arguments(
-      "score", "groundtruth score FILE [--symbols TWIN] --starts LIST [--ranges]", args, true);
-  if (!parsed) return 2;
-  // Only a regular file of a sane size is read: a device could hand out one
-  // endless line, and a FIFO would block the open.
-  constexpr uintmax_t kMaxListBytes = uintmax_t{64} << 20;
+namespace {
+
+constexpr const char* kUsage =
+    "groundtruth score FILE [--symbols TWIN] [--hex] [--json] [--starts LIST] [--ranges LIST] "
+    "[--instructions LIST] [--jump-tables LIST] [--edges LIST] [--non-returning LIST] (at least one LIST; "
+    "--starts LIST --ranges reads ranges from the starts list)";
+
+// Lists larger than this are refused; the cap is on the bytes read, so a file
+// that grows while it is read cannot pass it.
+constexpr std::size_t kMaxListBytes = std::size_t{64} << 20;
+
+// The system's reason for the last failed call.
+std::string reason(int error) { return error != 0 ? std::strerror(error) : "unknown reason"; }
+
+// The list's whole text, or "" with `problem` set.
+std::string read_list(const std::string& path, std::string& problem) {
+  // Only a regular file is read: a device could hand out one endless line,
+  // and a FIFO would block the open.
   std::error_code ec;
-  auto status = std::filesystem::status(*parsed->starts, ec);
-  std::string problem;
+  auto status = std::filesystem::status(path, ec);
   if (ec) {
     problem = "cannot open the start list: " + ec.message();
-  } else if (!std::filesystem::is_regular_file(status)) {
+    return "";
+  }
+  if (!std::filesystem::is_regular_file(status)) {
     problem = "the start list is not a regular file";
-  } else if (std::filesystem::file_size(*parsed->starts, ec) > kMaxListBytes) {
-    problem = "the start list has more than " + std::to_string(kMaxListBytes) + " bytes";
+    return "";
   }
-  std::ifstream list;
-  if (problem.empty()) {
-    errno = 0;
-    list.open(*parsed->starts);
-    if (!list) problem = std::string("cannot open the start list: ") + (errno != 0 ? std::strerror(errno) : "unknown reason");
+  errno = 0;
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!file) {
+    problem = "cannot open the start list: " + reason(errno);
+    return "";
   }
-  const std::string shown_list = one_line(*parsed->starts, kEchoedFieldBytes);
-  if (!problem.empty()) {
-    std::cerr << "groundtruth score: " << shown_list << ": " << problem << "\n";
-    return 2;
+  std::string text;
+  char chunk[1 << 16];
+  while (std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get())) {
+    if (text.size() + got > kMaxListBytes) {
+      problem = "the start list has more than " + std::to_string(kMaxListBytes) + " bytes";
+      return "";
+    }
+    text.append(chunk, got);
   }
-  std::vector<ListedFunction> listed;
-  try {
-    listed = parse_start_list(list, parsed->ranges);
-  } catch (const StartListError& e) {
-    std::cerr << "groundtruth score: " << shown_list << ": " << one_line(e.what(), kEchoedProblemBytes) << "\n";
-    return 2;
+  if (std::ferror(file.get())) {
+    problem = "cannot read the start list: " + reason(errno);
+    return "";
   }
+  return text;
+}
+
+// One error line about a list: its path and the problem, both bounded.
+void report_list_problem(const std::string& path, const std::string& problem) {
+  std::cerr << "groundtruth score: " << one_line(path, kEchoedFieldBytes) << ": "
+            << one_line(problem, kEchoedProblemBytes) << "\n";
+}
+
+std::optional<ScoreCategory> category_named(const std::string& name) {
+  for (auto c : {ScoreCategory::starts, ScoreCategory::ranges, ScoreCategory::instructions,
+                 ScoreCategory::jump_tables, ScoreCategory::edges, ScoreCategory::non_returning})
+    if (name == to_string(c)) return c;
+  return std::nullopt;
+}
+
+
+
+}  // namespace
+
+int verb_score(const std::vector<std::string>& args) {
+  auto parsed = parse_verb_arguments("score", kUsage, args, true);
+  if (!parsed) return 2;
+  if (parsed->help) return 0;
+
+  struct List {
+    ScoreCategory category;
+    std::string path;
+    std::string text;
+    std::vector<ListLine> lines;
+  };
+  std::vector<List> lists;
+  for (const auto& [name, path] : parsed->lists) {
+    List l{*category_named(name), path, "", {}};
+    std::string problem;
+    l.text = read_list(path, problem);
+    if (problem.empty()) {
+      try {
+        l.lines = parse_list(l.text, list_shape(l.category), parsed->hex);
+      } catch (const StartListError& e) {
+        problem = e.what();
+      }
+    }
+    if (!problem.empty()) {
+      report_list_problem(path, problem);
+      return 2;
+    }
+    lists.push_back(std::move(l));
+  }
+
   std::optional<Facts> read = read_facts_or_report("score", *parsed);
   if (!read) return 2;
   const Facts& facts = *read;
@@ -57,7 +123,35 @@ int verb_score(const std::vector<std::string>& args) {
               << ": no program functions found to score against\n";
     return 2;
   }
-  std::cout << format_score(score_starts(facts, listed));
+
+  std::vector<CategoryScore> scores;
+  for (const auto& l : lists) {
+    try {
+      scores.push_back(score_category(facts, l.category, l.lines));
+    } catch (const StartListError& e) {
+      report_list_problem(l.path, e.what());
+      return 2;
+    }
+    if (l.lines.empty()) {
+      std::cerr << "groundtruth score: warning: " << one_line(l.path, kEchoedFieldBytes) << ": the list is empty\n";
+    }
+    // Bare numbers read as decimal that find more as hex are likely hex
+    // written without 0x. (Any decimal list scores otherwise as hex, so a
+    // mere difference would warn on every correct decimal list.)
+    if (!parsed->hex && has_bare_numbers(l.text)) {
+      try {
+        CategoryScore as_hex = score_category(facts, l.category, parse_list(l.text, list_shape(l.category), true));
+        if (as_hex.true_positives > scores.back().true_positives)
+          std::cerr << "groundtruth score: warning: " << one_line(l.path, kEchoedFieldBytes)
+                    << ": bare numbers were read as decimal; read as hex they give " << as_hex.true_positives
+                    << " true positives, not " << scores.back().true_positives << ": pass --hex if they are hex\n";
+      } catch (const StartListError&) {
+        // Not a valid list as hex either way: decimal it is.
+      }
+    }
+  }
+  std::string out = parsed->json ? scores_json(facts, scores).dump(2) + "\n" : format_scores(facts, scores);
+  std::cout << out;  // main makes sure it is written
   return 0;
 }
 

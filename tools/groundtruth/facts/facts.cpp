@@ -12,4 +12,17 @@ const char* to_string(TransferKind kind) {
   return "?";
 }
 
+const char* to_string(EdgeKind kind) {
+  switch (kind) {
+    case EdgeKind::branch_taken: return "branch-taken";
+    case EdgeKind::branch_not_taken: return "branch-not-taken";
+    case EdgeKind::jump: return "jump";
+    case EdgeKind::switch_case: return "switch-case";
+    case EdgeKind::tail_jump: return "tail-jump";
+    case EdgeKind::return_: return "return";
+    case EdgeKind::fall_through: return "fall-through";
+  }
+  return "?";
+}
+
 }  // namespace groundtruth

@@ -55,6 +55,13 @@ struct NumberTable {
   std::vector<int32_t> values;  // read through its absolute address
 };
 
+// The comparison that keeps a switch's index inside its table, and where the
+// conditional jump after it goes for an index past the last case.
+struct BoundCheck {
+  uint64_t at = 0;  // address of the comparison
+  uint64_t default_target = 0;
+};
+
 // A table of code addresses that an indirect jump dispatches through.
 struct JumpTable {
   std::string function;  // the function holding the dispatch
@@ -63,6 +70,7 @@ struct JumpTable {
   unsigned entry_size = 0;
   std::vector<uint64_t> targets;  // in case order
   std::string section;            // the section that holds the table
+  std::optional<BoundCheck> bound_check;
 };
 
 enum class TransferKind {
@@ -94,6 +102,49 @@ struct OutsideTransfer {
   bool into_program = false;  // lands inside another program function, not at its start
 };
 
+// How control leaves a basic block.
+enum class EdgeKind {
+  branch_taken,      // a conditional jump, taken
+  branch_not_taken,  // a conditional jump, not taken: the next instruction
+  jump,              // an unconditional direct jump inside the function
+  switch_case,       // an indirect jump, to one target of its table
+  tail_jump,         // a jump to code outside the function (another function's start)
+  return_,           // a return to the caller; no target
+  fall_through,      // the next instruction starts another block
+};
+const char* to_string(EdgeKind kind);
+
+struct BlockEdge {
+  std::optional<uint64_t> to;  // none for a return
+  EdgeKind kind = EdgeKind::fall_through;
+};
+
+// A run of instructions entered only at its first and left only after its
+// last. A block ends at a jump, a conditional jump, an indirect jump, a
+// return, or a call of exit (no successors: it never returns); an ordinary
+// call, a call of a nonret function among them, does not end it. A block also
+// ends before every branch target and table target of its function.
+struct BasicBlock {
+  uint64_t start = 0;
+  uint64_t end = 0;  // one past its last instruction
+  std::string function;
+  std::vector<BlockEdge> successors;
+};
+
+// Bytes between the program's pieces that are not code.
+struct FillRange {
+  uint64_t start = 0;
+  uint64_t end = 0;
+  std::string kind;  // "nop" (no-operation instructions), "zero", or "other"
+};
+
+// Data placed among the program's code.
+struct DataInCode {
+  uint64_t start = 0;
+  uint64_t end = 0;
+  std::string name;
+};
+
 struct Facts {
   FileStructure file;  // what the file shows, knowing nothing of the program
 
@@ -119,6 +170,10 @@ struct Facts {
   std::vector<OutsideTransfer> outside_transfers;  // in address order
   std::vector<Gap> gaps;  // in address order
   std::vector<AddressRange> frame_entries;  // FDEs that touch the program's code span
+  std::vector<BasicBlock> blocks;            // every function's code, in address order
+  std::vector<FillRange> fill;               // in address order
+  std::vector<DataInCode> data_in_code;      // in address order
+  std::vector<std::string> non_returning;    // functions that never return to their callers
 
   // What the file's own symbols and bytes hold of the program's names.
   std::vector<SymbolInfo> program_symbols;  // the file's own symbols of program names

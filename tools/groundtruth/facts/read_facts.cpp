@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "blocks.h"
 #include "call_frames.h"
 #include "decoder.h"
 #include "elf_file.h"
@@ -115,6 +116,20 @@ void read_number(const ElfFile& file, const ElfFile& bounds, Facts& f) {
   }
 }
 
+// The comparison at code[compare] guards the dispatch at code[dispatch] when
+// a conditional jump between them leaves for the default: `ja` jumps there,
+// `jbe` jumps towards the dispatch and falls through to it.
+std::optional<BoundCheck> bound_check(const Function& fn, size_t compare, size_t dispatch) {
+  for (size_t k = compare + 1; k < dispatch; ++k) {
+    const Instruction& j = fn.code[k];
+    if (!j.is_conditional || !j.target) continue;
+    if (j.op == Opcode::ja) return BoundCheck{fn.code[compare].address, *j.target};
+    if (j.mnemonic == "jbe") return BoundCheck{fn.code[compare].address, j.next()};
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 // An indirect jump through [index*scale + table] reads a table of code
 // addresses. Its length is the bound of the comparison that guards it, when
 // there is one; otherwise entries are read while they point into the function.
@@ -138,6 +153,7 @@ void read_jump_tables(const ElfFile& file, Facts& f) {
         const Instruction& c = fn.code[k];
         if (c.op == Opcode::cmp && c.ops.size() == 2 && c.ops[1].kind == Operand::Kind::imm) {
           if (c.ops[1].imm >= 0 && c.ops[1].imm < 4096) bound = static_cast<uint64_t>(c.ops[1].imm) + 1;
+          t.bound_check = bound_check(fn, k, i);
           break;
         }
       }
@@ -242,6 +258,11 @@ Facts read_facts(const std::string& path, const std::optional<std::string>& twin
   read_gaps(file, decoder, f);
   read_jump_tables(file, f);
   read_transfers(located, f);
+  for (const auto& fn : f.functions)
+    if (never_returns(fn.name)) f.non_returning.push_back(fn.name);
+  f.blocks = basic_blocks(f);
+  f.fill = fill_ranges(f.gaps);
+  f.data_in_code = data_in_code(f);
 
   // The entries that touch the program's own bytes: its functions, the fill
   // and zeros between them, and `number`. Other code between them (the

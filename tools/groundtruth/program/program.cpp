@@ -47,6 +47,30 @@ std::string source_of(const std::string& name) {
 
 bool defined_in_nonret_source(const std::string& name) { return source_of(name) == "nonret.cpp"; }
 
+std::string prototype_of(const std::string& name, bool reduced) {
+  // As sample/sample.h declares them; main takes nothing.
+  static const std::vector<std::pair<std::string, std::string>> declarations = {
+      {"main", "int main(void)"},
+      {"SwitchStatement", "int SwitchStatement(int v, int w)"},
+      {"VariableNumberArgs", "int VariableNumberArgs(int count, ...)"},
+      {"NonReturnCall1", "int NonReturnCall1(int a)"},
+      {"NonReturnCall2", "int NonReturnCall2(int a)"},
+      {"NonReturnCallTestHard", "int NonReturnCallTestHard(int a)"},
+      {"NonReturnCallTestEasy", "int NonReturnCallTestEasy(int a)"},
+      {"TailCallHardCallee", "int TailCallHardCallee(int c)"},
+      {"TailCallHardCaller", "int TailCallHardCaller(int a)"},
+      {"TailCallee", "int TailCallee(int v)"},
+      {"TailCaller", "int TailCaller(int a)"},
+      {"DataInText", "int DataInText(int v)"},
+  };
+  if (reduced && name == "SwitchStatement") return "int SwitchStatement(int v)";
+  for (const auto& [n, declaration] : declarations)
+    if (n == name) return declaration;
+  return "";
+}
+
+bool never_returns(const std::string& name) { return defined_in_nonret_source(name); }
+
 namespace {
 
 // The reduced variant keeps the full variant's transfers between the functions

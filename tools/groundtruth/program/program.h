@@ -27,6 +27,16 @@ std::string source_of(const std::string& name);  // "" for other names
 // Whether `name` is one of the functions of the source file nonret.cpp.
 bool defined_in_nonret_source(const std::string& name);
 
+// The function's C declaration in the variant, e.g. "int TailCaller(int a)";
+// "" for other names. The reduced variant's SwitchStatement takes one argument.
+std::string prototype_of(const std::string& name, bool reduced);
+// The functions that never return to their callers on the arguments the
+// program gives them: the functions of nonret.cpp.
+bool never_returns(const std::string& name);
+
+// `number`'s size: extern const int number[5].
+constexpr uint64_t kNumberBytes = 20;
+
 // A call or jump the source makes (at one call site or more).
 struct ExpectedTransfer {
   std::string from;

@@ -8,6 +8,9 @@
 
 namespace groundtruth {
 
+// Raised on a change a reader of the previous manifest would misread.
+constexpr int kManifestSchema = 2;
+
 // `deliverable` is the file's bare name, as it appears in the manifest.
 nlohmann::ordered_json manifest(const Facts& facts, const std::string& deliverable);
 

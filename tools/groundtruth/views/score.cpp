@@ -1,13 +1,14 @@
 #include "score.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
+#include <iterator>
 #include <iomanip>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include "score_categories.h"
+#include "score_list.h"
 #include "text.h"
 
 namespace groundtruth {
@@ -15,47 +16,20 @@ namespace groundtruth {
 StartListError::StartListError(std::size_t line, const std::string& what)
     : std::runtime_error("line " + std::to_string(line) + ": " + one_line(what, kEchoedProblemBytes)), line_(line) {}
 
-namespace {
-
-std::vector<std::string> split_fields(const std::string& line) {
-  std::vector<std::string> fields;
-  std::istringstream in(line);  // splits on blanks, tabs and a trailing '\r'
-  for (std::string field; in >> field;) fields.push_back(field);
-  return fields;
-}
-
-std::optional<uint64_t> parse_address(const std::string& text) {
-  std::string_view digits = text;
-  int base = 10;
-  if (digits.starts_with("0x") || digits.starts_with("0X")) {
-    digits.remove_prefix(2);
-    base = 16;
-  }
-  // from_chars takes no sign and no prefix, so "-1", "+1" and "0x0x1" fail here.
-  if (digits.empty() || !std::isxdigit(static_cast<unsigned char>(digits.front()))) return std::nullopt;
-  uint64_t value = 0;
-  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
-  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-  return value;
-}
-
-uint64_t parse_field(std::size_t line, const std::string& field) {
-  auto value = parse_address(field);
-  if (!value) throw StartListError(line, "'" + one_line(field, kEchoedFieldBytes) + "' is not an address (hex with 0x, or decimal)");
-  return *value;
-}
-
 std::string describe_location(const Facts& facts, uint64_t address) {
   const Function* before = nullptr;
   for (const auto& f : facts.functions) {
-    if (address >= f.start && address < f.end) return "inside " + f.name + " +" + hex(address - f.start);
+    if (address >= f.start && address < f.end)
+      return "inside " + (f.name.empty() ? "the function at " + hex(f.start) : f.name) + " +" + hex(address - f.start);
     if (f.end <= address) before = &f;
   }
   if (facts.number && address >= facts.number->address && address < facts.number->address + facts.number->size)
     return "in number +" + hex(address - facts.number->address);
-  if (before) return "in the fill after " + before->name;
+  if (before) return "in the fill after " + (before->name.empty() ? "the function at " + hex(before->start) : before->name);
   return "between functions";
 }
+
+namespace {
 
 double ratio(std::size_t part, std::size_t whole) {
   return whole == 0 ? 0.0 : static_cast<double>(part) / static_cast<double>(whole);
@@ -64,24 +38,16 @@ double ratio(std::size_t part, std::size_t whole) {
 }  // namespace
 
 std::vector<ListedFunction> parse_start_list(std::istream& in, bool ranges) {
+  std::string text(std::istreambuf_iterator<char>(in), {});
+  ListShape shape = ranges ? ListShape{2, 2, "a start and an end"} : ListShape{1, 1, "one address"};
   std::vector<ListedFunction> listed;
-  std::size_t number = 0;
-  for (std::string line; std::getline(in, line);) {
-    ++number;
-    auto fields = split_fields(line);
-    if (fields.empty()) continue;
+  for (const auto& line : parse_list(text, shape, false)) {
     if (!ranges) {
-      if (fields.size() != 1)
-        throw StartListError(number, "expected one address, found " + std::to_string(fields.size()) + " fields");
-      listed.push_back({parse_field(number, fields[0]), std::nullopt});
+      listed.push_back({line.fields[0], std::nullopt});
       continue;
     }
-    if (fields.size() != 2)
-      throw StartListError(number,
-                           "expected a start and an end, found " + std::to_string(fields.size()) + " fields");
-    uint64_t start = parse_field(number, fields[0]);
-    uint64_t end = parse_field(number, fields[1]);
-    if (end <= start) throw StartListError(number, "end " + hex(end) + " is not after start " + hex(start));
+    uint64_t start = line.fields[0], end = line.fields[1];
+    if (end < start) throw StartListError(line.line, "end " + hex(end) + " is not after start " + hex(start));
     listed.push_back({start, end});
   }
   return listed;
@@ -90,13 +56,12 @@ std::vector<ListedFunction> parse_start_list(std::istream& in, bool ranges) {
 Score score_starts(const Facts& facts, const std::vector<ListedFunction>& listed) {
   if (facts.functions.empty()) throw std::invalid_argument("no program functions to score against");
   Score score;
-  score.scored.start = facts.functions.front().start;
-  score.scored.end = facts.number ? facts.number->address + facts.number->size : facts.functions.back().end;
+  score.scored = scored_range(facts);
 
   // The first listing of an address counts; repeats are reported, not scored.
   std::map<uint64_t, std::optional<uint64_t>> starts;
   for (const auto& entry : listed) {
-    if (entry.start < score.scored.start || entry.start >= score.scored.end) {
+    if (entry.start < score.scored.start || entry.start >= score.scored.end || entry.end == entry.start) {
       ++score.ignored;
     } else if (!starts.emplace(entry.start, entry.end).second) {
       ++score.duplicates;

@@ -29,8 +29,13 @@ struct ListedFunction {
 };
 
 // One address per line, hex with 0x or decimal; with `ranges`, "start end"
-// per line. Blank lines are skipped. Throws StartListError naming the line.
+// per line. Blank lines are skipped; a range that ends where it starts is
+// kept and ignored by the score. Throws StartListError naming the line.
 std::vector<ListedFunction> parse_start_list(std::istream& in, bool ranges);
+
+// What lies at `address`: "inside F +0x12", "in number +0x4", "in the fill
+// after F", or "between functions".
+std::string describe_location(const Facts& facts, uint64_t address);
 
 // A listed start that is no function's start, with what lies there.
 struct FalseStart {

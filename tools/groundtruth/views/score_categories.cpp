@@ -1,0 +1,284 @@
+#include "score_categories.h"
+
+#include <algorithm>
+#include <iomanip>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "score.h"
+#include "text.h"
+
+namespace groundtruth {
+
+namespace {
+
+using Key = std::pair<uint64_t, uint64_t>;  // an address, or a (from, to) pair
+
+double ratio(std::size_t part, std::size_t whole) {
+  return whole == 0 ? 0.0 : static_cast<double>(part) / static_cast<double>(whole);
+}
+
+void finish(CategoryScore& s) {
+  s.false_positives = s.false_items.size();
+  s.false_negatives = s.missed.size();
+  s.precision = ratio(s.true_positives, s.true_positives + s.false_positives);
+  s.recall = ratio(s.true_positives, s.true_positives + s.false_negatives);
+  double sum = s.precision + s.recall;
+  s.f1 = sum == 0 ? 0.0 : 2 * s.precision * s.recall / sum;
+}
+
+bool in_range(const AddressRange& r, uint64_t a) { return a >= r.start && a < r.end; }
+
+const Function* function_starting_at(const Facts& facts, uint64_t a) {
+  for (const auto& f : facts.functions)
+    if (f.start == a) return &f;
+  return nullptr;
+}
+
+std::string name_of(const Function& f) { return f.name.empty() ? "the function at " + hex(f.start) : f.name; }
+
+std::string function_label(const Facts& facts, uint64_t a) {
+  const Function* f = function_starting_at(facts, a);
+  return f ? name_of(*f) : describe_location(facts, a);
+}
+
+// Sorts the listed keys, drops repeats (counted), and tallies them against
+// the truth (key -> what it is).
+void tally(const Facts& facts, const std::map<Key, std::string>& truth, std::vector<Key> listed,
+           ScoreCategory category, CategoryScore& s) {
+  const bool pairs = category == ScoreCategory::edges || category == ScoreCategory::ranges;
+  const char* joint = category == ScoreCategory::edges ? " -> " : " ";
+  std::sort(listed.begin(), listed.end());
+  auto last = std::unique(listed.begin(), listed.end());
+  s.duplicates += static_cast<std::size_t>(listed.end() - last);
+  listed.erase(last, listed.end());
+  auto text = [&](const Key& k) { return pairs ? hex(k.first) + joint + hex(k.second) : hex(k.first); };
+  for (const Key& k : listed) {
+    if (truth.contains(k)) {
+      ++s.true_positives;
+    } else {
+      std::string where = category == ScoreCategory::edges
+                              ? "from " + function_label(facts, k.first) + " to " + function_label(facts, k.second)
+                              : describe_location(facts, k.first);
+      s.false_items.push_back({text(k), where});
+    }
+  }
+  for (const auto& [k, what] : truth)
+    if (!std::binary_search(listed.begin(), listed.end(), k)) s.missed.push_back({text(k), what});
+}
+
+std::map<Key, std::string> truth_of(const Facts& facts, ScoreCategory category) {
+  std::map<Key, std::string> truth;
+  switch (category) {
+    case ScoreCategory::starts:
+      for (const auto& f : facts.functions) truth[{f.start, 0}] = name_of(f);
+      break;
+    case ScoreCategory::ranges:
+      for (const auto& f : facts.functions) truth[{f.start, f.end}] = name_of(f);
+      break;
+    case ScoreCategory::instructions:
+      for (const auto& f : facts.functions)
+        for (const auto& in : f.code) truth[{in.address, 0}] = name_of(f) + " +" + hex(in.address - f.start);
+      break;
+    case ScoreCategory::non_returning:
+      for (const auto& name : facts.non_returning)
+        for (const auto& f : facts.functions)
+          if (f.name == name) truth[{f.start, 0}] = f.name;
+      break;
+    case ScoreCategory::edges:
+      // Caller and callee by their functions' starts; a call of exit is no edge.
+      for (const auto& t : facts.transfers) {
+        if (t.kind == TransferKind::exit_call) continue;
+        const Function* from = nullptr;
+        const Function* to = nullptr;
+        for (const auto& f : facts.functions) {
+          if (f.name == t.from && t.at >= f.start && t.at < f.end) from = &f;
+          if (f.name == t.to) to = &f;
+        }
+        if (from != nullptr && to != nullptr)
+          truth[{from->start, to->start}] = t.from + " -> " + t.to + " (" + to_string(t.kind) + ")";
+      }
+      break;
+    case ScoreCategory::jump_tables: break;  // scored apart: an item is a set
+  }
+  return truth;
+}
+
+CategoryScore score_jump_tables(const Facts& facts, const AddressRange& range, const std::vector<ListLine>& lines) {
+  CategoryScore s;
+  s.category = ScoreCategory::jump_tables;
+  std::map<uint64_t, std::set<uint64_t>> truth, listed;
+  for (const auto& t : facts.jump_tables) truth[t.dispatch] = {t.targets.begin(), t.targets.end()};
+  for (const auto& line : lines) {
+    uint64_t dispatch = line.fields[0];
+    if (!in_range(range, dispatch)) {
+      ++s.ignored;
+      continue;
+    }
+    if (listed.contains(dispatch)) {
+      ++s.duplicates;
+      continue;
+    }
+    listed[dispatch] = {line.fields.begin() + 1, line.fields.end()};
+  }
+  auto text = [](uint64_t dispatch, const std::set<uint64_t>& targets) {
+    return hex(dispatch) + " with " + std::to_string(targets.size()) + " targets";
+  };
+  for (const auto& [dispatch, targets] : listed) {
+    auto it = truth.find(dispatch);
+    if (it != truth.end() && it->second == targets) {
+      ++s.true_positives;
+      continue;
+    }
+    std::string where = describe_location(facts, dispatch);
+    if (it != truth.end()) {
+      std::size_t missing = 0, extra = 0;
+      for (uint64_t t : it->second) missing += !targets.contains(t);
+      for (uint64_t t : targets) extra += !it->second.contains(t);
+      where += ": " + std::to_string(missing) + " targets missing, " + std::to_string(extra) + " not targets";
+    } else {
+      where += ": no table dispatches there";
+    }
+    s.false_items.push_back({text(dispatch, targets), where});
+  }
+  for (const auto& [dispatch, targets] : truth) {
+    auto it = listed.find(dispatch);
+    if (it == listed.end() || it->second != targets)
+      s.missed.push_back({text(dispatch, targets), describe_location(facts, dispatch)});
+  }
+  finish(s);
+  return s;
+}
+
+}  // namespace
+
+const char* to_string(ScoreCategory category) {
+  switch (category) {
+    case ScoreCategory::starts: return "starts";
+    case ScoreCategory::ranges: return "ranges";
+    case ScoreCategory::instructions: return "instructions";
+    case ScoreCategory::jump_tables: return "jump-tables";
+    case ScoreCategory::edges: return "edges";
+    case ScoreCategory::non_returning: return "non-returning";
+  }
+  return "?";
+}
+
+ListShape list_shape(ScoreCategory category) {
+  switch (category) {
+    case ScoreCategory::ranges: return {2, 2, "a start and an end"};
+    case ScoreCategory::edges: return {2, 2, "a caller's start and a callee's start"};
+    case ScoreCategory::jump_tables: return {2, SIZE_MAX, "an indirect jump and its targets"};
+    default: return {1, 1, "one address"};
+  }
+}
+
+AddressRange scored_range(const Facts& facts) {
+  if (facts.functions.empty()) throw std::invalid_argument("no program functions to score against");
+  uint64_t end = facts.functions.back().end;
+  if (facts.number) end = std::max(end, facts.number->address + facts.number->size);
+  return {facts.functions.front().start, end};
+}
+
+CategoryScore score_category(const Facts& facts, ScoreCategory category, const std::vector<ListLine>& lines) {
+  const AddressRange range = scored_range(facts);
+  if (category == ScoreCategory::jump_tables) return score_jump_tables(facts, range, lines);
+  CategoryScore s;
+  s.category = category;
+  std::vector<Key> listed;
+  listed.reserve(lines.size());
+  std::map<uint64_t, uint64_t> first_end;  // ranges: the first end listed for each start, for wrong_ends
+  for (const auto& line : lines) {
+    const auto& f = line.fields;
+    if (category == ScoreCategory::ranges) {
+      if (f[1] < f[0]) throw StartListError(line.line, "end " + hex(f[1]) + " is not after start " + hex(f[0]));
+      if (f[1] == f[0] || !in_range(range, f[0])) {
+        ++s.ignored;
+        continue;
+      }
+      first_end.emplace(f[0], f[1]);
+      listed.push_back({f[0], f[1]});
+    } else if (category == ScoreCategory::edges) {
+      if (!in_range(range, f[0]) || !in_range(range, f[1])) {
+        ++s.ignored;
+        continue;
+      }
+      listed.push_back({f[0], f[1]});
+    } else {
+      if (!in_range(range, f[0])) {
+        ++s.ignored;
+        continue;
+      }
+      listed.push_back({f[0], 0});
+    }
+  }
+  tally(facts, truth_of(facts, category), std::move(listed), category, s);
+  if (category == ScoreCategory::ranges) {
+    for (const auto& fn : facts.functions) {
+      auto it = first_end.find(fn.start);
+      if (it != first_end.end() && it->second != fn.end) s.wrong_ends.push_back({fn.start, name_of(fn), it->second, fn.end});
+    }
+  }
+  finish(s);
+  return s;
+}
+
+std::string format_scores(const Facts& facts, const std::vector<CategoryScore>& scores) {
+  AddressRange range = scored_range(facts);
+  std::ostringstream out;
+  out << "scored range: " << hex(range.start) << ".." << hex(range.end)
+      << " (first function start to the end of number)\n";
+  for (const auto& s : scores) {
+    out << "\n" << to_string(s.category) << ":\n";
+    out << "true positives:  " << s.true_positives << "\n";
+    out << "false positives: " << s.false_positives << "\n";
+    out << "false negatives: " << s.false_negatives << "\n";
+    out << std::fixed << std::setprecision(4);
+    out << "precision: " << s.precision << "\n";
+    out << "recall:    " << s.recall << "\n";
+    out << "F1:        " << s.f1 << "\n";
+    if (s.category == ScoreCategory::ranges)
+      out << "right starts with a wrong end: " << s.wrong_ends.size() << "\n";
+    out << "ignored (outside the scored range): " << s.ignored << "\n";
+    if (s.duplicates) out << "duplicate lines: " << s.duplicates << "\n";
+    for (const auto& m : s.missed) out << "missed: " << m.item << " " << m.where << "\n";
+    for (const auto& f : s.false_items) out << "false: " << f.item << " " << f.where << "\n";
+    for (const auto& w : s.wrong_ends) {
+      int64_t off = static_cast<int64_t>(w.listed_end - w.end);
+      out << "wrong end: " << hex(w.start) << " " << w.function << " listed " << hex(w.listed_end) << ", ends at "
+          << hex(w.end) << " (" << (off > 0 ? "+" : "") << off << " bytes)\n";
+    }
+  }
+  return out.str();
+}
+
+nlohmann::ordered_json scores_json(const Facts& facts, const std::vector<CategoryScore>& scores) {
+  using nlohmann::ordered_json;
+  AddressRange range = scored_range(facts);
+  ordered_json out;
+  out["scored_range"] = {{"start", range.start}, {"end", range.end}};
+  auto items = [](const std::vector<ScoredItem>& list) {
+    ordered_json a = ordered_json::array();
+    for (const auto& i : list) a.push_back({{"item", i.item}, {"where", i.where}});
+    return a;
+  };
+  for (const auto& s : scores) {
+    ordered_json c = {{"true_positives", s.true_positives}, {"false_positives", s.false_positives},
+                      {"false_negatives", s.false_negatives}, {"ignored", s.ignored},
+                      {"duplicates", s.duplicates}, {"precision", s.precision},
+                      {"recall", s.recall}, {"f1", s.f1},
+                      {"missed", items(s.missed)}, {"false", items(s.false_items)}};
+    if (s.category == ScoreCategory::ranges) {
+      ordered_json wrong = ordered_json::array();
+      for (const auto& w : s.wrong_ends)
+        wrong.push_back({{"start", w.start}, {"function", w.function}, {"listed_end", w.listed_end},
+                         {"end", w.end}, {"off_by", static_cast<int64_t>(w.listed_end - w.end)}});
+      c["wrong_ends"] = wrong;
+    }
+    out[to_string(s.category)] = c;
+  }
+  return out;
+}
+
+}  // namespace groundtruth

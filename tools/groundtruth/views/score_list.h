@@ -1,0 +1,31 @@
+// A tool's list as text: one item a line, each a few addresses separated by
+// blanks, hex with 0x or decimal (with `hex`, bare numbers are hex too).
+// Parsed in place from one buffer, without a stream per line, so that lists
+// of millions of lines read as fast as the disk gives them.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace groundtruth {
+
+struct ListLine {
+  std::size_t line = 0;          // 1-based line number in the list
+  std::vector<uint64_t> fields;  // the line's addresses, in order
+};
+
+struct ListShape {
+  std::size_t min_fields = 1;
+  std::size_t max_fields = 1;  // SIZE_MAX for "any number"
+  const char* expected = "one address";  // names the shape in errors
+};
+
+// Blank lines are skipped. Throws StartListError (score.h) naming the line.
+std::vector<ListLine> parse_list(std::string_view text, const ListShape& shape, bool hex);
+
+// Whether the text holds a bare number (no 0x) that reads as another value
+// in hex, i.e. whose reading depends on --hex.
+bool has_bare_numbers(std::string_view text);
+
+}  // namespace groundtruth
