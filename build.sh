@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 build=${BUILD_DIR:-build}
 dist=${DIST_DIR:-dist}
 
-scripts/install-deps.sh
+scripts/install-deps.sh deliverables tool
 cmake --preset default -B "$build" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 scripts/stage-dist.sh "$build" "$dist"

@@ -11,6 +11,10 @@ sanitize_build=${build}-sanitize
 fuzz_build=${build}-fuzz
 
 ./build.sh
+scripts/install-deps.sh tests fuzz
+# Configure again: the tests join once GoogleTest is there.
+cmake --preset default -B "$build" >/dev/null
+cmake --build "$build" -j"$(nproc)"
 ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$(nproc)"
 
 cmake --preset sanitize -B "$sanitize_build" >/dev/null
