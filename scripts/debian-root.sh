@@ -29,8 +29,8 @@ fi
 wget -q -T 20 -t 2 -O /dev/null "$mirror/dists/$release/Release" ||
   skip "the Debian archive $mirror cannot be reached for $release"
 
+mkdir -p "$cache" 2>/dev/null && [ -w "$cache" ] || skip "the roots cache $cache cannot be written"
 rm -rf "$root.partial"
-mkdir -p "$cache"
 echo "Making a $release root in $root (debootstrap)" >&2
 if ! debootstrap --variant=minbase ${extra:+--include="$extra"} "$release" "$root.partial" "$mirror" \
     >"$root.log" 2>&1; then

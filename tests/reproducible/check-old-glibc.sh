@@ -49,13 +49,13 @@ root=$("$src/scripts/debian-root.sh" bullseye libc6-i386) || {
 }
 echo "Debian 11 root: $root ($(chroot "$root" /lib/x86_64-linux-gnu/libc.so.6 | head -1))"
 
-# The deliverables are bind-mounted into the root in a mount namespace of
-# their own, so that the cached root is never written to.
+# The deliverables run in a copy of the root (a second or so to make), so
+# that the cached one stays pristine and no mount is needed.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/old-glibc.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-for name in "${files[@]}"; do cp "$dir/$name" "$scratch/"; done
+cp -a "$root" "$scratch/root"
 for name in "${files[@]}"; do
-  run_check "$name on glibc 2.31" unshare --mount --propagation private \
-    sh -c 'mount --bind "$1" "$2/mnt" && exec chroot "$2" "/mnt/$3"' sh "$scratch" "$root" "$name"
+  cp "$dir/$name" "$scratch/root/tmp/$name"
+  run_check "$name on glibc 2.31" chroot "$scratch/root" "/tmp/$name"
 done
 exit "$failed"
