@@ -20,7 +20,16 @@ builds() {
   have "$cc" && printf '%b\n' "$src" | "$cc" -x "$lang" - -o "$probe_dir/a.out" "$@" >/dev/null 2>&1
 }
 pc() { have pkg-config && pkg-config --exists "$@"; }
-header() { have g++ && printf '#include <%s>\n' "$1" | g++ -std=c++20 -x c++ -fsyntax-only - >/dev/null 2>&1; }
+# header NAME: the C++ compiler finds the header (preprocessing is enough).
+header() { have g++ && printf '#include <%s>\n' "$1" | g++ -std=c++20 -x c++ -E - >/dev/null 2>&1; }
+# library NAME: the linker would find libNAME (shared or static).
+library() {
+  local kind path
+  for kind in so a; do
+    path=$(g++ -print-file-name="lib$1.$kind" 2>/dev/null) && [ "${path#/}" != "$path" ] && return 0
+  done
+  return 1
+}
 c_main='int main(void) { return 0; }'
 cxx_main='#include <cstdio>\nint main() { std::printf("%%d", 1); return 0; }'
 
@@ -29,7 +38,7 @@ binutils() { have objcopy && have strip && have readelf; }
 # The i386 deliverables: C start-up and library, dynamic and static, and the
 # 32-bit C++ headers the sources include.
 multilib() {
-  builds gcc c "$c_main" -m32 && builds gcc c "$c_main" -m32 -static && builds g++ c++ "$cxx_main" -m32 -c
+  builds gcc c "$c_main" -m32 && builds gcc c "$c_main" -m32 -static && builds g++ c++ "$cxx_main" -m32 -E
 }
 static64() { builds gcc c "$c_main" -m64 -static; }
 build_tools() { have cmake && have make; }
@@ -41,8 +50,7 @@ json() {
 }
 libcrypto() { pc libcrypto; }
 gtest() {
-  builds g++ c++ '#include <gmock/gmock.h>\n#include <gtest/gtest.h>\nTEST(A, B) { EXPECT_THAT(1, testing::Eq(1)); }' \
-    -std=c++20 -lgmock -lgtest_main -lgtest -pthread
+  header gtest/gtest.h && header gmock/gmock.h && library gtest && library gtest_main && library gmock
 }
 clang_compilers() { have clang && have clang++; }
 fuzzer_runtime() {
