@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # bench/run.sh: builds the project from clean in a temporary folder and prints
-#   1. the wall time of a clean ./build.sh and of the ./test.sh that follows;
+#   1. the wall time of a clean ./build.sh and of the ./test.sh that follows,
+#      on two processors (taskset -c 0,1, as on CI) and on all of them;
 #   2. the endless chain's trace lines per second, peak memory and stack after
 #      10^3 and 10^6 lines, for each full deliverable, against a plain loop of
 #      printf("%d\n") built for the same processor;
@@ -12,37 +13,50 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/bench.XXXXXX")
 [ "${KEEP:-0}" = 1 ] || trap 'rm -rf "$work"' EXIT
 build=$work/build
 dist=$work/dist
-deliverables=(sample-i386-static sample-i386-dynamic sample-x86_64-dynamic sample-x86_64-reduced-static)
+table=$repo/variants/deliverables.sh
+mapfile -t deliverables < <("$table")
 
 now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
 
-bench_build_and_test() {
-  echo "== Clean build and test suite (BUILD_DIR=$build)"
-  local t0 t1 t2
+# clean_build_and_test LABEL [taskset -c CPUS]: times a clean ./build.sh and
+# the ./test.sh after it in fresh folders; the last run's folders stay as
+# $build and $dist for the measurements below.
+clean_build_and_test() {
+  local label=$1 t0 t1 t2 suite=passed
+  shift
+  rm -rf "$build" "$build-sanitize" "$build-fuzz" "$dist"
   t0=$(now)
-  (cd "$repo" && BUILD_DIR=$build DIST_DIR=$dist ./build.sh) >"$work/build.log" 2>&1 ||
+  (cd "$repo" && BUILD_DIR=$build DIST_DIR=$dist "$@" ./build.sh) >"$work/build.log" 2>&1 ||
     { tail -30 "$work/build.log"; echo "build failed" >&2; exit 1; }
   t1=$(now)
-  local suite=passed
-  (cd "$repo" && BUILD_DIR=$build DIST_DIR=$dist ./test.sh) >"$work/test.log" 2>&1 || suite=FAILED
+  (cd "$repo" && BUILD_DIR=$build DIST_DIR=$dist "$@" ./test.sh) >"$work/test.log" 2>&1 || suite=FAILED
   t2=$(now)
-  echo "./build.sh (clean): $(elapsed "$t0" "$t1") s"
-  echo "./test.sh:          $(elapsed "$t1" "$t2") s (suite $suite)"
-  echo "together:           $(elapsed "$t0" "$t2") s on $(nproc) processors"
+  echo "$label: ./build.sh (clean) $(elapsed "$t0" "$t1") s, ./test.sh $(elapsed "$t1" "$t2") s (suite $suite)"
   if [ "$suite" = FAILED ]; then
     sed -n '/The following tests FAILED/,$p' "$work/test.log" | head -20
     tail -5 "$work/test.log"
   fi
 }
 
+bench_build_and_test() {
+  echo "== Clean build and test suite (BUILD_DIR=$build)"
+  clean_build_and_test "2 processors (taskset -c 0,1)" taskset -c 0,1
+  clean_build_and_test "all $(nproc) processors"
+}
+
 bench_endless_chain() {
   echo
   echo "== Endless chain, input \"0 0\": lines per second from line 10^3 to 10^6, and as a fraction"
   echo "   of the printf loop's (medians over 7 rounds that alternate program and loop)"
-  "$build/bench/chain_rate" "$build/bench/printf_loop_i386" "$dist/sample-i386-static" \
-    "$dist/sample-i386-dynamic"
-  "$build/bench/chain_rate" "$build/bench/printf_loop" "$dist/sample-x86_64-dynamic"
+  local processor loop files
+  for processor in i386 x86_64; do
+    loop=$build/bench/printf_loop
+    [ "$processor" = i386 ] && loop=$build/bench/printf_loop_i386
+    mapfile -t files < <("$table" processor=$processor variant=full)
+    [ ${#files[@]} -gt 0 ] || continue
+    "$build/bench/chain_rate" "$loop" "${files[@]/#/$dist/}"
+  done
 }
 
 # Seconds for COUNT rounds of a command over the four deliverables; a "tool"
@@ -81,7 +95,9 @@ bench_groundtruth_vs_objdump() {
   else
     echo "groundtruth check:  failed on a deliverable"
   fi
-  if "$tool" describe "$dist/sample-i386-static" >/dev/null 2>&1; then
+  local kept
+  kept=$("$table" symbols=kept | head -1)
+  if "$tool" describe "$dist/$kept" >/dev/null 2>&1; then
     describe=$(time_rounds $rounds tool "$tool" describe) || describe=""
   fi
   if [ -n "$describe" ]; then

@@ -1,37 +1,126 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, when missing.
-# As root it installs them; otherwise it prints the command and fails.
+# install-deps.sh GROUP...: makes sure that what each group needs is found the
+# way the build looks for it (commands on PATH, pkg-config modules, headers,
+# CMake packages, a trivial program that links), whatever installed it.
+# Groups: deliverables, tool (what ./build.sh needs), tests, fuzz (what
+# ./test.sh needs besides). When something is missing and we are root on a
+# system with apt-get, the Debian packages that provide it are installed;
+# otherwise one message says what is missing for which group, and it fails.
 set -euo pipefail
+[ $# -gt 0 ] || { echo "usage: install-deps.sh deliverables|tool|tests|fuzz..." >&2; exit 2; }
+probe_dir=$(mktemp -d "${TMPDIR:-/tmp}/install-deps.XXXXXX")
+trap 'rm -rf "$probe_dir"' EXIT
 
-packages=(
-  cmake make gcc g++ binutils pkg-config git
-  gcc-multilib g++-multilib          # i386 compiler support and C library
-  libgtest-dev libgmock-dev          # unit and end-to-end tests
-  libelf-dev libdw-dev               # ELF and call-frame reading
-  libcapstone-dev                    # x86 decoding
-  nlohmann-json3-dev                 # JSON output
-  libssl-dev                         # SHA-256 of the deliverables (libcrypto)
-  graphviz                           # renders the call graph picture
-  clang-14 libclang-rt-14-dev        # groundtruth's fuzz target (libFuzzer, sanitizers)
+have() { command -v "$1" >/dev/null 2>&1; }
+# builds COMPILER LANG SOURCE FLAGS...: the compiler builds SOURCE (printf %b
+# escapes) into a program, or an object with -c.
+builds() {
+  local cc=$1 lang=$2 src=$3
+  shift 3
+  have "$cc" && printf '%b\n' "$src" | "$cc" -x "$lang" - -o "$probe_dir/a.out" "$@" >/dev/null 2>&1
+}
+pc() { have pkg-config && pkg-config --exists "$@"; }
+# header NAME: the C++ compiler finds the header (preprocessing is enough).
+header() { have g++ && printf '#include <%s>\n' "$1" | g++ -std=c++20 -x c++ -E - >/dev/null 2>&1; }
+# library NAME: the linker would find libNAME (shared or static).
+library() {
+  local kind path
+  for kind in so a; do
+    path=$(g++ -print-file-name="lib$1.$kind" 2>/dev/null) && [ "${path#/}" != "$path" ] && return 0
+  done
+  return 1
+}
+c_main='int main(void) { return 0; }'
+cxx_main='#include <cstdio>\nint main() { std::printf("%%d", 1); return 0; }'
+
+compilers() { builds gcc c "$c_main" && builds g++ c++ "$cxx_main"; }
+binutils() { have objcopy && have strip && have readelf; }
+# The i386 deliverables: C start-up and library, dynamic and static, and the
+# 32-bit C++ headers the sources include.
+multilib() {
+  builds gcc c "$c_main" -m32 && builds gcc c "$c_main" -m32 -static && builds g++ c++ "$cxx_main" -m32 -E
+}
+static64() { builds gcc c "$c_main" -m64 -static; }
+build_tools() { have cmake && have make; }
+elfutils() { pc libelf libdw; }
+capstone() { pc capstone; }
+json() {
+  header nlohmann/json.hpp &&
+    (cd "$probe_dir" && cmake --find-package -DNAME=nlohmann_json -DCOMPILER_ID=GNU -DLANGUAGE=CXX -DMODE=EXIST >/dev/null 2>&1)
+}
+libcrypto() { pc libcrypto; }
+gtest() {
+  header gtest/gtest.h && header gmock/gmock.h && library gtest && library gtest_main && library gmock
+}
+clang_compilers() { have clang && have clang++; }
+fuzzer_runtime() {
+  builds clang++ c++ 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char *, unsigned long) { return 0; }' \
+    -fsanitize=fuzzer,address,undefined
+}
+
+# Each check: "group|what is looked for|Debian packages that provide it|function".
+checks=(
+  "deliverables|gcc and g++|gcc g++|compilers"
+  "deliverables|binutils (objcopy, strip, readelf)|binutils|binutils"
+  "deliverables|gcc -m32 linking C programs dynamic and static, and 32-bit C++ headers|gcc-multilib g++-multilib|multilib"
+  "deliverables|gcc -m64 -static linking|gcc libc6-dev|static64"
+  "tool|cmake and make|cmake make|build_tools"
+  "tool|pkg-config modules libelf and libdw|pkg-config libelf-dev libdw-dev|elfutils"
+  "tool|pkg-config module capstone|pkg-config libcapstone-dev|capstone"
+  "tool|nlohmann/json.hpp and its CMake package|cmake nlohmann-json3-dev|json"
+  "tool|pkg-config module libcrypto (OpenSSL)|pkg-config libssl-dev|libcrypto"
+  "tests|GoogleTest and GoogleMock (headers and libraries)|libgtest-dev libgmock-dev|gtest"
+  "tests|dot (graphviz)|graphviz|have dot"
+  "tests|git|git|have git"
+  "fuzz|clang and clang++|clang|clang_compilers"
+  "fuzz|clang's libFuzzer and sanitizer runtime|libclang-rt-dev|fuzzer_runtime"
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
-  [ "$status" = "installed" ] || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# missing GROUP...: prints "group|what|packages" for every failed check. The
+# checks run side by side, each with its own scratch folder.
+missing() {
+  local i check group what packages test
+  for i in "${!checks[@]}"; do
+    IFS='|' read -r group what packages test <<<"${checks[i]}"
+    [[ " $* " == *" $group "* ]] || continue
+    (mark=$probe_dir/$i.missing probe_dir=$probe_dir/$i
+     mkdir "$probe_dir" && $test || echo "$group|$what|$packages" >"$mark") &
+  done
+  wait
+  for i in "${!checks[@]}"; do
+    if [ -e "$probe_dir/$i.missing" ]; then cat "$probe_dir/$i.missing"; fi
+  done
+  rm -rf "${probe_dir:?}"/*
+}
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "error: missing Debian packages; install them as root with:" >&2
-  echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
+for group in "$@"; do
+  [[ $group =~ ^(deliverables|tool|tests|fuzz)$ ]] || { echo "install-deps.sh: unknown group $group" >&2; exit 2; }
+done
+lacking=$(missing "$@")
+[ -z "$lacking" ] && exit 0
+
+report() {  # one line naming each missing thing and its group
+  local line group what packages text=""
+  while IFS='|' read -r group what packages; do
+    text+="${text:+; }$what (for the $group)"
+  done <<<"$1"
+  echo "$text"
+}
+packages=$(cut -d'|' -f3 <<<"$lacking" | tr ' ' '\n' | sort -u | tr '\n' ' ')
+if [ "$(id -u)" -ne 0 ] || ! have apt-get; then
+  echo "error: missing $(report "$lacking"). Debian packages: ${packages% }" >&2
   exit 1
 fi
 
-echo "Installing: ${missing[*]}"
+echo "Missing $(report "$lacking"); installing: ${packages% }"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-if ! apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
-  echo "error: could not install: ${missing[*]}" >&2
+# shellcheck disable=SC2086  # one package a word
+if ! { apt-get update -qq && apt-get install -y -qq --no-install-recommends $packages; }; then
+  echo "error: could not install: ${packages% }" >&2
+  exit 1
+fi
+lacking=$(missing "$@")
+if [ -n "$lacking" ]; then
+  echo "error: still missing after installing ${packages% }: $(report "$lacking")" >&2
   exit 1
 fi

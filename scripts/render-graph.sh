@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # render-graph.sh [BUILD_DIR]: draws the call graph of the full variant, as
-# `groundtruth graph` reads it from the built sample-x86_64-dynamic and its
-# twin, into docs/call-graph.png (Graphviz dot). Run ./build.sh first.
+# `groundtruth graph` reads it from the built stripped x86-64 full deliverable
+# and its twin, into docs/call-graph.png (Graphviz dot). Run ./build.sh first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-${BUILD_DIR:-build}}
-file=$build/deliverables/sample-x86_64-dynamic
+name=$(variants/deliverables.sh processor=x86_64 variant=full symbols=stripped | head -1)
+[ -n "$name" ] || { echo "error: the table has no stripped x86-64 full deliverable" >&2; exit 1; }
+file=$build/deliverables/$name
 
 command -v dot >/dev/null || { echo "error: dot not found; run scripts/install-deps.sh" >&2; exit 1; }
 [ -x "$build/tools/groundtruth/groundtruth" ] || { echo "error: no groundtruth in $build; run ./build.sh" >&2; exit 1; }

@@ -9,14 +9,19 @@ set -euo pipefail
 build=$1
 dist=$2
 
-deliverables=(sample-i386-static sample-i386-dynamic sample-x86_64-dynamic sample-x86_64-reduced-static)
+table=$(dirname "$0")/../variants/deliverables.sh
+mapfile -t deliverables < <("$table")
+mapfile -t stripped < <("$table" symbols=stripped)
+[ ${#deliverables[@]} -gt 0 ] || { echo "error: variants/deliverables.tsv lists no deliverable" >&2; exit 1; }
 tool=$build/tools/groundtruth/groundtruth
+# is_stripped NAME: the table says NAME is stripped, so it has a twin.
+is_stripped() { [[ " ${stripped[*]} " == *" $1 "* ]]; }
 
 failed=()
 for name in "${deliverables[@]}"; do
   file=$build/deliverables/$name
   args=("$file" --deliverable "$name")
-  if [ -e "$file.unstripped" ]; then args+=(--symbols "$file.unstripped"); fi
+  if is_stripped "$name"; then args+=(--symbols "$file.unstripped"); fi
   if ! report=$("$tool" check "${args[@]}" 2>&1); then
     echo "error: $name fails groundtruth check:" >&2
     printf '%s\n' "$report" | grep -v '^ok ' >&2 || true
@@ -33,7 +38,7 @@ rm -rf "$dist"
 mkdir -p "$dist/bin"
 for name in "${deliverables[@]}"; do
   cp "$build/deliverables/$name" "$dist/$name"
-  if [ -e "$build/deliverables/$name.unstripped" ]; then
+  if is_stripped "$name"; then
     cp "$build/deliverables/$name.unstripped" "$dist/$name.unstripped"
   fi
 done
@@ -43,7 +48,7 @@ staged=()
 for name in "${deliverables[@]}"; do
   args=("$dist/$name")
   staged+=("$name")
-  if [ -e "$dist/$name.unstripped" ]; then
+  if is_stripped "$name"; then
     args+=(--symbols "$dist/$name.unstripped")
     staged+=("$name.unstripped")
   fi

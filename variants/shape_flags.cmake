@@ -30,6 +30,16 @@ set(SAMPLE_SHAPE_COMPILE_OPTIONS
   -fno-optimize-sibling-calls
   # No debugging sections in any deliverable.
   -g0
+  # Hardening that a distribution's GCC may enable by default, each of which
+  # adds code or imports: stack canaries (__stack_chk_fail), fortified calls
+  # (__printf_chk), endbr/notrack prefixes, stack probes, zeroed locals and
+  # registers, and link-time optimisation. Debian 12's GCC enables none of
+  # them, so saying so changes nothing there.
+  -fno-stack-protector -U_FORTIFY_SOURCE -U_GLIBCXX_ASSERTIONS
+  -fcf-protection=none -fno-stack-clash-protection
+  -ftrivial-auto-var-init=uninitialized -fzero-call-used-regs=skip -fno-lto
+  # Calls into the C library go through the PLT (a default that distributions change).
+  -fplt
 )
 
 # The one file whose calls in tail position must become jumps.
@@ -38,17 +48,57 @@ set(SAMPLE_SIBLING_CALL_OPTIONS -foptimize-sibling-calls)
 
 # Per processor: i386 code for the i686 class (conditional moves), with frame
 # pointers, and without call-frame information, which i386 emits by default.
-set(SAMPLE_I386_COMPILE_OPTIONS -m32 -march=i686 -fno-omit-frame-pointer
+# The tuning is said too, as GCC derives it from -march (or its configuration).
+set(SAMPLE_I386_COMPILE_OPTIONS -m32 -march=i686 -mtune=i686 -fno-omit-frame-pointer
     -fno-asynchronous-unwind-tables -fno-unwind-tables)
 set(SAMPLE_I386_LINK_OPTIONS -m32)
-# x86-64 keeps its default asynchronous unwind tables: one FDE per function.
-set(SAMPLE_X86_64_COMPILE_OPTIONS -m64)
+# x86-64: the baseline processor, no frame pointer, and asynchronous unwind
+# tables (one FDE per function), GCC's defaults, which distributions change.
+set(SAMPLE_X86_64_COMPILE_OPTIONS -m64 -march=x86-64 -mtune=generic -fomit-frame-pointer
+    -fasynchronous-unwind-tables)
 set(SAMPLE_X86_64_LINK_OPTIONS -m64)
 
 # Linked at the conventional fixed base; the link is driven by gcc (the
 # target's linker language is C), so no C++ library comes along.
-set(SAMPLE_LINK_OPTIONS -no-pie)
-set(SAMPLE_STATIC_LINK_OPTIONS -static)
+# Every other link default is said too, as Debian 12's GCC and GNU ld apply it
+# (gcc -dumpspecs, ld --help), so that a toolchain with other defaults (-pie,
+# -z now, --no-as-needed, another build-id style, ...) links the same file.
+set(SAMPLE_LINK_OPTIONS -no-pie -fuse-ld=bfd
+  -Wl,--hash-style=gnu -Wl,--as-needed -Wl,--build-id=sha1
+  -Wl,-z,relro -Wl,-z,lazy -Wl,-z,separate-code -Wl,-z,noexecstack
+  -Wl,-z,max-page-size=0x1000 -Wl,-z,common-page-size=0x1000
+  -Wl,-z,nopack-relative-relocs)
+set(SAMPLE_DYNAMIC_LINK_OPTIONS -Wl,--eh-frame-hdr)
+# GCC asks for no .eh_frame_hdr in a static link; the x86-64 file's
+# call-frame entries are read from .eh_frame itself.
+set(SAMPLE_STATIC_LINK_OPTIONS -static -Wl,--no-eh-frame-hdr)
+
+# sample_drop_inherited_flags(): in the calling directory, the flags that the
+# environment (CFLAGS, CXXFLAGS, LDFLAGS) and the build type (-O3 -DNDEBUG)
+# put on every command line are removed, so that the deliverables and
+# fixtures defined there take their shape from the lists above alone. The
+# removed flags are kept in SAMPLE_INHERITED_COMPILE_FLAGS and
+# SAMPLE_INHERITED_LINK_FLAGS for sample_inherit_flags().
+macro(sample_drop_inherited_flags)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" _sample_config)
+  set(SAMPLE_INHERITED_COMPILE_FLAGS "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${_sample_config}}")
+  set(SAMPLE_INHERITED_LINK_FLAGS "${CMAKE_EXE_LINKER_FLAGS} ${CMAKE_EXE_LINKER_FLAGS_${_sample_config}}")
+  separate_arguments(SAMPLE_INHERITED_COMPILE_FLAGS NATIVE_COMMAND "${SAMPLE_INHERITED_COMPILE_FLAGS}")
+  separate_arguments(SAMPLE_INHERITED_LINK_FLAGS NATIVE_COMMAND "${SAMPLE_INHERITED_LINK_FLAGS}")
+  foreach(_sample_suffix "" _DEBUG _RELEASE _RELWITHDEBINFO _MINSIZEREL _${_sample_config})
+    foreach(_sample_var CMAKE_C_FLAGS CMAKE_CXX_FLAGS CMAKE_EXE_LINKER_FLAGS)
+      set(${_sample_var}${_sample_suffix} "")
+    endforeach()
+  endforeach()
+  set(SAMPLE_INHERITED_FLAGS_DROPPED ON)
+endmacro()
+
+# sample_inherit_flags(TARGET): gives an ordinary program (a test) of such a
+# directory the flags that sample_drop_inherited_flags() removed there.
+function(sample_inherit_flags target)
+  target_compile_options(${target} PRIVATE ${SAMPLE_INHERITED_COMPILE_FLAGS})
+  target_link_options(${target} PRIVATE ${SAMPLE_INHERITED_COMPILE_FLAGS} ${SAMPLE_INHERITED_LINK_FLAGS})
+endfunction()
 
 # The deliverables are linked by gcc as C programs; without this, CMake would
 # add the C++ runtime libraries (-lstdc++ -lm) that their C++ sources imply,

@@ -1,44 +1,67 @@
 #!/usr/bin/env bash
-# check-reproducible.sh: clones the committed HEAD of this repository twice,
-# into two unrelated temporary folders, builds each one after the other (so
-# at different times, and under different time zones and umasks), and
-# compares their dist/SHA256SUMS, which cover the deliverables, the twins and
-# the manifests. Uncommitted changes in the working tree are not tested.
+# check-reproducible.sh DELIVERABLE_DIR GROUNDTRUTH
+#
+# Builds the deliverables and twins of the committed HEAD once more, from a
+# clone in an unrelated folder, at another time, under another time zone and
+# umask, and compares them byte for byte with DELIVERABLE_DIR, the normal
+# build's. The manifests that GROUNDTRUTH writes for both copies must be
+# equal too, so nothing in them depends on where the files lie.
+# It tests HEAD: uncommitted changes that shape the deliverables make it fail
+# (it says so). Outside a git checkout it is skipped (77).
 set -euo pipefail
-repo=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
+reference=$(cd "$1" && pwd)
+tool=$2
+repo=$(git -C "$(dirname "$0")" rev-parse --show-toplevel 2>/dev/null) ||
+  { echo "SKIPPED: not in a git checkout, there is no committed HEAD to clone"; exit 77; }
 head=$(git -C "$repo" rev-parse HEAD)
 work=$(mktemp -d "${TMPDIR:-/tmp}/reproducible.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-build_once() {  # build_once FOLDER TZ UMASK
-  local dir=$1
-  git clone --quiet --no-hardlinks "$repo" "$dir/src"
-  git -C "$dir/src" checkout --quiet --detach "$head"
-  (cd "$dir/src" && umask "$3" && TZ=$2 BUILD_DIR="$dir/build" DIST_DIR="$dir/dist" ./build.sh) \
-    >"$dir/build.log" 2>&1 || { echo "build in $dir failed:" >&2; tail -40 "$dir/build.log" >&2; exit 1; }
-}
-
-echo "Building commit $head twice"
-build_once "$work/first/checkout" UTC 0022
-sleep 2  # a later second for anything that records the time
-build_once "$work/second-one/elsewhere" Pacific/Kiritimati 0002
-
-first=$work/first/checkout/dist/SHA256SUMS
-second=$work/second-one/elsewhere/dist/SHA256SUMS
-# Both lists must cover every deliverable, twin and manifest, or equal lists prove little.
-for name in sample-i386-static sample-i386-dynamic sample-x86_64-dynamic sample-x86_64-reduced-static \
-    sample-x86_64-dynamic.unstripped sample-x86_64-reduced-static.unstripped; do
-  for file in "$name" "${name%.unstripped}.truth.json"; do
-    if ! grep -q "  $file\$" "$first"; then
-      echo "FAIL: $file is not listed in SHA256SUMS:" >&2
-      cat "$first" >&2
-      exit 1
-    fi
-  done
-done
-if ! diff -u "$first" "$second"; then
-  echo "FAIL: the two builds differ" >&2
+src=$work/another/place/src
+build=$work/another/place/build
+git clone --quiet --no-hardlinks "$repo" "$src"
+git -C "$src" checkout --quiet --detach "$head"
+echo "Building the deliverables of $head again in $build"
+if ! (umask 0002 && export TZ=Pacific/Kiritimati &&
+      cmake --preset default -S "$src" -B "$build" -DBUILD_TESTING=OFF &&
+      cmake --build "$build" --target deliverables -j"$(nproc)") >"$work/build.log" 2>&1; then
+  tail -40 "$work/build.log"
+  echo "FAIL: the second build failed"
   exit 1
 fi
-echo "ok: both builds give identical files:"
-cat "$first"
+
+mapfile -t files < <("$src/variants/deliverables.sh" --twins)
+mapfile -t deliverables < <("$src/variants/deliverables.sh")
+[ ${#files[@]} -gt ${#deliverables[@]} ] || { echo "FAIL: the table lists no stripped deliverable"; exit 1; }
+failed=0
+for file in "${files[@]}"; do
+  if cmp -s "$reference/$file" "$build/deliverables/$file"; then
+    echo "same:    $file"
+  else
+    echo "DIFFERS: $file"
+    failed=1
+  fi
+done
+# describe_in DIR NAME: the manifest of DIR/NAME (with its twin, if stripped).
+describe_in() {
+  local args=("$1/$2")
+  [ -e "$1/$2.unstripped" ] && args+=(--symbols "$1/$2.unstripped")
+  "$tool" describe "${args[@]}"
+}
+for name in "${deliverables[@]}"; do
+  if diff -u <(describe_in "$reference" "$name") <(describe_in "$build/deliverables" "$name") >"$work/diff"; then
+    echo "same:    $name manifest"
+  else
+    head -20 "$work/diff"
+    echo "DIFFERS: $name manifest"
+    failed=1
+  fi
+done
+if [ "$failed" -ne 0 ]; then
+  if [ -n "$(git -C "$repo" status --porcelain)" ]; then
+    echo "note: $reference was built from a working tree with uncommitted changes; this build is of HEAD"
+  fi
+  echo "FAIL: the two builds differ"
+  exit 1
+fi
+echo "ok: the second build gives the same ${#files[@]} files and ${#deliverables[@]} manifests"
