@@ -46,6 +46,7 @@ Facts facts_of_a_program_that_calls_nothing() {
   f.file.needed = {"libc.so.6"};
   f.file.imports = {"__isoc99_scanf", "__libc_start_main", "exit", "printf"};
   f.file.weak_imports = {"__gmon_start__"};
+  f.file.needed_versions = {{"libc.so.6", "GLIBC_2.0"}, {"libc.so.6", "GLIBC_2.7"}};
   f.file.has_symbol_table = true;
   f.file.sections = {{".text", 0x8049000, 0x1000, true, false, true, SectionKind::progbits, 0x1000},
                      {".rodata", 0x804a000, 0x100, true, false, false, SectionKind::progbits, 0x2000}};
@@ -81,7 +82,7 @@ TEST(CheckReport, ReadsAsExpected) {
 ok   fixed-base: ET_EXEC, first LOAD segment at 0x8048000
 ok   loadable: .text is SHT_PROGBITS code mapped from its own file bytes by an executable load segment; number and the switch's table mapped; 2 load segments apart in memory
 ok   linking: dynamic: interpreter /lib/ld-linux.so.2, needs libc.so.6
-ok   imports: imports __isoc99_scanf, __libc_start_main, exit, printf; weak __gmon_start__
+ok   imports: imports __isoc99_scanf, __libc_start_main, exit, printf; weak __gmon_start__; highest version needed GLIBC_2.7
 ok   symbols: 12 functions global in .text under their names, number a 20-byte global object in .text, file symbols test.cpp indirect.cpp nonret.cpp tailcalls.cpp data.cpp
 ok   no-debug: no debugging sections
 ok   call-frames: no call-frame entry for any program function
@@ -95,6 +96,34 @@ FAIL switch-arguments: main calls SwitchStatement 0 times
 FAIL no-copied-bodies: no C library call NonReturnCall1->exit; no C library call NonReturnCall2->exit; no C library call NonReturnCallTestEasy->exit; no C library call TailCallHardCallee->printf; no C library call TailCallee->printf; no C library call VariableNumberArgs->printf; no C library call main->__isoc99_scanf; no call or jump NonReturnCall1->NonReturnCall2; no call or jump NonReturnCall2->NonReturnCall1; no call or jump NonReturnCallTestHard->NonReturnCall1; no call or jump NonReturnCallTestHard->NonReturnCall2; no call or jump TailCallHardCallee->TailCallHardCaller; no call or jump TailCallHardCaller->TailCallHardCallee; no call or jump TailCaller->TailCallee; no call or jump main->DataInText; no call or jump main->NonReturnCallTestEasy; no call or jump main->NonReturnCallTestHard; no call or jump main->SwitchStatement; no call or jump main->TailCallHardCaller; no call or jump main->TailCaller; no call or jump main->VariableNumberArgs
 FAIL cmov: no conditional move in the program's code
 )");
+}
+
+// The dynamic deliverables load on every C library from 2.7 on: a version
+// they need from a later release, or one that is no release, fails.
+TEST(CheckReport, ImportsNeedNothingAfterTheOldestLibrary) {
+  struct Case {
+    std::vector<NeededVersion> versions;
+    const char* line;
+  } cases[] = {
+      {{}, "ok   imports: imports __isoc99_scanf, __libc_start_main, exit, printf; weak __gmon_start__; "
+           "highest version needed none"},
+      {{{"libc.so.6", "GLIBC_2.34"}, {"libc.so.6", "GLIBC_2.7"}},
+       "FAIL imports: imports __isoc99_scanf, __libc_start_main, exit, printf; weak __gmon_start__; "
+       "highest version needed GLIBC_2.34; needs GLIBC_2.34, later than GLIBC_2.7"},
+      {{{"libc.so.6", "GLIBC_2.10"}},
+       "FAIL imports: imports __isoc99_scanf, __libc_start_main, exit, printf; weak __gmon_start__; "
+       "highest version needed GLIBC_2.10; needs GLIBC_2.10, later than GLIBC_2.7"},
+      {{{"libc.so.6", "GLIBC_PRIVATE"}},
+       "FAIL imports: imports __isoc99_scanf, __libc_start_main, exit, printf; weak __gmon_start__; "
+       "highest version needed none; needs GLIBC_PRIVATE, later than GLIBC_2.7"},
+  };
+  for (const auto& c : cases) {
+    Facts f = facts_of_a_program_that_calls_nothing();
+    f.file.needed_versions = c.versions;
+    for (const auto& line : check_all(f)) {
+      if (line.property == "imports") EXPECT_EQ(format_line(line), c.line);
+    }
+  }
 }
 
 TEST(Manifest, ReadsAsExpected) {

@@ -181,14 +181,47 @@ CheckResult check_linking(const Facts& f) {
   return pass(found);
 }
 
+// "GLIBC_2.34" as (2, 34); nullopt for a version that is no release number
+// (GLIBC_PRIVATE), which no release of the library promises.
+std::optional<std::vector<unsigned>> glibc_release(const std::string& version) {
+  const std::string prefix = "GLIBC_";
+  if (!version.starts_with(prefix)) return std::nullopt;
+  std::vector<unsigned> parts;
+  std::string rest = version.substr(prefix.size());
+  size_t at = 0;
+  while (at <= rest.size()) {
+    size_t dot = rest.find('.', at);
+    std::string part = rest.substr(at, dot == std::string::npos ? std::string::npos : dot - at);
+    if (part.empty() || part.size() > 4 || part.find_first_not_of("0123456789") != std::string::npos) {
+      return std::nullopt;
+    }
+    parts.push_back(static_cast<unsigned>(std::stoul(part)));
+    if (dot == std::string::npos) break;
+    at = dot + 1;
+  }
+  return parts;
+}
+
 CheckResult check_imports(const Facts& f) {
   const std::vector<std::string> expected = {"__isoc99_scanf", "__libc_start_main", "exit", "printf"};
+  // The program loads on every C library from the one that brought
+  // __isoc99_scanf, so no import may need a later version.
+  const std::string oldest = "GLIBC_2.7";
   std::string found = "imports " + join(f.file.imports);
   if (!f.file.weak_imports.empty()) found += "; weak " + join(f.file.weak_imports);
   // The start-up code's weak reference __gmon_start__ is no import.
   bool weak_ok = std::all_of(f.file.weak_imports.begin(), f.file.weak_imports.end(),
                              [](const std::string& s) { return s == "__gmon_start__"; });
+  std::optional<std::string> highest;
+  std::vector<std::string> too_new;
+  for (const auto& v : f.file.needed_versions) {
+    auto release = glibc_release(v.version);
+    if (!release || *release > *glibc_release(oldest)) too_new.push_back(v.version);
+    if (release && (!highest || *release > *glibc_release(*highest))) highest = v.version;
+  }
+  found += "; highest version needed " + highest.value_or("none");
   if (f.file.imports != expected || !weak_ok) return fail(found + "; expected exactly " + join(expected));
+  if (!too_new.empty()) return fail(found + "; needs " + join(too_new) + ", later than " + oldest);
   return pass(found);
 }
 

@@ -52,6 +52,7 @@ FileStructure read_structure(const ElfFile& file) {
   }
   f.interpreter = file.interpreter();
   f.needed = file.needed();
+  f.needed_versions = needed_versions(file);
   f.linking = f.interpreter || !f.needed.empty() ? Linking::dynamic_linked : Linking::static_linked;
   for (const auto& s : file.dynamic_symbols()) {
     if (s.name.empty()) continue;

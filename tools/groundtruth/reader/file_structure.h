@@ -62,6 +62,7 @@ struct FileStructure {
   std::vector<std::string> imports;          // undefined dynamic symbols, sorted
   std::vector<std::string> weak_imports;     // undefined weak dynamic symbols, sorted
   std::vector<std::string> dynamic_exports;  // defined dynamic symbols, sorted
+  std::vector<NeededVersion> needed_versions;  // symbol versions needed, in the file's order
   bool has_symbol_table = false;             // .symtab
   std::vector<std::string> file_symbols;     // the FILE symbols, in order
   Toolchain toolchain;

@@ -57,8 +57,8 @@ void read_linker_note(const ElfFile& file, const ElfSection& s, Toolchain& tc) {
   }
 }
 
-// "libc.so.6 GLIBC_2.34" for each version the file needs, in the file's order.
-void read_needed_versions(const ElfFile& file, const ElfSection& s, Toolchain& tc) {
+// The versions one section of type SHT_GNU_verneed lists, in the file's order.
+void versions_in(const ElfFile& file, const ElfSection& s, std::vector<NeededVersion>& out) {
   Elf_Data* data = file.section_data(s);
   if (!data) return;
   size_t offset = 0;
@@ -70,14 +70,20 @@ void read_needed_versions(const ElfFile& file, const ElfSection& s, Toolchain& t
     for (size_t j = 0; j < need.vn_cnt; ++j) {
       GElf_Vernaux aux;
       if (!gelf_getvernaux(data, aux_at, &aux)) break;
-      std::string version = file.find_string(s.link, aux.vna_name).value_or("?");
-      tc.c_library.recorded.push_back(library + " " + version);
+      out.push_back({library, file.find_string(s.link, aux.vna_name).value_or("?")});
       if (aux.vna_next == 0) break;
       aux_at += aux.vna_next;
     }
     if (need.vn_next == 0) break;
     offset += need.vn_next;
   }
+}
+
+// "libc.so.6 GLIBC_2.34" for each version the file needs, in the file's order.
+void read_needed_versions(const ElfFile& file, const ElfSection& s, Toolchain& tc) {
+  std::vector<NeededVersion> versions;
+  versions_in(file, s, versions);
+  for (const auto& v : versions) tc.c_library.recorded.push_back(v.library + " " + v.version);
   if (!tc.c_library.recorded.empty())
     tc.c_library.read_from = "symbol versions needed from shared objects (" + s.name +
                              "); the library itself is not in the file";
@@ -95,6 +101,14 @@ void read_library_banner(const ElfFile& file, const ElfSection& s, Toolchain& tc
 }
 
 }  // namespace
+
+std::vector<NeededVersion> needed_versions(const ElfFile& file) {
+  std::vector<NeededVersion> out;
+  for (const auto& s : file.sections()) {
+    if (s.type == SHT_GNU_verneed) versions_in(file, s, out);
+  }
+  return out;
+}
 
 Toolchain read_toolchain(const ElfFile& file) {
   Toolchain tc;

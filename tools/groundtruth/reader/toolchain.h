@@ -25,4 +25,11 @@ struct Toolchain {
 
 Toolchain read_toolchain(const ElfFile& file);
 
+// A symbol version the file needs from a shared object (its verneed entries).
+struct NeededVersion {
+  std::string library;  // "libc.so.6"
+  std::string version;  // "GLIBC_2.34"
+};
+std::vector<NeededVersion> needed_versions(const ElfFile& file);
+
 }  // namespace groundtruth
