@@ -1,14 +1,15 @@
 // libFuzzer target: each input is a file handed to groundtruth's reader,
 // perhaps with a twin and a start list, and the facts read from it go to
-// every check, the manifest, the call graph and the score. FileError and
-// StartListError are the answers malformed input must get, each one clean
-// line of bounded length; any other exception escaping, a crash, a hang or a
-// sanitizer report is a finding.
+// every check, the manifest, the call graph and the score, each made as its
+// verb makes it. FileError and StartListError are the answers malformed input
+// must get, each one clean line of bounded length; any other exception
+// escaping, a crash, a hang or a sanitizer report is a finding.
 //
 // Input layout: an input that begins with GROUNDTRUTH_FUZZ_MAGIC is split,
 //   MAGIC MODE FILE SEPARATOR TWIN SEPARATOR START-LIST
-// where MODE is one byte (odd: the list holds ranges), an empty TWIN means
-// none and a missing START-LIST means no score; parts left out are empty.
+// where MODE is one byte (bit 0: the list holds ranges; bit 1: bare numbers
+// are hex, as with --hex), an empty TWIN means none and a missing START-LIST
+// means no score; parts left out are empty.
 // Any other input is the file alone, as the saved regression inputs are.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -19,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +28,8 @@
 #include "graph.h"
 #include "manifest.h"
 #include "read_facts.h"
-#include "score.h"
+#include "score_categories.h"
+#include "score_list.h"
 
 namespace {
 
@@ -72,13 +73,16 @@ struct Parts {
   std::string_view file;
   std::optional<std::string_view> twin;
   std::optional<std::string_view> start_list;
-  bool ranges = false;
+  groundtruth::ScoreCategory category = groundtruth::ScoreCategory::starts;
+  bool hex = false;
 };
 
 Parts split(std::string_view input) {
-  if (!input.starts_with(kMagic) || input.size() == kMagic.size()) return {input, std::nullopt, std::nullopt, false};
+  if (!input.starts_with(kMagic) || input.size() == kMagic.size()) return {input, std::nullopt, std::nullopt};
   Parts parts;
-  parts.ranges = (static_cast<unsigned char>(input[kMagic.size()]) & 1) != 0;
+  auto mode = static_cast<unsigned char>(input[kMagic.size()]);
+  if (mode & 1) parts.category = groundtruth::ScoreCategory::ranges;
+  parts.hex = (mode & 2) != 0;
   std::string_view rest = input.substr(kMagic.size() + 1);
   std::vector<std::string_view> pieces;
   while (pieces.size() < 2) {
@@ -103,6 +107,21 @@ void require_clean_line(const char* kind, const std::string& text) {
   }
 }
 
+// The score verb's work on one list: the score, the look at bare numbers as
+// hex, the report and the JSON. An end before its start is the list's error.
+void score(const groundtruth::Facts& facts, const Parts& parts, const std::vector<groundtruth::ListLine>& listed) {
+  std::vector<groundtruth::CategoryScore> scores;
+  try {
+    scores.push_back(groundtruth::score_category(facts, parts.category, listed));
+  } catch (const groundtruth::StartListError& e) {
+    require_clean_line("StartListError", e.what());
+    return;
+  }
+  if (!parts.hex) groundtruth::more_true_positives_as_hex(facts, scores.back(), *parts.start_list);
+  groundtruth::format_scores(facts, scores);
+  groundtruth::scores_json(facts, scores).dump(2);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -110,11 +129,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static InputFile twin("groundtruth-fuzz-twin");
   Parts parts = split(std::string_view(reinterpret_cast<const char*>(data), size));
 
-  std::optional<std::vector<groundtruth::ListedFunction>> listed;
+  // The list is parsed before the file is read, as the score verb does.
+  std::optional<std::vector<groundtruth::ListLine>> listed;
   if (parts.start_list) {
-    std::istringstream list{std::string(*parts.start_list)};
     try {
-      listed = groundtruth::parse_start_list(list, parts.ranges);
+      listed = groundtruth::parse_list(*parts.start_list, groundtruth::list_shape(parts.category), parts.hex);
     } catch (const groundtruth::StartListError& e) {
       require_clean_line("StartListError", e.what());
     }
@@ -141,6 +160,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   groundtruth::manifest_text(facts, "input");
   groundtruth::call_graph_dot(facts, "input");
-  if (listed && !facts.functions.empty()) groundtruth::format_score(groundtruth::score_starts(facts, *listed));
+  if (listed && !facts.functions.empty()) score(facts, parts, *listed);
   return 0;
 }

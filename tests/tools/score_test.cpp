@@ -1,28 +1,23 @@
-// Start lists with known answers against a small made-up deliverable.
+// Lists with known answers against a small made-up deliverable, read and
+// scored as `groundtruth score` does: parse_list, then score_category.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
-#include "score.h"
 #include "score_categories.h"
+#include "score_list.h"
 #include "synthetic_facts.h"
 
 namespace groundtruth {
 namespace {
 
-std::vector<ListedFunction> parse(const std::string& text, bool ranges = false) {
-  std::istringstream in(text);
-  return parse_start_list(in, ranges);
-}
-
-Score score_text(const std::string& text, bool ranges = false) {
+CategoryScore score_text(const std::string& text, ScoreCategory category = ScoreCategory::starts) {
   static const Facts facts = synthetic_facts();
-  return score_starts(facts, parse(text, ranges));
+  return score_category(facts, category, parse_list(text, list_shape(category), false));
 }
 
-std::vector<std::string> names(const std::vector<const Function*>& functions) {
+// "item where" for each miss or false item, in the score's order.
+std::vector<std::string> joined(const std::vector<ScoredItem>& items) {
   std::vector<std::string> out;
-  for (const Function* f : functions) out.push_back(f->name);
+  for (const auto& i : items) out.push_back(i.item + " " + i.where);
   return out;
 }
 
@@ -31,8 +26,8 @@ struct ScoreCase {
   const char* list;
   std::size_t tp, fp, fn, ignored;
   double precision, recall, f1;
-  std::vector<std::string> missed;
-  std::vector<std::pair<uint64_t, std::string>> false_starts;
+  std::vector<std::string> missed;       // "item where"
+  std::vector<std::string> false_items;  // "item where"
 };
 
 void PrintTo(const ScoreCase& c, std::ostream* os) { *os << c.name; }
@@ -41,7 +36,7 @@ class KnownAnswers : public testing::TestWithParam<ScoreCase> {};
 
 TEST_P(KnownAnswers, CountsRatiosAndListings) {
   const ScoreCase& c = GetParam();
-  Score s = score_text(c.list);
+  CategoryScore s = score_text(c.list);
   EXPECT_EQ(s.true_positives, c.tp);
   EXPECT_EQ(s.false_positives, c.fp);
   EXPECT_EQ(s.false_negatives, c.fn);
@@ -49,10 +44,8 @@ TEST_P(KnownAnswers, CountsRatiosAndListings) {
   EXPECT_DOUBLE_EQ(s.precision, c.precision);
   EXPECT_DOUBLE_EQ(s.recall, c.recall);
   EXPECT_DOUBLE_EQ(s.f1, c.f1);
-  EXPECT_EQ(names(s.missed), c.missed);
-  std::vector<std::pair<uint64_t, std::string>> false_starts;
-  for (const auto& fs : s.false_starts) false_starts.emplace_back(fs.address, fs.where);
-  EXPECT_EQ(false_starts, c.false_starts);
+  EXPECT_EQ(joined(s.missed), c.missed);
+  EXPECT_EQ(joined(s.false_items), c.false_items);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,79 +53,74 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ScoreCase{"AllCorrect", "0x1000\n0x1010\n0x1040\n", 3, 0, 0, 0, 1, 1, 1, {}, {}},
         ScoreCase{"AllCorrectInAnyOrderAndForm", "4160\n0X1000\n  0x1010\t\r\n", 3, 0, 0, 0, 1, 1, 1, {}, {}},
-        ScoreCase{"OneMissing", "0x1000\n0x1040\n", 2, 0, 1, 0, 1, 2.0 / 3, 0.8, {"SwitchStatement"}, {}},
+        ScoreCase{"OneMissing", "0x1000\n0x1040\n", 2, 0, 1, 0, 1, 2.0 / 3, 0.8, {"0x1010 SwitchStatement"}, {}},
         ScoreCase{"OneFalseStart", "0x1000\n0x1010\n0x1020\n0x1040\n", 3, 1, 0, 0, 0.75, 1, 6.0 / 7, {},
-                  {{0x1020, "inside SwitchStatement +0x10"}}},
+                  {"0x1020 inside SwitchStatement +0x10"}},
         // Below the first function, and the first byte past number: not scored.
         ScoreCase{"OutsideTheRangeIsIgnored", "0xfff\n0x1000\n0x1010\n0x1040\n0x1064\n0xffffffff\n", 3, 0, 0, 3, 1,
                   1, 1, {}, {}},
-        // Data and fill are inside the program's code range, so starts there are false.
+        // Data and fill are inside the program's code range, so starts there
+        // are false; the last byte of number is still scored.
         ScoreCase{"StartsInNumberAndFillAreFalse", "0x1000\n0x100c\n0x1010\n0x1040\n0x1050\n0x1063\n", 3, 3, 0, 0,
                   0.5, 1, 2.0 / 3, {},
-                  {{0x100c, "in the fill after main"}, {0x1050, "in number +0x0"}, {0x1063, "in number +0x13"}}},
-        ScoreCase{"EmptyListFindsNothing", "\n\n", 0, 0, 3, 0, 0, 0, 0, {"main", "SwitchStatement", "DataInText"},
-                  {}},
+                  {"0x100c in the fill after main", "0x1050 in number +0x0", "0x1063 in number +0x13"}},
+        ScoreCase{"EmptyListFindsNothing", "\n\n", 0, 0, 3, 0, 0, 0, 0,
+                  {"0x1000 main", "0x1010 SwitchStatement", "0x1040 DataInText"}, {}},
         ScoreCase{"OnlyOutsideAddresses", "0x10\n0x2000\n", 0, 0, 3, 2, 0, 0, 0,
-                  {"main", "SwitchStatement", "DataInText"}, {}}),
+                  {"0x1000 main", "0x1010 SwitchStatement", "0x1040 DataInText"}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Score, RepeatedAddressCountsOnce) {
-  Score s = score_text("0x1000\n4096\n0x1000\n0x1020\n0x1020\n");
+  CategoryScore s = score_text("0x1000\n4096\n0x1000\n0x1020\n0x1020\n");
   EXPECT_EQ(s.true_positives, 1u);
   EXPECT_EQ(s.false_positives, 1u);
   EXPECT_EQ(s.duplicates, 3u);
 }
 
-TEST(Score, RangesCountExactEnds) {
-  // main's end is right, SwitchStatement's includes its fill, DataInText's is short.
-  Score s = score_text("0x1000 0x100a\n0x1010 0x1040\n0x1040 0x1048\n", true);
-  EXPECT_EQ(s.true_positives, 3u);
-  ASSERT_TRUE(s.ends_correct.has_value());
-  EXPECT_EQ(*s.ends_correct, 1u);
-  EXPECT_FALSE(score_text("0x1000\n").ends_correct.has_value());
-}
-
-// A zero-length range is no claim about a function: ignored, like an outside address.
-TEST(Score, ZeroLengthRangeIsIgnored) {
-  Score s = score_text("0x1000 0x100a\n0x1010 0x1010\n0x1040 0x1049\n", true);
-  EXPECT_EQ(s.true_positives, 2u);
-  EXPECT_EQ(s.ignored, 1u);
-  EXPECT_EQ(names(s.missed), std::vector<std::string>{"SwitchStatement"});
-}
-
 TEST(Score, ReportNamesMissesFalseStartsAndIgnored) {
-  std::string report = format_score(score_text("0x1000\n0x1020\n0x1040\n0x5\n"));
-  for (const char* line : {"true positives:  2\n", "false positives: 1\n", "false negatives: 1\n",
+  std::string report = format_scores(synthetic_facts(), {score_text("0x1000\n0x1020\n0x1040\n0x5\n")});
+  for (const char* line : {"scored range: 0x1000..0x1064 (first function start to the end of number)\n",
+                           "\nstarts:\n", "true positives:  2\n", "false positives: 1\n", "false negatives: 1\n",
                            "precision: 0.6667\n", "recall:    0.6667\n", "F1:        0.6667\n",
                            "ignored (outside the scored range): 1\n", "missed: 0x1010 SwitchStatement\n",
-                           "false start: 0x1020 inside SwitchStatement +0x10\n",
-                           "scored range: 0x1000..0x1064"})
+                           "false: 0x1020 inside SwitchStatement +0x10\n"})
     EXPECT_NE(report.find(line), std::string::npos) << "missing \"" << line << "\" in:\n" << report;
+  EXPECT_EQ(report.find("duplicate lines"), std::string::npos) << report;
+}
+
+// Without a number the scored range ends with the last function.
+TEST(Score, ScoredRangeEndsWithNumberOrTheLastFunction) {
+  Facts facts = synthetic_facts();
+  EXPECT_EQ(scored_range(facts).end, 0x1064u);
+  facts.number.reset();
+  EXPECT_EQ(scored_range(facts).end, 0x1049u);
+  auto lines = parse_list("0x1000\n0x1049\n", list_shape(ScoreCategory::starts), false);
+  EXPECT_EQ(score_category(facts, ScoreCategory::starts, lines).ignored, 1u);
 }
 
 TEST(Score, NoFunctionsIsAnError) {
   Facts empty;
-  EXPECT_THROW(score_starts(empty, {}), std::invalid_argument);
+  EXPECT_THROW(score_category(empty, ScoreCategory::starts, {}), std::invalid_argument);
+  EXPECT_THROW(format_scores(empty, {}), std::invalid_argument);
 }
 
 TEST(StartList, ParsesHexDecimalAndRanges) {
-  auto starts = parse("0x401000\n\n4198400\n  0XaBc  \n");
+  auto starts = parse_list("0x401000\n\n4198400\n  0XaBc  \n", list_shape(ScoreCategory::starts), false);
   ASSERT_EQ(starts.size(), 3u);
-  EXPECT_EQ(starts[0].start, 0x401000u);
-  EXPECT_EQ(starts[1].start, 4198400u);
-  EXPECT_EQ(starts[2].start, 0xabcu);
-  EXPECT_FALSE(starts[0].end.has_value());
+  EXPECT_EQ(starts[0].fields, std::vector<uint64_t>{0x401000u});
+  EXPECT_EQ(starts[1].fields, std::vector<uint64_t>{4198400u});
+  EXPECT_EQ(starts[2].fields, std::vector<uint64_t>{0xabcu});
+  EXPECT_EQ(starts[2].line, 4u);  // the blank line still counts
 
-  auto ranges = parse("0x10 0x20\n32\t48\r\n", true);
+  auto ranges = parse_list("0x10 0x20\n32\t48\r\n", list_shape(ScoreCategory::ranges), false);
   ASSERT_EQ(ranges.size(), 2u);
-  EXPECT_EQ(ranges[1].start, 32u);
-  EXPECT_EQ(ranges[1].end, 48u);
+  EXPECT_EQ(ranges[1].fields, (std::vector<uint64_t>{32, 48}));
 }
 
 struct MalformedCase {
   const char* name;
   const char* list;
-  bool ranges;
+  ScoreCategory category;
   std::size_t line;
   const char* message;
 };
@@ -141,10 +129,11 @@ void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.name; }
 
 class MalformedLines : public testing::TestWithParam<MalformedCase> {};
 
+// Read and scored as the verb does, so that errors of either step count.
 TEST_P(MalformedLines, AreRejectedNamingTheLine) {
   const MalformedCase& c = GetParam();
   try {
-    parse(c.list, c.ranges);
+    score_text(c.list, c.category);
     FAIL() << "accepted: " << c.list;
   } catch (const StartListError& e) {
     EXPECT_EQ(e.line(), c.line);
@@ -154,21 +143,25 @@ TEST_P(MalformedLines, AreRejectedNamingTheLine) {
   }
 }
 
+constexpr auto kStarts = ScoreCategory::starts;
+constexpr auto kRanges = ScoreCategory::ranges;
+
 INSTANTIATE_TEST_SUITE_P(
     Lists, MalformedLines,
-    testing::Values(MalformedCase{"HexWithoutPrefix", "0x1000\n\n40100a\n", false, 3, "'40100a' is not an address"},
-                    MalformedCase{"PrefixOnly", "0x\n", false, 1, "'0x' is not an address"},
-                    MalformedCase{"Negative", "0x1000\n-16\n", false, 2, "'-16' is not an address"},
-                    MalformedCase{"PlusSign", "+16\n", false, 1, "'+16' is not an address"},
-                    MalformedCase{"TrailingGarbage", "0x1000h\n", false, 1, "'0x1000h' is not an address"},
-                    MalformedCase{"DoublePrefix", "0x0x10\n", false, 1, "'0x0x10' is not an address"},
-                    MalformedCase{"TooLarge", "0x10000000000000000\n", false, 1, "is not an address"},
-                    MalformedCase{"PairWithoutRanges", "0x1000 0x1010\n", false, 1, "expected one address"},
-                    MalformedCase{"StartOnlyWithRanges", "0x1000 0x1010\n0x1020\n", true, 2,
+    testing::Values(MalformedCase{"HexWithoutPrefix", "0x1000\n\n40100a\n", kStarts, 3, "'40100a' is not an address"},
+                    MalformedCase{"PrefixOnly", "0x\n", kStarts, 1, "'0x' is not an address"},
+                    MalformedCase{"Negative", "0x1000\n-16\n", kStarts, 2, "'-16' is not an address"},
+                    MalformedCase{"PlusSign", "+16\n", kStarts, 1, "'+16' is not an address"},
+                    MalformedCase{"TrailingGarbage", "0x1000h\n", kStarts, 1, "'0x1000h' is not an address"},
+                    MalformedCase{"DoublePrefix", "0x0x10\n", kStarts, 1, "'0x0x10' is not an address"},
+                    MalformedCase{"TooLarge", "0x10000000000000000\n", kStarts, 1, "is not an address"},
+                    MalformedCase{"PairWithoutRanges", "0x1000 0x1010\n", kStarts, 1, "expected one address"},
+                    MalformedCase{"StartOnlyWithRanges", "0x1000 0x1010\n0x1020\n", kRanges, 2,
                                   "expected a start and an end"},
-                    MalformedCase{"ThreeFieldsWithRanges", "1 2 3\n", true, 1, "expected a start and an end"},
-                    MalformedCase{"EndBeforeStart", "0x20 0x10\n", true, 1, "end 0x10 is not after start 0x20"},
-                    MalformedCase{"BadEnd", "0x20 0x3g\n", true, 1, "'0x3g' is not an address"}),
+                    MalformedCase{"ThreeFieldsWithRanges", "1 2 3\n", kRanges, 1, "expected a start and an end"},
+                    MalformedCase{"EndBeforeStart", "0x1000 0x100a\n0x20 0x10\n", kRanges, 2,
+                                  "end 0x10 is not after start 0x20"},
+                    MalformedCase{"BadEnd", "0x20 0x3g\n", kRanges, 1, "'0x3g' is not an address"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every category on the made-up deliverable: main 0x1000 (instructions at
@@ -190,19 +183,13 @@ void PrintTo(const CategoryCase& c, std::ostream* os) { *os << c.name; }
 class Categories : public testing::TestWithParam<CategoryCase> {};
 
 TEST_P(Categories, CountAndNameEachItem) {
-  static const Facts facts = synthetic_facts();
   const CategoryCase& c = GetParam();
-  CategoryScore s = score_category(facts, c.category, parse_list(c.list, list_shape(c.category), false));
+  CategoryScore s = score_text(c.list, c.category);
   EXPECT_EQ(s.true_positives, c.tp);
   EXPECT_EQ(s.false_positives, c.fp);
   EXPECT_EQ(s.false_negatives, c.fn);
   EXPECT_EQ(s.ignored, c.ignored);
   EXPECT_EQ(s.duplicates, c.duplicates);
-  auto joined = [](const std::vector<ScoredItem>& items) {
-    std::vector<std::string> out;
-    for (const auto& i : items) out.push_back(i.item + " " + i.where);
-    return out;
-  };
   EXPECT_EQ(joined(s.missed), c.missed);
   EXPECT_EQ(joined(s.false_items), c.false_items);
   if (c.fp == 0 && c.fn == 0 && c.tp > 0) EXPECT_DOUBLE_EQ(s.f1, 1.0);
@@ -239,7 +226,14 @@ INSTANTIATE_TEST_SUITE_P(
         CategoryCase{"RangesExact", ScoreCategory::ranges, "0x1000 0x100a\n0x1010 0x1031\n0x1040 0x1049\n0x1010 0x1010\n",
                      3, 0, 0, 1, 0, {}, {}},
         CategoryCase{"RangeWithTheFill", ScoreCategory::ranges, "0x1000 0x1010\n0x1010 0x1031\n0x1040 0x1049\n", 2, 1, 1,
-                     0, 0, {"0x1000 0x100a main"}, {"0x1000 0x1010 inside main +0x0"}}),
+                     0, 0, {"0x1000 0x100a main"}, {"0x1000 0x1010 inside main +0x0"}},
+        // A range counts only with both ends right: a right start is not enough.
+        CategoryCase{"RangesNeedBothEnds", ScoreCategory::ranges, "0x1000 0x100a\n0x1010 0x1040\n0x1040 0x1048\n", 1,
+                     2, 2, 0, 0, {"0x1010 0x1031 SwitchStatement", "0x1040 0x1049 DataInText"},
+                     {"0x1010 0x1040 inside SwitchStatement +0x0", "0x1040 0x1048 inside DataInText +0x0"}},
+        // A zero-length range is no claim about a function: ignored, and its function missed.
+        CategoryCase{"ZeroLengthRangeIsIgnored", ScoreCategory::ranges, "0x1000 0x100a\n0x1010 0x1010\n0x1040 0x1049\n",
+                     2, 0, 1, 1, 0, {"0x1010 0x1031 SwitchStatement"}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Categories, WrongEndsSayByHowMuch) {

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "arguments.h"
-#include "score.h"
 #include "score_categories.h"
 #include "score_list.h"
 #include "text.h"
@@ -135,19 +134,11 @@ int verb_score(const std::vector<std::string>& args) {
     if (l.lines.empty()) {
       std::cerr << "groundtruth score: warning: " << one_line(l.path, kEchoedFieldBytes) << ": the list is empty\n";
     }
-    // Bare numbers read as decimal that find more as hex are likely hex
-    // written without 0x. (Any decimal list scores otherwise as hex, so a
-    // mere difference would warn on every correct decimal list.)
-    if (!parsed->hex && has_bare_numbers(l.text)) {
-      try {
-        CategoryScore as_hex = score_category(facts, l.category, parse_list(l.text, list_shape(l.category), true));
-        if (as_hex.true_positives > scores.back().true_positives)
-          std::cerr << "groundtruth score: warning: " << one_line(l.path, kEchoedFieldBytes)
-                    << ": bare numbers were read as decimal; read as hex they give " << as_hex.true_positives
-                    << " true positives, not " << scores.back().true_positives << ": pass --hex if they are hex\n";
-      } catch (const StartListError&) {
-        // Not a valid list as hex either way: decimal it is.
-      }
+    if (!parsed->hex) {
+      if (auto as_hex = more_true_positives_as_hex(facts, scores.back(), l.text))
+        std::cerr << "groundtruth score: warning: " << one_line(l.path, kEchoedFieldBytes)
+                  << ": bare numbers were read as decimal; read as hex they give " << *as_hex
+                  << " true positives, not " << scores.back().true_positives << ": pass --hex if they are hex\n";
     }
   }
   std::string out = parsed->json ? scores_json(facts, scores).dump(2) + "\n" : format_scores(facts, scores);

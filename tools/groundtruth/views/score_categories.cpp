@@ -6,7 +6,6 @@
 #include <set>
 #include <sstream>
 
-#include "score.h"
 #include "text.h"
 
 namespace groundtruth {
@@ -37,6 +36,20 @@ const Function* function_starting_at(const Facts& facts, uint64_t a) {
 }
 
 std::string name_of(const Function& f) { return f.name.empty() ? "the function at " + hex(f.start) : f.name; }
+
+// What lies at `address`: "inside F +0x12", "in number +0x4", "in the fill
+// after F", or "between functions".
+std::string describe_location(const Facts& facts, uint64_t address) {
+  const Function* before = nullptr;
+  for (const auto& f : facts.functions) {
+    if (address >= f.start && address < f.end) return "inside " + name_of(f) + " +" + hex(address - f.start);
+    if (f.end <= address) before = &f;
+  }
+  if (facts.number && address >= facts.number->address && address < facts.number->address + facts.number->size)
+    return "in number +" + hex(address - facts.number->address);
+  if (before) return "in the fill after " + name_of(*before);
+  return "between functions";
+}
 
 std::string function_label(const Facts& facts, uint64_t a) {
   const Function* f = function_starting_at(facts, a);
@@ -222,6 +235,18 @@ CategoryScore score_category(const Facts& facts, ScoreCategory category, const s
   }
   finish(s);
   return s;
+}
+
+std::optional<std::size_t> more_true_positives_as_hex(const Facts& facts, const CategoryScore& as_read,
+                                                      std::string_view text) {
+  if (!has_bare_numbers(text)) return std::nullopt;
+  try {
+    CategoryScore as_hex = score_category(facts, as_read.category, parse_list(text, list_shape(as_read.category), true));
+    if (as_hex.true_positives > as_read.true_positives) return as_hex.true_positives;
+  } catch (const StartListError&) {
+    // Not a valid list as hex: decimal it is.
+  }
+  return std::nullopt;
 }
 
 std::string format_scores(const Facts& facts, const std::vector<CategoryScore>& scores) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -60,6 +61,14 @@ struct CategoryScore {
 AddressRange scored_range(const Facts& facts);
 
 CategoryScore score_category(const Facts& facts, ScoreCategory category, const std::vector<ListLine>& lines);
+
+// A list read with bare numbers as decimal (`as_read`, scored from `text`)
+// whose bare numbers are likely hex written without 0x: its true positives
+// read as hex when they are more than as read, else nothing. (Any decimal
+// list scores otherwise as hex, so a mere difference would flag every
+// correct decimal list.)
+std::optional<std::size_t> more_true_positives_as_hex(const Facts& facts, const CategoryScore& as_read,
+                                                      std::string_view text);
 
 // The report `score` prints: the scored range once, then each category.
 std::string format_scores(const Facts& facts, const std::vector<CategoryScore>& scores);

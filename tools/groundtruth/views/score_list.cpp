@@ -5,9 +5,10 @@
 #include <charconv>
 #include <cstdint>
 
-#include "score.h"
-
 namespace groundtruth {
+
+StartListError::StartListError(std::size_t line, const std::string& what)
+    : std::runtime_error("line " + std::to_string(line) + ": " + one_line(what, kEchoedProblemBytes)), line_(line) {}
 
 namespace {
 

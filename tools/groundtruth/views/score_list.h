@@ -5,10 +5,23 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace groundtruth {
+
+// A line of a list that does not have the list's shape, or (ranges) an end
+// before its start. what() is "line N: problem", one bounded line.
+class StartListError : public std::runtime_error {
+ public:
+  StartListError(std::size_t line, const std::string& what);
+  std::size_t line() const { return line_; }
+
+ private:
+  std::size_t line_;
+};
 
 struct ListLine {
   std::size_t line = 0;          // 1-based line number in the list
@@ -21,7 +34,7 @@ struct ListShape {
   const char* expected = "one address";  // names the shape in errors
 };
 
-// Blank lines are skipped. Throws StartListError (score.h) naming the line.
+// Blank lines are skipped. Throws StartListError naming the line.
 std::vector<ListLine> parse_list(std::string_view text, const ListShape& shape, bool hex);
 
 // Whether the text holds a bare number (no 0x) that reads as another value
