@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # bench/start_list.sh [DIST_DIR] [LINES]: the wall time of groundtruth score
 # on a list of LINES lines (6 million unless given) against sort -u of the
-# same list. The list repeats the instruction starts of
-# sample-x86_64-dynamic's manifest and fills the rest with addresses of the C
+# same list. The list repeats the instruction starts of the x86-64 dynamic
+# deliverable's manifest and fills the rest with addresses of the C
 # library's code, as a linear sweep of a whole static file would give them.
 # A measurement, not a test: it prints times and writes only a temporary folder.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 dist=${1:-$repo/dist}
 lines=${2:-6000000}
-name=sample-x86_64-dynamic
+name=$("$repo/variants/deliverables.sh" processor=x86_64 linking=dynamic)
 tool=$dist/bin/groundtruth
 [ -x "$tool" ] && [ -f "$dist/$name" ] || { echo "no $tool or $dist/$name: run ./build.sh first" >&2; exit 1; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/start-list.XXXXXX")

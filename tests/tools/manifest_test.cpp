@@ -1,6 +1,7 @@
 // The manifest's keys and values for a small made-up deliverable.
 #include <gtest/gtest.h>
 
+#include "deliverable_identities.h"
 #include "manifest.h"
 #include "synthetic_facts.h"
 
@@ -103,7 +104,13 @@ TEST(Manifest, CodeBlocksFillAndData) {
 // under a key that says where they come from.
 TEST(Manifest, RecordedBuildSettingsOnlyForADeliverable) {
   EXPECT_FALSE(manifest_of(synthetic_facts()).contains("recorded_by_build"));
-  json m = json::parse(manifest(synthetic_facts(), "sample-x86_64-reduced-static").dump());
+  auto named = [](bool reduced, Arch arch) {
+    for (const auto& d : deliverables())
+      if (d.reduced == reduced && d.arch == arch && d.linking == (reduced ? Linking::static_linked : Linking::dynamic_linked))
+        return d.name;
+    throw std::invalid_argument("no such deliverable");
+  };
+  json m = json::parse(manifest(synthetic_facts(), named(true, Arch::x86_64)).dump());
   const json& recorded = m.at("recorded_by_build");
   auto has = [](const json& list, const std::string& option) {
     return std::find(list.begin(), list.end(), option) != list.end();
@@ -112,7 +119,7 @@ TEST(Manifest, RecordedBuildSettingsOnlyForADeliverable) {
   EXPECT_TRUE(has(recorded.at("compile_options"), "-m64"));
   EXPECT_TRUE(has(recorded.at("link_options"), "-static"));
   EXPECT_TRUE(has(recorded.at("source_options").at("tailcalls.cpp"), "-foptimize-sibling-calls"));
-  json dynamic = json::parse(manifest(synthetic_facts(), "sample-i386-dynamic").dump()).at("recorded_by_build");
+  json dynamic = json::parse(manifest(synthetic_facts(), named(false, Arch::i386)).dump()).at("recorded_by_build");
   EXPECT_FALSE(has(dynamic.at("link_options"), "-static"));
   EXPECT_FALSE(has(dynamic.at("compile_options"), "-DSAMPLE_REDUCED"));
   EXPECT_TRUE(has(dynamic.at("compile_options"), "-m32"));

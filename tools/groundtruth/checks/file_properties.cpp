@@ -17,7 +17,7 @@ std::string variant(const Facts& f) { return f.reduced ? "reduced variant" : "fu
 
 const char* arch_name(Arch arch) { return arch == Arch::i386 ? "i386" : "x86-64"; }
 
-// "expected static for sample-i386-static (file name)"
+// "expected static for NAME (file name)": what the identity asks, and whence it came.
 std::string expected_for(const Facts& f, const std::string& what) {
   return "expected " + what + " for " + f.expected->name + " (" + f.expected_by + ")";
 }
