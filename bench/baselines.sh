@@ -5,6 +5,8 @@
 #   objdump direct call targets  -> starts
 #   objdump linear sweep (-d)    -> instructions
 #   llvm-objdump linear sweep    -> instructions (when installed)
+#   lldb's symbol table          -> starts, ranges (when installed; on a
+#     stripped file its symbols are made from the call frames and the entry)
 # Prints one table; writes only a temporary folder. A measurement, not a test.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,6 +16,7 @@ tool=$dist/bin/groundtruth
 work=$(mktemp -d "${TMPDIR:-/tmp}/baselines.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 llvm_objdump=$(command -v llvm-objdump || ls /usr/bin/llvm-objdump-* 2>/dev/null | head -1 || true)
+lldb=$(command -v lldb || true)
 
 printf '%-30s %-28s %-13s %6s %6s %6s %8s %8s %8s\n' deliverable source category tp fp fn precision recall f1
 for name in sample-i386-static sample-i386-dynamic sample-x86_64-dynamic sample-x86_64-reduced-static; do
@@ -32,6 +35,14 @@ for name in sample-i386-static sample-i386-dynamic sample-x86_64-dynamic sample-
   if [ -n "$llvm_objdump" ]; then
     "$llvm_objdump" -d --no-show-raw-insn "$file" | sed -n 's/^ *\([0-9a-f][0-9a-f]*\): *\t.*/0x\1/p' >"$work/llvm-sweep"
     runs+=("llvm-objdump-linear-sweep|--instructions $work/llvm-sweep")
+  fi
+  if [ -n "$lldb" ]; then
+    # Rows "[ 11] 12 SX Code 0x...401150 0x...d0 ...": the type, then address
+    # and size; the flag columns before them may be blank, so find the type.
+    "$lldb" --batch -o 'image dump symtab' "$file" 2>/dev/null |
+      awk '{ for (i = 1; i < NF - 1; i++) if ($i == "Code") { printf "0x%x 0x%x\n", $(i+1), $(i+1) + $(i+2); break } }' >"$work/lldb-ranges"
+    cut -d' ' -f1 "$work/lldb-ranges" >"$work/lldb-starts"
+    runs+=("lldb-symbols|--starts $work/lldb-starts --ranges $work/lldb-ranges")
   fi
   for run in "${runs[@]}"; do
     source=${run%%|*}

@@ -1,0 +1,232 @@
+// Every command README.md's "For tool authors" section shows, run as written
+// with /bin/sh in a scratch copy of the deliverables laid out as dist/ (the
+// deliverables, the twins and bin/groundtruth), and its output compared line
+// by line with the output the README shows under it.
+//
+// In the section's indented code blocks a command is a "$ " line and the
+// lines after it indented further (its continuation); the lines after those,
+// up to the next "$ " line, are its output, trailing blank lines dropped.
+// The commands of one block run in one shell, in order, so that `cd` and
+// variables carry over; each block starts afresh in the scratch folder. A
+// block whose paragraph says it holds "on all four deliverables" sets the file
+// with a line `$ f=NAME`: it is run once more for every other deliverable,
+// where each command must still succeed quietly and print as many lines.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "deliverables.h"
+#include "process_run.h"
+#include "scratch_folder.h"
+#include "test_name.h"
+
+namespace sample_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Command {
+  std::string text;                   // what follows "$ ", continuation lines joined with newlines
+  std::vector<std::string> expected;  // the output the README shows
+};
+
+struct Block {
+  int line = 0;                  // README line of its first command
+  bool on_all_four = false;      // its paragraph says it holds on every deliverable
+  std::vector<Command> commands;
+};
+
+void PrintTo(const Block& block, std::ostream* os) { *os << "README.md:" << block.line; }
+
+const std::string kSectionHeading = "## For tool authors";
+const std::string kAllFour = "on all four deliverables";
+
+std::vector<std::string> readme_lines() {
+  std::ifstream in(README_MD);
+  if (!in) throw std::runtime_error(std::string("cannot read ") + README_MD);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool indented(const std::string& line) { return line.rfind("    ", 0) == 0; }
+bool blank(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
+
+void drop_trailing_blanks(std::vector<std::string>& lines) {
+  while (!lines.empty() && blank(lines.back())) lines.pop_back();
+}
+
+// The blocks with commands in the tool-author section, in README order.
+std::vector<Block> tool_author_blocks() {
+  const std::vector<std::string> all = readme_lines();
+  std::size_t i = 0;
+  while (i < all.size() && all[i] != kSectionHeading) ++i;
+  if (i == all.size()) throw std::runtime_error("README.md has no \"" + kSectionHeading + "\"");
+  std::vector<Block> blocks;
+  std::string paragraph;  // the prose since the last code block
+  for (++i; i < all.size() && all[i].rfind("## ", 0) != 0;) {
+    if (!indented(all[i])) {
+      paragraph += " " + all[i++];
+      continue;
+    }
+    // A code block: indented lines, and blank lines followed by more of them.
+    std::vector<std::string> code;
+    const int first = static_cast<int>(i) + 1;
+    while (i < all.size() && (indented(all[i]) || (blank(all[i]) && i + 1 < all.size() && indented(all[i + 1]))))
+      code.push_back(indented(all[i]) ? all[i].substr(4) : std::string()), ++i;
+    Block block{first, paragraph.find(kAllFour) != std::string::npos, {}};
+    paragraph.clear();
+    for (std::size_t k = 0; k < code.size();) {
+      if (code[k].rfind("$ ", 0) != 0) {
+        ++k;  // a usage line, not a command
+        continue;
+      }
+      if (block.commands.empty()) block.line = first + static_cast<int>(k);
+      Command command{code[k++].substr(2), {}};
+      while (k < code.size() && code[k].rfind("  ", 0) == 0) command.text += "\n" + code[k++];
+      while (k < code.size() && code[k].rfind("$ ", 0) != 0) command.expected.push_back(code[k++]);
+      drop_trailing_blanks(command.expected);
+      block.commands.push_back(command);
+    }
+    if (!block.commands.empty()) blocks.push_back(block);
+  }
+  return blocks;
+}
+
+// The name a block's `f=NAME` line gives, or "" when it has none.
+std::string file_variable(const Block& block) {
+  for (const Command& c : block.commands)
+    if (c.text.rfind("f=", 0) == 0) return c.text.substr(2);
+  return {};
+}
+
+struct CommandRun {
+  int status = -1;
+  std::vector<std::string> out;
+  std::string err;
+};
+
+const std::string kEndMarker = "@@readme-command-end ";
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+// A scratch folder holding dist/ as ./build.sh stages it, minus the manifests
+// and hashes the recipes do not read.
+void stage_dist(const ScratchFolder& scratch) {
+  const fs::path dist = scratch.dir() / "dist";
+  fs::create_directories(dist / "bin");
+  fs::copy_file(GROUNDTRUTH, dist / "bin" / "groundtruth");
+  for (const Deliverable& d : deliverables()) {
+    fs::copy_file(d.path, dist / d.name);
+    if (d.twin) fs::copy_file(*d.twin, dist / (d.name + ".unstripped"));
+  }
+}
+
+// Runs the block's commands in one shell, each one's standard error into a
+// file of its own, and splits standard output at a marker after each.
+std::vector<CommandRun> run_block(const std::vector<Command>& commands) {
+  ScratchFolder scratch;
+  stage_dist(scratch);
+  std::string script = "cd " + quoted(scratch.dir().string()) + " || exit 99\n";
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    script += "{\n" + commands[i].text + "\n} 2>" + quoted(scratch.path("stderr." + std::to_string(i))) + "\n";
+    script += "echo \"" + kEndMarker + "$?\"\n";
+  }
+  RunOptions options;
+  options.timeout = std::chrono::seconds(120);
+  options.address_space = rlim_t{4} << 30;
+  ProcessRun r = run_process({"/bin/sh", "-c", script}, options);
+  EXPECT_TRUE(r.exited) << "the shell did not finish: " << r.err;
+  std::vector<CommandRun> runs(1);
+  for (const std::string& line : split_lines(r.out)) {
+    const std::size_t marker = line.find(kEndMarker);
+    if (marker == std::string::npos) {
+      runs.back().out.push_back(line);
+      continue;
+    }
+    if (marker > 0) runs.back().out.push_back(line.substr(0, marker));  // output without a final newline
+    runs.back().status = std::stoi(line.substr(marker + kEndMarker.size()));
+    std::ifstream err(scratch.path("stderr." + std::to_string(runs.size() - 1)));
+    runs.back().err.assign(std::istreambuf_iterator<char>(err), {});
+    drop_trailing_blanks(runs.back().out);
+    runs.emplace_back();
+  }
+  runs.pop_back();
+  EXPECT_EQ(runs.size(), commands.size()) << "the shell stopped early; its output:\n" << r.out;
+  return runs;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+class ReadmeBlock : public testing::TestWithParam<Block> {};
+
+TEST_P(ReadmeBlock, PrintsWhatTheReadmeShows) {
+  if (!fs::exists(JQ)) GTEST_FAIL() << "the README's commands use jq, which is not installed (" << JQ << ")";
+  const Block& block = GetParam();
+  const std::vector<CommandRun> runs = run_block(block.commands);
+  for (std::size_t i = 0; i < runs.size() && i < block.commands.size(); ++i) {
+    const Command& c = block.commands[i];
+    SCOPED_TRACE("README.md:" + std::to_string(block.line) + ", command \"$ " + c.text + "\"");
+    EXPECT_EQ(runs[i].status, 0) << runs[i].err;
+    EXPECT_EQ(runs[i].err, "");
+    EXPECT_EQ(joined(runs[i].out), joined(c.expected));
+  }
+}
+
+// The same commands with `f=` naming each other deliverable: the lists they
+// make must be read without a warning, and the report keep its shape.
+class ReadmeBlockOnAllFour : public testing::TestWithParam<Block> {};
+
+TEST_P(ReadmeBlockOnAllFour, HoldsOnEveryDeliverable) {
+  const Block& block = GetParam();
+  const std::string shown = file_variable(block);
+  ASSERT_FALSE(shown.empty()) << "a block said to hold on all four deliverables needs a line \"$ f=NAME\"";
+  bool shown_is_a_deliverable = false;
+  for (const Deliverable& d : deliverables()) {
+    if (d.name == shown) {
+      shown_is_a_deliverable = true;
+      continue;
+    }
+    std::vector<Command> commands = block.commands;
+    for (Command& c : commands)
+      if (c.text.rfind("f=", 0) == 0) c.text = "f=" + d.name;
+    const std::vector<CommandRun> runs = run_block(commands);
+    for (std::size_t i = 0; i < runs.size() && i < commands.size(); ++i) {
+      SCOPED_TRACE(d.name + ", README.md:" + std::to_string(block.line) + ", command \"$ " + commands[i].text + "\"");
+      EXPECT_EQ(runs[i].status, 0) << runs[i].err;
+      EXPECT_EQ(runs[i].err, "");
+      EXPECT_EQ(runs[i].out.size(), commands[i].expected.size()) << joined(runs[i].out);
+    }
+  }
+  EXPECT_TRUE(shown_is_a_deliverable) << "f=" << shown << " names no deliverable";
+}
+
+// The section must keep commands to run, and the block that holds everywhere.
+TEST(ReadmeToolAuthorSection, HasCommandsAndABlockForAllFourDeliverables) {
+  const std::vector<Block> blocks = tool_author_blocks();
+  EXPECT_GE(blocks.size(), 3u);
+  bool all_four = false;
+  for (const Block& b : blocks) all_four = all_four || b.on_all_four;
+  EXPECT_TRUE(all_four);
+}
+
+std::string block_name(const testing::TestParamInfo<Block>& info) { return "line_" + std::to_string(info.param.line); }
+
+std::vector<Block> blocks_on_all_four() {
+  std::vector<Block> out;
+  for (const Block& b : tool_author_blocks())
+    if (b.on_all_four) out.push_back(b);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(ToolAuthors, ReadmeBlock, testing::ValuesIn(tool_author_blocks()), block_name);
+INSTANTIATE_TEST_SUITE_P(ToolAuthors, ReadmeBlockOnAllFour, testing::ValuesIn(blocks_on_all_four()), block_name);
+
+}  // namespace
+}  // namespace sample_test
