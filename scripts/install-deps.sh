@@ -72,6 +72,7 @@ checks=(
   "tests|GoogleTest and GoogleMock (headers and libraries)|libgtest-dev libgmock-dev|gtest"
   "tests|dot (graphviz)|graphviz|have dot"
   "tests|git|git|have git"
+  "tests|jq (the README's recipes)|jq|have jq"
   "fuzz|clang and clang++|clang|clang_compilers"
   "fuzz|clang's libFuzzer and sanitizer runtime|libclang-rt-dev|fuzzer_runtime"
 )

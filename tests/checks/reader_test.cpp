@@ -369,10 +369,27 @@ groundtruth::Instruction stack_pointer_change(const groundtruth::Instruction& at
   return in;
 }
 
+// Whether the function already releases its frame with `op` (an add to the
+// stack pointer, a leave) before its tail jump, as some compilers emit it.
+bool already_released_by(const groundtruth::Function& fn, groundtruth::Opcode op) {
+  for (size_t i = 0; i < fn.code.size(); ++i) {
+    const auto& jump = fn.code[i];
+    bool tail_jump = jump.is_jump && !jump.is_conditional && jump.target &&
+                     (*jump.target < fn.start || *jump.target >= fn.end);
+    if (!tail_jump) continue;
+    for (size_t k = i; k-- > 0;) {
+      if (releases_stack(fn.code[k], groundtruth::Arch::x86_64)) return fn.code[k].op == op;
+    }
+  }
+  return false;
+}
+
 const ReleaseForm kReleaseForms[] = {
     {"AddToTheStackPointer", kX86_64Dynamic, "TailCallHardCallee",
      [](groundtruth::Function& fn) {
-       // One pushed register becomes a 24-byte frame taken and given back.
+       // One pushed register becomes a 24-byte frame taken and given back,
+       // unless the compiler made the frame that way already (GCC 16 does).
+       if (already_released_by(fn, groundtruth::Opcode::add)) return;
        int changed = 0;
        for (auto& in : fn.code) {
          if (in.op != groundtruth::Opcode::push && in.op != groundtruth::Opcode::pop) continue;
@@ -384,6 +401,7 @@ const ReleaseForm kReleaseForms[] = {
      }},
     {"Leave", kI386Static, "TailCallHardCaller",
      [](groundtruth::Function& fn) {
+       if (already_released_by(fn, groundtruth::Opcode::leave)) return;
        bool changed = false;
        for (auto& in : fn.code) {
          if (in.op != groundtruth::Opcode::pop || in.ops.empty() || !is_register(in.ops[0], groundtruth::Reg::bp))

@@ -463,16 +463,22 @@ const WrongStructure kWrongStructures[] = {
      "NonReturnCallTestHard reaches 1 unnamed functions, the sample's 2"},
     {"DataInTextReadsInsideItself",
      [](ElfImage& i, const groundtruth::Facts& f) {
+       // Every absolute reference to number, as a displacement or an
+       // immediate (both the instruction's last four bytes), made one to
+       // DataInText itself.
        const groundtruth::Function& data = function(f, "DataInText");
+       int changed = 0;
        for (const auto& in : data.code) {
          for (const auto& op : in.ops) {
-           if (op.kind != groundtruth::Operand::Kind::mem || op.base != groundtruth::Reg::none || op.disp == 0) continue;
-           // The displacement is the instruction's last four bytes.
+           bool by_disp = op.kind == groundtruth::Operand::Kind::mem && op.base == groundtruth::Reg::none &&
+                          f.file.address(op.disp) == f.number->address;
+           bool by_imm = op.kind == groundtruth::Operand::Kind::imm && f.file.address(op.imm) == f.number->address;
+           if (!by_disp && !by_imm) continue;
            i.set_word(i.file_offset_of(in.next() - 4), data.start, 4);
-           return;
+           ++changed;
          }
        }
-       throw std::runtime_error("DataInText reads no absolute address");
+       if (changed == 0) throw std::runtime_error("DataInText reads no absolute address");
      },
      "DataInText reads no absolute address"},
 };

@@ -25,6 +25,18 @@ ProcessRun groundtruth(const std::string& verb, const Deliverable& d, bool with_
   return run_process(argv);
 }
 
+// The output with the tail that says where the names came from cut off:
+// that tail is the one thing allowed to differ.
+std::string without_name_source(const std::string& out) {
+  const std::string marker = "functions named by the ";
+  std::string kept;
+  for (const std::string& line : split_lines(out)) {
+    auto at = line.find(marker);
+    kept += (at == std::string::npos ? line : line.substr(0, at + marker.size())) + "\n";
+  }
+  return kept;
+}
+
 class StrippedAlone : public testing::TestWithParam<Deliverable> {
  protected:
   // Runs `verb` (with its further arguments) with and without the twin.
@@ -35,7 +47,7 @@ class StrippedAlone : public testing::TestWithParam<Deliverable> {
     SCOPED_TRACE(verb);
     EXPECT_EQ(with.exit_status, 0) << with.out << with.err;
     EXPECT_EQ(alone.exit_status, with.exit_status);
-    EXPECT_EQ(alone.out, with.out);
+    EXPECT_EQ(without_name_source(alone.out), without_name_source(with.out));
     EXPECT_EQ(alone.err, with.err);
   }
 };

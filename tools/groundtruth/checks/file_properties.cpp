@@ -113,7 +113,7 @@ CheckResult stripped_symbols(const Facts& f) {
   check_entry_main(f, problems);
   if (!problems.empty()) return fail(join(problems, "; "));
   if (!functions_named(f)) return names_unknown(f);
-  return pass("stripped, no program name anywhere in the file; functions named by the twin");
+  return pass("stripped, no program name anywhere in the file; functions named by the " + f.located_by);
 }
 
 }  // namespace
