@@ -11,10 +11,17 @@
 // block whose paragraph says it holds "on all four deliverables" sets the file
 // with a line `$ f=NAME`: it is run once more for every other deliverable,
 // where each command must still succeed quietly and print as many lines.
+//
+// The README's outputs were measured on the build its first recorded
+// SHA256SUMS describe. A build on another toolchain places the code
+// elsewhere, so there every command must still succeed quietly and print the
+// same lines but for their numbers.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <sstream>
 
 #include "deliverables.h"
@@ -164,6 +171,42 @@ std::string joined(const std::vector<std::string>& lines) {
   return out;
 }
 
+// Whether the deliverables built here are those of the README's first block
+// of recorded hashes (under its first "    toolchain: " line), which its
+// shown outputs were measured on.
+bool built_as_the_readme_records() {
+  static const bool same = [] {
+    std::map<std::string, std::string> recorded;
+    bool in_block = false;
+    for (const std::string& line : readme_lines()) {
+      if (line.rfind("    toolchain: ", 0) == 0) {
+        if (in_block) break;
+        in_block = true;
+        continue;
+      }
+      if (!in_block) continue;
+      std::istringstream fields(line);
+      std::string hash, name;
+      if (!(fields >> hash >> name) || hash.size() != 64) break;
+      recorded[name] = hash;
+    }
+    for (const Deliverable& d : deliverables()) {
+      std::istringstream out(run_process({SHA256SUM, d.path}).out);
+      std::string hash;
+      out >> hash;
+      if (recorded.count(d.name) == 0 || recorded[d.name] != hash) return false;
+    }
+    return true;
+  }();
+  return same;
+}
+
+// The line with every number in it (decimal, hex, with or without 0x) made '#'.
+std::string without_numbers(const std::string& text) {
+  static const std::regex number("(0x)?[0-9a-f]*[0-9][0-9a-f]*(\\.[0-9]+)?");
+  return std::regex_replace(text, number, "#");
+}
+
 class ReadmeBlock : public testing::TestWithParam<Block> {};
 
 TEST_P(ReadmeBlock, PrintsWhatTheReadmeShows) {
@@ -175,7 +218,12 @@ TEST_P(ReadmeBlock, PrintsWhatTheReadmeShows) {
     SCOPED_TRACE("README.md:" + std::to_string(block.line) + ", command \"$ " + c.text + "\"");
     EXPECT_EQ(runs[i].status, 0) << runs[i].err;
     EXPECT_EQ(runs[i].err, "");
-    EXPECT_EQ(joined(runs[i].out), joined(c.expected));
+    if (built_as_the_readme_records()) {
+      EXPECT_EQ(joined(runs[i].out), joined(c.expected));
+    } else {
+      EXPECT_EQ(without_numbers(joined(runs[i].out)), without_numbers(joined(c.expected)))
+          << "(another build than the README's: compared but for the numbers)";
+    }
   }
 }
 
