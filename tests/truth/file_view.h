@@ -7,10 +7,18 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace sample_test {
+
+// "0x401150", as the tool and the README write addresses.
+inline std::string hex(uint64_t value) {
+  std::ostringstream out;
+  out << "0x" << std::hex << value;
+  return out.str();
+}
 
 struct SymbolEntry {
   uint64_t value = 0;

@@ -22,12 +22,6 @@ namespace {
 
 using nlohmann::json;
 
-std::string hex(uint64_t value) {
-  std::ostringstream out;
-  out << "0x" << std::hex << value;
-  return out.str();
-}
-
 struct Reading {
   json manifest;
   FileView view;

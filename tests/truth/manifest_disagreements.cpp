@@ -14,12 +14,6 @@ namespace {
 
 using nlohmann::json;
 
-std::string hex(uint64_t value) {
-  std::ostringstream out;
-  out << "0x" << std::hex << value;
-  return out.str();
-}
-
 // Collects disagreements; every check says what was claimed and what the file shows.
 class Findings {
  public:

@@ -18,12 +18,6 @@
 namespace sample_test {
 namespace {
 
-std::string hex(uint64_t value) {
-  std::ostringstream out;
-  out << "0x" << std::hex << value;
-  return out.str();
-}
-
 bool is_reduced(const FileView& view) { return !view.symbols.contains("VariableNumberArgs"); }
 
 struct ListedStart {
