@@ -93,10 +93,6 @@ struct Fault {
 
 void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
 
-const Pick kI386Static{.processor = Processor::i386, .linking = Linking::statically};
-const Pick kI386Dynamic{.processor = Processor::i386, .linking = Linking::dynamically};
-const Pick kX86_64Dynamic{.processor = Processor::x86_64, .linking = Linking::dynamically};
-const Pick kReduced{.reduced = true};
 
 groundtruth::Function& function(Facts& f, const std::string& name) {
   for (auto& fn : f.functions) {

@@ -48,10 +48,6 @@ Args check(Args args) {
   return args;
 }
 
-const Pick kI386Static{.processor = Processor::i386, .linking = Linking::statically};
-const Pick kI386Dynamic{.processor = Processor::i386, .linking = Linking::dynamically};
-const Pick kX86_64Dynamic{.processor = Processor::x86_64, .linking = Linking::dynamically};
-const Pick kReduced{.reduced = true};
 
 std::vector<Refused> bad_check_inputs() {
   std::vector<Refused> out = {

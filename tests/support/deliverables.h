@@ -34,6 +34,12 @@ struct Pick {
   std::optional<bool> reduced = std::nullopt;
 };
 
+// The picks the tests use most, one deliverable each.
+inline const Pick kI386Static{.processor = Processor::i386, .linking = Linking::statically};
+inline const Pick kI386Dynamic{.processor = Processor::i386, .linking = Linking::dynamically};
+inline const Pick kX86_64Dynamic{.processor = Processor::x86_64, .linking = Linking::dynamically};
+inline const Pick kReduced{.reduced = true};
+
 // Every deliverable, in the table's order.
 const std::vector<Deliverable>& deliverables();
 // Those that match, in the table's order (possibly none).

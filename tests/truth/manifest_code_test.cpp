@@ -22,21 +22,21 @@ namespace {
 
 using nlohmann::json;
 
-struct Reading {
+struct CodeReading {
   json manifest;
   FileView view;
   std::map<uint64_t, std::vector<Instruction>> code;  // objdump's decode, by function start
 };
 
-const Reading& reading(const Deliverable& d) {
-  static std::map<std::string, Reading> cache;
+const CodeReading& code_reading(const Deliverable& d) {
+  static std::map<std::string, CodeReading> cache;
   auto it = cache.find(d.name);
   if (it != cache.end()) return it->second;
   std::vector<std::string> argv = {GROUNDTRUTH, "describe"};
   for (const std::string& a : file_arguments(d)) argv.push_back(a);
   ProcessRun r = run_process(argv);
   if (r.exit_status != 0) throw std::runtime_error("describe failed for " + d.name);
-  Reading reading{json::parse(r.out), read_file_view(d.path, d.twin), {}};
+  CodeReading reading{json::parse(r.out), read_file_view(d.path, d.twin), {}};
   for (const auto& p : program_functions(!reading.view.symbols.contains("VariableNumberArgs"))) {
     const SymbolEntry& s = reading.view.symbols.at(p.name);
     reading.code[s.value] = disassemble(reading.view, s.value, s.value + s.size);
@@ -46,7 +46,7 @@ const Reading& reading(const Deliverable& d) {
 
 class CodeFields : public testing::TestWithParam<Deliverable> {
  protected:
-  const Reading& r() { return reading(GetParam()); }
+  const CodeReading& r() { return code_reading(GetParam()); }
   const SymbolEntry& symbol(const std::string& name) { return r().view.symbols.at(name); }
   std::vector<ProgramFunction> functions() {
     return program_functions(!r().view.symbols.contains("VariableNumberArgs"));
