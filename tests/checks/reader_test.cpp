@@ -146,22 +146,27 @@ groundtruth::Instruction replacement(const groundtruth::Instruction& at, groundt
   return in;
 }
 
-// Turns the last frame release before the function's tail jump (its
-// unconditional direct jump out of the function) into a nop, so that the
-// jump leaves the function's stack space behind.
-void drop_last_release_before_tail_jump(groundtruth::Function& fn, groundtruth::Arch arch) {
+// The index of the last frame release before the function's first tail
+// jump (its unconditional direct jump out of the function), if any.
+std::optional<size_t> last_release_before_tail_jump(const groundtruth::Function& fn, groundtruth::Arch arch) {
   for (size_t i = 1; i < fn.code.size(); ++i) {
     const auto& jump = fn.code[i];
     bool tail_jump = jump.is_jump && !jump.is_conditional && jump.target &&
                      (*jump.target < fn.start || *jump.target >= fn.end);
     if (!tail_jump) continue;
     for (size_t k = i; k-- > 0;) {
-      if (!releases_stack(fn.code[k], arch)) continue;
-      fn.code[k] = replacement(fn.code[k], groundtruth::Opcode::nop, "nop");
-      return;
+      if (releases_stack(fn.code[k], arch)) return k;
     }
   }
-  require(false, "a frame release before a tail jump in " + fn.name);
+  return std::nullopt;
+}
+
+// Turns that release into a nop, so that the jump leaves the function's
+// stack space behind.
+void drop_last_release_before_tail_jump(groundtruth::Function& fn, groundtruth::Arch arch) {
+  auto k = last_release_before_tail_jump(fn, arch);
+  require(k.has_value(), "a frame release before a tail jump in " + fn.name);
+  fn.code[*k] = replacement(fn.code[*k], groundtruth::Opcode::nop, "nop");
 }
 
 // Makes every read of the function's first stack argument (i386) a read of
@@ -368,16 +373,8 @@ groundtruth::Instruction stack_pointer_change(const groundtruth::Instruction& at
 // Whether the function already releases its frame with `op` (an add to the
 // stack pointer, a leave) before its tail jump, as some compilers emit it.
 bool already_released_by(const groundtruth::Function& fn, groundtruth::Opcode op) {
-  for (size_t i = 0; i < fn.code.size(); ++i) {
-    const auto& jump = fn.code[i];
-    bool tail_jump = jump.is_jump && !jump.is_conditional && jump.target &&
-                     (*jump.target < fn.start || *jump.target >= fn.end);
-    if (!tail_jump) continue;
-    for (size_t k = i; k-- > 0;) {
-      if (releases_stack(fn.code[k], groundtruth::Arch::x86_64)) return fn.code[k].op == op;
-    }
-  }
-  return false;
+  auto k = last_release_before_tail_jump(fn, groundtruth::Arch::x86_64);
+  return k && fn.code[*k].op == op;
 }
 
 const ReleaseForm kReleaseForms[] = {
