@@ -183,7 +183,13 @@ std::vector<ErrorLineCase> error_line_cases() {
       {"NulInStartList", score_list("list-nul", std::string("0x40\0AB\n", 8)), "'0x40\\x00AB' is not an address"},
       {"EscapeAndBackspaceInStartList", score_list("list-escape", "0x40\x1b[31mX\x08\n"),
        "'0x40\\x1b[31mX\\x08' is not an address"},
-      {"HugeFieldInStartList", score_list("list-huge", std::string(60 << 20, 'z') + "\n"),
+      // Made when the case runs: every process of this test program would
+      // otherwise build (and copy) the 60 MiB list.
+      {"HugeFieldInStartList",
+       [dyn] {
+         return std::vector<std::string>{"score", dyn, "--starts",
+                                         process_scratch().write("list-huge", std::string(60 << 20, 'z') + "\n")};
+       },
        "62914360 of 62914560 bytes cut ...]"},
       {"NewlineInUnknownVerb", [] { return std::vector<std::string>{"ver\nb"}; }, "unknown verb 'ver\\x0ab'"},
       {"NewlineInUnknownArgument", [dyn] { return std::vector<std::string>{"check", dyn, "--x\ny"}; },
