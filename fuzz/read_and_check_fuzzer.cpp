@@ -119,7 +119,7 @@ void score(const groundtruth::Facts& facts, const Parts& parts, const std::vecto
   }
   if (!parts.hex) groundtruth::more_true_positives_as_hex(facts, scores.back(), *parts.start_list);
   groundtruth::format_scores(facts, scores);
-  groundtruth::scores_json(facts, scores).dump(2);
+  groundtruth::scores_json_text(facts, scores);
 }
 
 }  // namespace

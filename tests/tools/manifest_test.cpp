@@ -1,5 +1,6 @@
 // The manifest's keys and values for a small made-up deliverable.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "deliverable_identities.h"
 #include "manifest.h"

@@ -1,6 +1,7 @@
 // Lists with known answers against a small made-up deliverable, read and
 // scored as `groundtruth score` does: parse_list, then score_category.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "score_categories.h"
 #include "score_list.h"

@@ -141,7 +141,7 @@ int verb_score(const std::vector<std::string>& args) {
                   << " true positives, not " << scores.back().true_positives << ": pass --hex if they are hex\n";
     }
   }
-  std::string out = parsed->json ? scores_json(facts, scores).dump(2) + "\n" : format_scores(facts, scores);
+  std::string out = parsed->json ? scores_json_text(facts, scores) : format_scores(facts, scores);
   std::cout << out;  // main makes sure it is written
   return 0;
 }

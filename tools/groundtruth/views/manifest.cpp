@@ -1,5 +1,7 @@
 #include "manifest.h"
 
+#include <nlohmann/json.hpp>
+
 #include "build_settings.h"
 #include "program.h"
 

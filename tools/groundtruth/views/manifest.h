@@ -2,7 +2,11 @@
 // authors of disassemblers and boundary detectors. Addresses are integers.
 #pragma once
 
-#include <nlohmann/json.hpp>
+// Only the JSON library's declarations: a caller that takes the document
+// apart includes <nlohmann/json.hpp> itself; manifest_text needs neither.
+#include <nlohmann/json_fwd.hpp>
+
+#include <string>
 
 #include "facts.h"
 

@@ -1,5 +1,7 @@
 #include "score_categories.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <iomanip>
 #include <map>
@@ -304,6 +306,10 @@ nlohmann::ordered_json scores_json(const Facts& facts, const std::vector<Categor
     out[to_string(s.category)] = c;
   }
   return out;
+}
+
+std::string scores_json_text(const Facts& facts, const std::vector<CategoryScore>& scores) {
+  return scores_json(facts, scores).dump(2) + "\n";
 }
 
 }  // namespace groundtruth

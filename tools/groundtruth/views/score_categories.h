@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>  // the document's users include json.hpp
 
 #include "facts.h"
 #include "score_list.h"
@@ -73,5 +73,7 @@ std::optional<std::size_t> more_true_positives_as_hex(const Facts& facts, const 
 // The report `score` prints: the scored range once, then each category.
 std::string format_scores(const Facts& facts, const std::vector<CategoryScore>& scores);
 nlohmann::ordered_json scores_json(const Facts& facts, const std::vector<CategoryScore>& scores);
+// The same, as `score --json` prints it: indented, with a final newline.
+std::string scores_json_text(const Facts& facts, const std::vector<CategoryScore>& scores);
 
 }  // namespace groundtruth
