@@ -114,10 +114,10 @@ bool is_register(const groundtruth::Operand& op, groundtruth::Reg reg) {
 // a pop, an add of a constant to the stack pointer, a leave, or the stack
 // pointer set from the frame pointer. Compilers release a frame in any of
 // these ways before a tail jump.
-bool releases_stack(const groundtruth::Instruction& in, groundtruth::Arch arch) {
+// The reader names the stack and frame pointers alike in both modes.
+bool releases_stack(const groundtruth::Instruction& in) {
   using groundtruth::Opcode;
   using groundtruth::Reg;
-  (void)arch;  // the reader names the stack and frame pointers alike in both modes
   const bool two = in.ops.size() == 2;
   switch (in.op) {
     case Opcode::pop:
@@ -148,14 +148,14 @@ groundtruth::Instruction replacement(const groundtruth::Instruction& at, groundt
 
 // The index of the last frame release before the function's first tail
 // jump (its unconditional direct jump out of the function), if any.
-std::optional<size_t> last_release_before_tail_jump(const groundtruth::Function& fn, groundtruth::Arch arch) {
+std::optional<size_t> last_release_before_tail_jump(const groundtruth::Function& fn) {
   for (size_t i = 1; i < fn.code.size(); ++i) {
     const auto& jump = fn.code[i];
     bool tail_jump = jump.is_jump && !jump.is_conditional && jump.target &&
                      (*jump.target < fn.start || *jump.target >= fn.end);
     if (!tail_jump) continue;
     for (size_t k = i; k-- > 0;) {
-      if (releases_stack(fn.code[k], arch)) return k;
+      if (releases_stack(fn.code[k])) return k;
     }
   }
   return std::nullopt;
@@ -163,8 +163,8 @@ std::optional<size_t> last_release_before_tail_jump(const groundtruth::Function&
 
 // Turns that release into a nop, so that the jump leaves the function's
 // stack space behind.
-void drop_last_release_before_tail_jump(groundtruth::Function& fn, groundtruth::Arch arch) {
-  auto k = last_release_before_tail_jump(fn, arch);
+void drop_last_release_before_tail_jump(groundtruth::Function& fn) {
+  auto k = last_release_before_tail_jump(fn);
   require(k.has_value(), "a frame release before a tail jump in " + fn.name);
   fn.code[*k] = replacement(fn.code[*k], groundtruth::Opcode::nop, "nop");
 }
@@ -289,9 +289,9 @@ const Fault kFaults[] = {
     {"EntryCodeHandsAnotherFunction", kReduced, "symbols",
      [](Facts& f) { f.main_from_entry = function(f, "TailCaller").start; }},
     {"TailJumpWithRegisterStillPushed", kX86_64Dynamic, "tail-calls",
-     [](Facts& f) { drop_last_release_before_tail_jump(function(f, "TailCallHardCallee"), f.file.arch); }},
+     [](Facts& f) { drop_last_release_before_tail_jump(function(f, "TailCallHardCallee")); }},
     {"TailJumpWithFramePointerStillPushed", kI386Static, "tail-calls",
-     [](Facts& f) { drop_last_release_before_tail_jump(function(f, "TailCallHardCaller"), f.file.arch); }},
+     [](Facts& f) { drop_last_release_before_tail_jump(function(f, "TailCallHardCaller")); }},
     {"TailJumpReachedWithFrameOnOnePath", kX86_64Dynamic, "tail-calls",
      [](Facts& f) { jump_to_tail_jump_past_frame_release(function(f, "TailCallHardCallee")); },
      "TailCallHardCallee->TailCallHardCaller at"},
@@ -373,7 +373,7 @@ groundtruth::Instruction stack_pointer_change(const groundtruth::Instruction& at
 // Whether the function already releases its frame with `op` (an add to the
 // stack pointer, a leave) before its tail jump, as some compilers emit it.
 bool already_released_by(const groundtruth::Function& fn, groundtruth::Opcode op) {
-  auto k = last_release_before_tail_jump(fn, groundtruth::Arch::x86_64);
+  auto k = last_release_before_tail_jump(fn);
   return k && fn.code[*k].op == op;
 }
 
@@ -423,7 +423,7 @@ TEST_P(FrameReleasedAnotherWay, PassesAndTheTailCallFaultStillFails) {
   ASSERT_TRUE(rewritten.has_value());
   EXPECT_TRUE(rewritten->result.ok) << rewritten->result.found;
 
-  drop_last_release_before_tail_jump(function(f, form.function), f.file.arch);
+  drop_last_release_before_tail_jump(function(f, form.function));
   auto faulted = tail_calls_line(f);
   ASSERT_TRUE(faulted.has_value());
   EXPECT_FALSE(faulted->result.ok) << faulted->result.found;

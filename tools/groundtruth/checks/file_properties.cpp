@@ -89,7 +89,7 @@ CheckResult kept_symbols(const Facts& f) {
   if (numbers.size() != 1) {
     problems.push_back("number listed " + std::to_string(numbers.size()) + " times");
   } else if (const SymbolInfo& n = *numbers[0];
-             n.type != SymbolType::object || n.binding != SymbolBinding::global || n.size != 20 ||
+             n.type != SymbolType::object || n.binding != SymbolBinding::global || n.size != kNumberSize ||
              n.section != ".text") {
     problems.push_back("number is " + std::string(to_string(n.binding)) + " " + to_string(n.type) + " in " +
                        n.section + " of " + std::to_string(n.size) + " bytes");
@@ -101,7 +101,7 @@ CheckResult kept_symbols(const Facts& f) {
   if (sources != program_sources()) problems.push_back("file symbols of the program: " + join(sources, " "));
   if (!problems.empty()) return fail(join(problems, "; "));
   return pass(std::to_string(expected.size()) + " functions global in .text under their names, number a " +
-              "20-byte global object in .text, file symbols " + join(sources, " "));
+              std::to_string(kNumberSize) + "-byte global object in .text, file symbols " + join(sources, " "));
 }
 
 CheckResult stripped_symbols(const Facts& f) {

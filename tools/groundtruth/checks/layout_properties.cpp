@@ -11,8 +11,6 @@ namespace groundtruth {
 
 namespace {
 
-const std::vector<int32_t> kNumberValues = {4657, 43937, 17161, 26795, 35103};
-
 uint64_t align16(uint64_t a) { return (a + 15) & ~uint64_t{15}; }
 
 const Gap* gap_between(const Facts& f, const std::string& after, const std::string& before) {
@@ -103,7 +101,7 @@ CheckResult check_number(const Facts& f) {
   if (section == nullptr || section != active_text(f) || section->write) {
     problems.push_back("number lies in " + where + ", not in the active code section .text");
   }
-  if (n.size != 20) problems.push_back("number is " + std::to_string(n.size) + " bytes");
+  if (n.size != kNumberSize) problems.push_back("number is " + std::to_string(n.size) + " bytes");
   if (n.values != kNumberValues) problems.push_back("values " + values(n.values));
   if (n.address % 16 != 0) problems.push_back("number at " + hex(n.address) + " is not on 16 bytes");
 
@@ -138,7 +136,7 @@ CheckResult check_number(const Facts& f) {
   if (reader == nullptr) problems.push_back("DataInText does not read number through its absolute address");
 
   if (!problems.empty()) return fail(join(problems, "; "));
-  return pass("20 bytes in .text at " + hex(n.address) + ", " + placement + ", values " + values(n.values) +
+  return pass(std::to_string(kNumberSize) + " bytes in .text at " + hex(n.address) + ", " + placement + ", values " + values(n.values) +
               ", read by DataInText at " + hex(reader->address) + " through its absolute address");
 }
 

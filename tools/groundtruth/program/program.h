@@ -55,8 +55,9 @@ std::vector<std::string> main_calls_in_order(bool reduced);
 // (calls and tail jumps together), with the source's call sites for each.
 std::vector<ExpectedTransfer> expected_program_callees(const std::string& from, bool reduced);
 
-// `number`: five 4-byte values.
+// `number`: five 4-byte values, these.
 inline constexpr uint64_t kNumberSize = 20;
+inline const std::vector<int32_t> kNumberValues = {4657, 43937, 17161, 26795, 35103};
 // Calls of the C library's printf, exit and __isoc99_scanf.
 const std::vector<ExpectedTransfer>& expected_library_calls(bool reduced);
 

@@ -195,12 +195,4 @@ std::optional<AddressRange> CallFrames::covering(uint64_t address) const {
   return std::nullopt;
 }
 
-std::vector<AddressRange> CallFrames::overlapping(uint64_t start, uint64_t end) const {
-  std::vector<AddressRange> out;
-  for (const auto& e : entries_) {
-    if (e.start < end && start < e.end) out.push_back(e);
-  }
-  return out;
-}
-
 }  // namespace groundtruth

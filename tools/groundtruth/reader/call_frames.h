@@ -17,8 +17,6 @@ class CallFrames {
   const std::vector<AddressRange>& entries() const { return entries_; }
   // The entry whose range holds `address`, if any.
   std::optional<AddressRange> covering(uint64_t address) const;
-  // All entries that share at least one byte with [start, end).
-  std::vector<AddressRange> overlapping(uint64_t start, uint64_t end) const;
 
  private:
   std::vector<AddressRange> entries_;
