@@ -8,6 +8,6 @@ build=${BUILD_DIR:-build}
 dist=${DIST_DIR:-dist}
 
 scripts/install-deps.sh deliverables tool
-cmake --preset default -B "$build" >/dev/null
+scripts/configure.sh default "$build"
 cmake --build "$build" --target product -j"$(nproc)"
 scripts/stage-dist.sh "$build" "$dist"

@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
 # Fuzzes groundtruth's reader and checks for a bounded time:
-#   fuzz/fuzz.sh FUZZ_BUILD_DIR SECONDS
-# FUZZ_BUILD_DIR is a build of the preset fuzz. The corpus grows in
-# FUZZ_BUILD_DIR/fuzz/corpus from the seeds there; a crashing input is saved
-# in FUZZ_BUILD_DIR/fuzz/artifacts/ and the script fails.
+#   fuzz/fuzz.sh BUILD_DIR SECONDS
+# BUILD_DIR is a normal build (./build.sh's), whose deliverables are the
+# seeds. The libFuzzer target is built with the preset fuzz in BUILD_DIR-fuzz
+# and first replays the saved inputs and seeds; then the corpus grows in
+# BUILD_DIR-fuzz/fuzz/corpus from the seeds, and a crashing input is saved in
+# BUILD_DIR-fuzz/fuzz/artifacts/ and the script fails.
 set -euo pipefail
-fuzz_build=${1:?usage: fuzz/fuzz.sh FUZZ_BUILD_DIR SECONDS}
-seconds=${2:?usage: fuzz/fuzz.sh FUZZ_BUILD_DIR SECONDS}
+build=${1:?usage: fuzz/fuzz.sh BUILD_DIR SECONDS}
+seconds=${2:?usage: fuzz/fuzz.sh BUILD_DIR SECONDS}
+[ -d "$build/deliverables" ] || { echo "error: $build/deliverables: no such folder (run ./build.sh first)" >&2; exit 1; }
+build=$(cd "$build" && pwd)
+fuzz_build=$build-fuzz
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh fuzz
+scripts/configure.sh fuzz "$fuzz_build" -DGROUNDTRUTH_FUZZ_SEEDS="$build/deliverables"
+cmake --build "$fuzz_build" -j"$(nproc)"
+ctest --test-dir "$fuzz_build" --output-on-failure --no-tests=error -j"$(nproc)"
+
 here=$fuzz_build/fuzz
 mkdir -p "$here/corpus" "$here/artifacts" "$here/seeds"
 if ! "$here/read_and_check_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

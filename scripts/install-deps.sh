@@ -2,10 +2,11 @@
 # install-deps.sh GROUP...: makes sure that what each group needs is found the
 # way the build looks for it (commands on PATH, pkg-config modules, headers,
 # CMake packages, a trivial program that links), whatever installed it.
-# Groups: deliverables, tool (what ./build.sh needs), tests, fuzz (what
-# ./test.sh needs besides). When something is missing and we are root on a
-# system with apt-get, the Debian packages that provide it are installed;
-# otherwise one message says what is missing for which group, and it fails.
+# Groups: deliverables, tool (what ./build.sh needs), tests (what ./test.sh
+# needs besides), fuzz (what fuzz/fuzz.sh needs besides). When something is
+# missing and we are root on a system with apt-get, the Debian packages that
+# provide it are installed; otherwise one message says what is missing for
+# which group, and it fails.
 set -euo pipefail
 [ $# -gt 0 ] || { echo "usage: install-deps.sh deliverables|tool|tests|fuzz..." >&2; exit 2; }
 probe_dir=$(mktemp -d "${TMPDIR:-/tmp}/install-deps.XXXXXX")
@@ -41,7 +42,7 @@ multilib() {
   builds gcc c "$c_main" -m32 && builds gcc c "$c_main" -m32 -static && builds g++ c++ "$cxx_main" -m32 -E
 }
 static64() { builds gcc c "$c_main" -m64 -static; }
-build_tools() { have cmake && have make; }
+build_tools() { have cmake && have ninja; }
 elfutils() { pc libelf libdw; }
 capstone() { pc capstone; }
 json() {
@@ -64,7 +65,7 @@ checks=(
   "deliverables|binutils (objcopy, strip, readelf)|binutils|binutils"
   "deliverables|gcc -m32 linking C programs dynamic and static, and 32-bit C++ headers|gcc-multilib g++-multilib|multilib"
   "deliverables|gcc -m64 -static linking|gcc libc6-dev|static64"
-  "tool|cmake and make|cmake make|build_tools"
+  "tool|cmake and ninja|cmake ninja-build|build_tools"
   "tool|pkg-config modules libelf and libdw|pkg-config libelf-dev libdw-dev|elfutils"
   "tool|pkg-config module capstone|pkg-config libcapstone-dev|capstone"
   "tool|nlohmann/json.hpp and its CMake package|cmake nlohmann-json3-dev|json"

@@ -30,7 +30,7 @@ echo "compiler wrappers add: $(echo $hardening)"
 echo "CFLAGS and CXXFLAGS: $hostile"
 if ! CC=$work/bin/gcc CXX=$work/bin/g++ CFLAGS="$hostile" CXXFLAGS="$hostile" \
     LDFLAGS='-pie -Wl,-z,now -Wl,--no-as-needed -Wl,--build-id=uuid -flto' \
-    cmake -S "$src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    cmake -G Ninja -S "$src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DCMAKE_CXX_FLAGS_RELEASE='-O3 -DNDEBUG -funroll-loops' >"$work/log" 2>&1 ||
    ! cmake --build "$work/build" --target deliverables -j"$(nproc)" >>"$work/log" 2>&1; then
   tail -40 "$work/log"
