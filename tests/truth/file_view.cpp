@@ -80,6 +80,9 @@ std::vector<PcRange> read_fdes(const std::string& path) {
   static const std::regex fde(R"(\bFDE\b.*\bpc=([0-9a-f]+)\.\.([0-9a-f]+))");
   std::vector<PcRange> out;
   for (const auto& line : split_lines(tool_output({READELF, "--debug-dump=frames", path}))) {
+    // A static file's dump has tens of thousands of lines and std::regex is
+    // slow; only a line that holds "FDE" can match.
+    if (line.find("FDE") == std::string::npos) continue;
     std::smatch m;
     if (std::regex_search(line, m, fde))
       out.push_back({std::stoull(m[1], nullptr, 16), std::stoull(m[2], nullptr, 16)});
