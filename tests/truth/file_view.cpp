@@ -197,8 +197,10 @@ std::vector<Instruction> disassemble(const FileView& view, uint64_t start, uint6
   static const std::regex line_form(R"(^\s*([0-9a-f]+):\t(.*)$)");
   static const std::regex direct(R"(^([0-9a-f]+) <([^>]+)>$)");
   static const std::regex blanks(R"(\s+)");
+  auto key = std::make_tuple(view.symbol_path, start, end);
+  if (auto known = view.decoded.find(key); known != view.decoded.end()) return known->second;
   std::vector<Instruction> out;
-    const std::vector<std::string> command = {OBJDUMP, "-d", "-w", "--no-show-raw-insn", "--start-address=" + hex(start),
+  const std::vector<std::string> command = {OBJDUMP, "-d", "-w", "--no-show-raw-insn", "--start-address=" + hex(start),
                                             "--stop-address=" + hex(end), view.symbol_path};
   for (const auto& line : split_lines(tool_output(command))) {
     std::smatch m;
@@ -218,7 +220,7 @@ std::vector<Instruction> disassemble(const FileView& view, uint64_t start, uint6
     }
     out.push_back(std::move(insn));
   }
-  return out;
+  return view.decoded.emplace(std::move(key), std::move(out)).first->second;
 }
 
 }  // namespace sample_test

@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace sample_test {
@@ -63,6 +64,10 @@ struct FileView {
   std::vector<std::string> comment;            // .comment strings
   std::vector<std::string> needed_versions;    // "libc.so.6 GLIBC_2.7"
   std::string raw;                             // the whole file
+  // objdump's decode of each range `disassemble` was asked for, by symbol
+  // file and range: checks that run many times over one reading run objdump
+  // once per range.
+  mutable std::map<std::tuple<std::string, uint64_t, uint64_t>, std::vector<Instruction>> decoded;
 };
 
 // Throws std::runtime_error when a file cannot be read or a tool fails.
@@ -73,7 +78,8 @@ FileView read_file_view(const std::string& path, const std::optional<std::string
 std::optional<std::string> bytes_at(const FileView& view, uint64_t address, uint64_t size,
                                     std::string* section = nullptr);
 
-// The instructions objdump decodes in [start, end) of the symbol file.
+// The instructions objdump decodes in [start, end) of the symbol file; a
+// range decoded before is taken from `view.decoded`.
 std::vector<Instruction> disassemble(const FileView& view, uint64_t start, uint64_t end);
 
 }  // namespace sample_test
