@@ -128,12 +128,10 @@ std::string read_all(const std::string& path) {
 
 }  // namespace
 
-FileView read_file_view(const std::string& path, const std::optional<std::string>& twin) {
-  FileView view;
+ElfView read_elf_view(const std::string& path, const std::optional<std::string>& twin) {
+  ElfView view;
   view.path = path;
   view.symbol_path = twin.value_or(path);
-  view.raw = read_all(path);
-  view.sha256 = tool_output({SHA256SUM, path}).substr(0, 64);
 
   ElfFile file(path);
   Elf* elf = file.get();
@@ -170,14 +168,21 @@ FileView read_file_view(const std::string& path, const std::optional<std::string
     auto [it, added] = view.symbols.emplace(name, entry);
     if (!added && entry.bind == STB_GLOBAL) it->second = entry;
   });
+  return view;
+}
 
+FileView read_file_view(const std::string& path, const std::optional<std::string>& twin) {
+  FileView view;
+  view.raw = read_all(path);
+  view.sha256 = tool_output({SHA256SUM, path}).substr(0, 64);
+  static_cast<ElfView&>(view) = read_elf_view(path, twin);
   view.fdes = read_fdes(path);
   view.comment = read_comment(path);
   if (view.has_interpreter) view.needed_versions = read_needed_versions(path);
   return view;
 }
 
-std::optional<std::string> bytes_at(const FileView& view, uint64_t address, uint64_t size, std::string* section) {
+std::optional<std::string> bytes_at(const ElfView& view, uint64_t address, uint64_t size, std::string* section) {
   for (const auto& s : view.sections) {
     if (address < s.address || address - s.address > s.bytes.size() || s.bytes.size() - (address - s.address) < size)
       continue;
@@ -187,7 +192,7 @@ std::optional<std::string> bytes_at(const FileView& view, uint64_t address, uint
   return std::nullopt;
 }
 
-std::vector<Instruction> disassemble(const FileView& view, uint64_t start, uint64_t end) {
+std::vector<Instruction> disassemble(const ElfView& view, uint64_t start, uint64_t end) {
   auto hex = [](uint64_t value) {
     std::ostringstream out;
     out << "0x" << std::hex << value;
