@@ -3,7 +3,6 @@
 #include <elfutils/libdw.h>
 
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace sample_test {
@@ -17,8 +16,16 @@ namespace {
 }  // namespace
 
 ElfImage::ElfImage(const std::string& path) : path_(path) {
-  std::ifstream in(path, std::ios::binary);
-  original_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // One read of the whole file: copying it through stream iterators byte by
+  // byte took most of the time of tests that make many images.
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+  if (size > 0) {
+    original_.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(original_.data()), size);
+    original_.resize(static_cast<size_t>(in.gcount()));
+  }
   if (original_.empty()) fail(path, "cannot be read");
   bytes_ = original_;
   elf_version(EV_CURRENT);

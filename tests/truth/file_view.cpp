@@ -80,6 +80,9 @@ std::vector<PcRange> read_fdes(const std::string& path) {
   static const std::regex fde(R"(\bFDE\b.*\bpc=([0-9a-f]+)\.\.([0-9a-f]+))");
   std::vector<PcRange> out;
   for (const auto& line : split_lines(tool_output({READELF, "--debug-dump=frames", path}))) {
+    // A static file's dump has tens of thousands of lines and std::regex is
+    // slow; only a line that holds "FDE" can match.
+    if (line.find("FDE") == std::string::npos) continue;
     std::smatch m;
     if (std::regex_search(line, m, fde))
       out.push_back({std::stoull(m[1], nullptr, 16), std::stoull(m[2], nullptr, 16)});
@@ -125,12 +128,10 @@ std::string read_all(const std::string& path) {
 
 }  // namespace
 
-FileView read_file_view(const std::string& path, const std::optional<std::string>& twin) {
-  FileView view;
+ElfView read_elf_view(const std::string& path, const std::optional<std::string>& twin) {
+  ElfView view;
   view.path = path;
   view.symbol_path = twin.value_or(path);
-  view.raw = read_all(path);
-  view.sha256 = tool_output({SHA256SUM, path}).substr(0, 64);
 
   ElfFile file(path);
   Elf* elf = file.get();
@@ -167,14 +168,21 @@ FileView read_file_view(const std::string& path, const std::optional<std::string
     auto [it, added] = view.symbols.emplace(name, entry);
     if (!added && entry.bind == STB_GLOBAL) it->second = entry;
   });
+  return view;
+}
 
+FileView read_file_view(const std::string& path, const std::optional<std::string>& twin) {
+  FileView view;
+  view.raw = read_all(path);
+  view.sha256 = tool_output({SHA256SUM, path}).substr(0, 64);
+  static_cast<ElfView&>(view) = read_elf_view(path, twin);
   view.fdes = read_fdes(path);
   view.comment = read_comment(path);
   if (view.has_interpreter) view.needed_versions = read_needed_versions(path);
   return view;
 }
 
-std::optional<std::string> bytes_at(const FileView& view, uint64_t address, uint64_t size, std::string* section) {
+std::optional<std::string> bytes_at(const ElfView& view, uint64_t address, uint64_t size, std::string* section) {
   for (const auto& s : view.sections) {
     if (address < s.address || address - s.address > s.bytes.size() || s.bytes.size() - (address - s.address) < size)
       continue;
@@ -184,7 +192,7 @@ std::optional<std::string> bytes_at(const FileView& view, uint64_t address, uint
   return std::nullopt;
 }
 
-std::vector<Instruction> disassemble(const FileView& view, uint64_t start, uint64_t end) {
+std::vector<Instruction> disassemble(const ElfView& view, uint64_t start, uint64_t end) {
   auto hex = [](uint64_t value) {
     std::ostringstream out;
     out << "0x" << std::hex << value;
@@ -194,8 +202,10 @@ std::vector<Instruction> disassemble(const FileView& view, uint64_t start, uint6
   static const std::regex line_form(R"(^\s*([0-9a-f]+):\t(.*)$)");
   static const std::regex direct(R"(^([0-9a-f]+) <([^>]+)>$)");
   static const std::regex blanks(R"(\s+)");
+  auto key = std::make_tuple(view.symbol_path, start, end);
+  if (auto known = view.decoded.find(key); known != view.decoded.end()) return known->second;
   std::vector<Instruction> out;
-    const std::vector<std::string> command = {OBJDUMP, "-d", "-w", "--no-show-raw-insn", "--start-address=" + hex(start),
+  const std::vector<std::string> command = {OBJDUMP, "-d", "-w", "--no-show-raw-insn", "--start-address=" + hex(start),
                                             "--stop-address=" + hex(end), view.symbol_path};
   for (const auto& line : split_lines(tool_output(command))) {
     std::smatch m;
@@ -215,7 +225,7 @@ std::vector<Instruction> disassemble(const FileView& view, uint64_t start, uint6
     }
     out.push_back(std::move(insn));
   }
-  return out;
+  return view.decoded.emplace(std::move(key), std::move(out)).first->second;
 }
 
 }  // namespace sample_test

@@ -1,7 +1,8 @@
 // An independent reading of a deliverable, made without the groundtruth
-// reader: symbols, section bytes and imports through libelf; call-frame
-// entries, .comment and needed versions from readelf; instructions from
-// objdump. Tests compare manifests against it.
+// reader: symbols, section bytes and imports through libelf (an ElfView);
+// with them the hash from sha256sum and call-frame entries, .comment and
+// needed versions from readelf (a FileView); instructions from objdump.
+// Tests compare manifests against it.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace sample_test {
@@ -48,10 +50,11 @@ struct Instruction {
   std::string target_label;        // objdump's <label> for it, e.g. "exit@plt", "main+0x12"
 };
 
-struct FileView {
+// What libelf reads of a file, and of the file its symbols come from: all
+// that symbols, bytes and disassembly need, without running a tool.
+struct ElfView {
   std::string path;
   std::string symbol_path;  // the file the symbols come from: itself, or its twin
-  std::string sha256;       // from sha256sum
   unsigned elf_class = 0;   // ELFCLASS32 / ELFCLASS64
   unsigned machine = 0;     // EM_386 / EM_X86_64
   bool has_interpreter = false;
@@ -59,21 +62,32 @@ struct FileView {
   std::map<std::string, SymbolEntry> symbols;  // global and local symbols of symbol_path, by name
   std::vector<Section> sections;              // allocated sections of the file itself
   std::vector<std::string> undefined_dynamic;  // undefined dynamic symbols that are not weak
+  // objdump's decode of each range `disassemble` was asked for, by symbol
+  // file and range: checks that run many times over one reading run objdump
+  // once per range.
+  mutable std::map<std::tuple<std::string, uint64_t, uint64_t>, std::vector<Instruction>> decoded;
+};
+
+// The libelf reading and what readelf and sha256sum print of the file.
+struct FileView : ElfView {
+  std::string sha256;                          // from sha256sum
   std::vector<PcRange> fdes;                   // call-frame entries' pc ranges
   std::vector<std::string> comment;            // .comment strings
   std::vector<std::string> needed_versions;    // "libc.so.6 GLIBC_2.7"
   std::string raw;                             // the whole file
 };
 
-// Throws std::runtime_error when a file cannot be read or a tool fails.
+// Both throw std::runtime_error when a file cannot be read or a tool fails.
+ElfView read_elf_view(const std::string& path, const std::optional<std::string>& twin);
 FileView read_file_view(const std::string& path, const std::optional<std::string>& twin);
 
 // `size` bytes of the file's allocated contents at `address`, with the
 // section's name; nullopt when they are not all in one section.
-std::optional<std::string> bytes_at(const FileView& view, uint64_t address, uint64_t size,
+std::optional<std::string> bytes_at(const ElfView& view, uint64_t address, uint64_t size,
                                     std::string* section = nullptr);
 
-// The instructions objdump decodes in [start, end) of the symbol file.
-std::vector<Instruction> disassemble(const FileView& view, uint64_t start, uint64_t end);
+// The instructions objdump decodes in [start, end) of the symbol file; a
+// range decoded before is taken from `view.decoded`.
+std::vector<Instruction> disassemble(const ElfView& view, uint64_t start, uint64_t end);
 
 }  // namespace sample_test

@@ -22,11 +22,14 @@ namespace {
 
 using nlohmann::json;
 
+// Each test runs in a process of its own: it reads only what it uses, the
+// manifest and libelf's view always, objdump's decode when it asks for it.
 struct CodeReading {
   json manifest;
-  FileView view;
-  std::map<uint64_t, std::vector<Instruction>> code;  // objdump's decode, by function start
+  ElfView view;
 };
+
+bool is_reduced_variant(const ElfView& view) { return !view.symbols.contains("VariableNumberArgs"); }
 
 const CodeReading& code_reading(const Deliverable& d) {
   static std::map<std::string, CodeReading> cache;
@@ -36,26 +39,35 @@ const CodeReading& code_reading(const Deliverable& d) {
   for (const std::string& a : file_arguments(d)) argv.push_back(a);
   ProcessRun r = run_process(argv);
   if (r.exit_status != 0) throw std::runtime_error("describe failed for " + d.name);
-  CodeReading reading{json::parse(r.out), read_file_view(d.path, d.twin), {}};
-  for (const auto& p : program_functions(!reading.view.symbols.contains("VariableNumberArgs"))) {
-    const SymbolEntry& s = reading.view.symbols.at(p.name);
-    reading.code[s.value] = disassemble(reading.view, s.value, s.value + s.size);
+  return cache.emplace(d.name, CodeReading{json::parse(r.out), read_elf_view(d.path, d.twin)}).first->second;
+}
+
+// objdump's decode of each program function, by function start.
+using FunctionCode = std::map<uint64_t, std::vector<Instruction>>;
+const FunctionCode& function_code(const Deliverable& d) {
+  static std::map<std::string, FunctionCode> cache;
+  auto it = cache.find(d.name);
+  if (it != cache.end()) return it->second;
+  const ElfView& view = code_reading(d).view;
+  FunctionCode code;
+  for (const auto& p : program_functions(is_reduced_variant(view))) {
+    const SymbolEntry& s = view.symbols.at(p.name);
+    code[s.value] = disassemble(view, s.value, s.value + s.size);
   }
-  return cache.emplace(d.name, std::move(reading)).first->second;
+  return cache.emplace(d.name, std::move(code)).first->second;
 }
 
 class CodeFields : public testing::TestWithParam<Deliverable> {
  protected:
   const CodeReading& r() { return code_reading(GetParam()); }
+  const FunctionCode& objdump_code() { return function_code(GetParam()); }
   const SymbolEntry& symbol(const std::string& name) { return r().view.symbols.at(name); }
-  std::vector<ProgramFunction> functions() {
-    return program_functions(!r().view.symbols.contains("VariableNumberArgs"));
-  }
+  std::vector<ProgramFunction> functions() { return program_functions(is_reduced_variant(r().view)); }
 };
 
 TEST_P(CodeFields, InstructionsAreObjdumpsDecodeOfEachFunction) {
   std::vector<uint64_t> expected, listed;
-  for (const auto& [start, code] : r().code)
+  for (const auto& [start, code] : objdump_code())
     for (const auto& in : code) expected.push_back(in.at);
   for (const auto& in : r().manifest.at("instructions")) {
     listed.push_back(in.at("at"));
@@ -91,8 +103,8 @@ TEST_P(CodeFields, BlocksTileEachFunctionAndStartAtEveryTarget) {
     for (size_t i = 0; i + 1 < pieces.size(); ++i) EXPECT_EQ(pieces[i].second, pieces[i + 1].first);
     // Every branch target inside the function, as objdump reads it, starts a block.
     std::set<uint64_t> instruction_starts;
-    for (const auto& in : r().code.at(s.value)) instruction_starts.insert(in.at);
-    for (const auto& in : r().code.at(s.value)) {
+    for (const auto& in : objdump_code().at(s.value)) instruction_starts.insert(in.at);
+    for (const auto& in : objdump_code().at(s.value)) {
       bool branch = in.mnemonic.starts_with("j");
       if (branch && in.target && *in.target >= s.value && *in.target < s.value + s.size)
         EXPECT_TRUE(starts.contains(*in.target)) << in.mnemonic << " at " << hex(in.at) << " to " << hex(*in.target);
@@ -117,7 +129,7 @@ TEST_P(CodeFields, BlocksTileEachFunctionAndStartAtEveryTarget) {
 // The last instruction of each block, as objdump reads it, agrees with its successors.
 TEST_P(CodeFields, SuccessorsFollowTheLastInstruction) {
   std::map<uint64_t, Instruction> at;
-  for (const auto& [start, code] : r().code)
+  for (const auto& [start, code] : objdump_code())
     for (const auto& in : code) at[in.at] = in;
   std::set<std::string> kinds;
   for (const auto& b : r().manifest.at("blocks")) {
@@ -185,7 +197,7 @@ TEST_P(CodeFields, BoundCheckIsTheCompareBeforeTheDispatch) {
   const json& t = r().manifest.at("jump_tables")[0];
   const json& check = t.at("bound_check");
   ASSERT_TRUE(check.is_object());
-  const auto& code = r().code.at(symbol("SwitchStatement").value);
+  const auto& code = objdump_code().at(symbol("SwitchStatement").value);
   auto cmp = std::find_if(code.begin(), code.end(), [&](const Instruction& in) { return in.at == check.at("at"); });
   ASSERT_NE(cmp, code.end());
   EXPECT_EQ(cmp->mnemonic, "cmp");
@@ -200,9 +212,9 @@ TEST_P(CodeFields, BoundCheckIsTheCompareBeforeTheDispatch) {
 // three the program calls (a static C library names printf also _IO_printf).
 TEST_P(CodeFields, LibraryCallsAreObjdumpsCallsOutOfTheProgram) {
   std::set<std::pair<uint64_t, uint64_t>> expected, listed;
-  for (const auto& [start, code] : r().code)
+  for (const auto& [start, code] : objdump_code())
     for (const auto& in : code)
-      if (in.mnemonic == "call" && in.target && !r().code.contains(*in.target)) expected.emplace(in.at, *in.target);
+      if (in.mnemonic == "call" && in.target && !objdump_code().contains(*in.target)) expected.emplace(in.at, *in.target);
   std::set<std::string> callees;
   for (const auto& c : r().manifest.at("library_calls")) {
     listed.emplace(c.at("at"), c.at("target"));

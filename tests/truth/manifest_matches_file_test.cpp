@@ -60,8 +60,8 @@ class StrippedDeliverable : public testing::TestWithParam<Deliverable> {};
 // The twin is only ground truth for the stripped file if their code and data are the same.
 TEST_P(StrippedDeliverable, HoldsItsTwinsSections) {
   const Deliverable& d = GetParam();
-  FileView file = read_file_view(d.path, std::nullopt);
-  FileView twin = read_file_view(*d.twin, std::nullopt);
+  ElfView file = read_elf_view(d.path, std::nullopt);
+  ElfView twin = read_elf_view(*d.twin, std::nullopt);
   EXPECT_FALSE(file.has_symbol_table);
   EXPECT_TRUE(twin.has_symbol_table);
   ASSERT_EQ(file.sections.size(), twin.sections.size());

@@ -18,7 +18,7 @@
 namespace sample_test {
 namespace {
 
-bool is_reduced(const FileView& view) { return !view.symbols.contains("VariableNumberArgs"); }
+bool is_reduced(const ElfView& view) { return !view.symbols.contains("VariableNumberArgs"); }
 
 struct ListedStart {
   std::string name;
@@ -26,7 +26,7 @@ struct ListedStart {
 };
 
 // The program's functions as the symbol table gives them.
-std::vector<ListedStart> symbol_starts(const FileView& view) {
+std::vector<ListedStart> symbol_starts(const ElfView& view) {
   std::vector<ListedStart> out;
   for (const auto& p : program_functions(is_reduced(view))) {
     const SymbolEntry& s = view.symbols.at(p.name);
@@ -57,8 +57,8 @@ void expect_lines(const std::string& report, const std::vector<std::string>& lin
 
 class Verbs : public testing::TestWithParam<Deliverable> {
  protected:
-  void SetUp() override { view_ = read_file_view(GetParam().path, GetParam().twin); }
-  FileView view_;
+  void SetUp() override { view_ = read_elf_view(GetParam().path, GetParam().twin); }
+  ElfView view_;
 };
 
 TEST_P(Verbs, ScoreOfTheSymbolStartsIsPerfect) {
@@ -176,7 +176,7 @@ TEST(VerbUsage, HelpOnEveryVerb) {
 // Bare numbers that find more read as hex are hex without 0x: a warning says so.
 TEST(ScoreList, WarnsOfBareHex) {
   const Deliverable& d = i386_deliverable();
-  FileView view = read_file_view(d.path, d.twin);
+  ElfView view = read_elf_view(d.path, d.twin);
   // Starts whose hex digits are all decimal digits read as decimal numbers too.
   std::string bare;
   for (const auto& s : symbol_starts(view))

@@ -31,13 +31,17 @@ bool parse_address(std::string_view text, bool hex, uint64_t& value) {
 template <typename F>
 void for_each_line(std::string_view text, F each) {
   std::size_t number = 0;
-  while (!text.empty()) {
+  // Lines are short, and a list may be millions of them (or of blank lines):
+  // a plain scan costs less than a library search per line.
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at != end) {
     ++number;
-    std::size_t newline = text.find('\n');
-    std::string_view line = text.substr(0, newline);
-    each(number, line);
-    if (newline == std::string_view::npos) break;
-    text.remove_prefix(newline + 1);
+    const char* newline = at;
+    while (newline != end && *newline != '\n') ++newline;
+    each(number, std::string_view(at, static_cast<std::size_t>(newline - at)));
+    if (newline == end) break;
+    at = newline + 1;
   }
 }
 
