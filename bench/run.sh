@@ -50,6 +50,7 @@ bench_endless_chain() {
   echo "== Endless chain, input \"0 0\": lines per second from line 10^3 to 10^6, and as a fraction"
   echo "   of the printf loop's (medians over 7 rounds that alternate program and loop)"
   local processor loop files
+  cmake --build "$build" --target printf_loop printf_loop_i386 chain_rate >/dev/null
   for processor in i386 x86_64; do
     loop=$build/bench/printf_loop
     [ "$processor" = i386 ] && loop=$build/bench/printf_loop_i386
