@@ -3,7 +3,8 @@
 # way the build looks for it (commands on PATH, pkg-config modules, headers,
 # CMake packages, a trivial program that links), whatever installed it.
 # Groups: deliverables, tool (what ./build.sh needs), tests (what ./test.sh
-# needs besides), fuzz (what fuzz/fuzz.sh needs besides). When something is
+# needs besides), fuzz (clang with its sanitizer and libFuzzer runtimes, for
+# the replay in ./test.sh and for fuzz/fuzz.sh). When something is
 # missing and we are root on a system with apt-get, the Debian packages that
 # provide it are installed; otherwise one message says what is missing for
 # which group, and it fails.
