@@ -25,7 +25,7 @@ elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
 clean_build_and_test() {
   local label=$1 t0 t1 t2 suite=passed
   shift
-  rm -rf "$build" "$build-sanitize" "$build-fuzz" "$dist"
+  rm -rf "$build" "$build-sanitize" "$build-replay" "$build-fuzz" "$dist"
   t0=$(now)
   (cd "$repo" && BUILD_DIR=$build DIST_DIR=$dist "$@" ./build.sh) >"$work/build.log" 2>&1 ||
     { tail -30 "$work/build.log"; echo "build failed" >&2; exit 1; }
