@@ -163,7 +163,8 @@ ElfView read_elf_view(const std::string& path, const std::optional<std::string>&
 
   ElfFile symbols(view.symbol_path);
   for_each_symbol(symbols.get(), SHT_SYMTAB, [&](const std::string& name, const GElf_Sym& sym) {
-    SymbolEntry entry{sym.st_value, sym.st_size, GELF_ST_TYPE(sym.st_info), GELF_ST_BIND(sym.st_info)};
+    SymbolEntry entry{sym.st_value, sym.st_size, static_cast<unsigned>(GELF_ST_TYPE(sym.st_info)),
+                      static_cast<unsigned>(GELF_ST_BIND(sym.st_info))};
     // A global wins over a local of the same name.
     auto [it, added] = view.symbols.emplace(name, entry);
     if (!added && entry.bind == STB_GLOBAL) it->second = entry;
