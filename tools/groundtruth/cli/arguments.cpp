@@ -79,12 +79,7 @@ std::string file_name_of(const std::string& path) { return std::filesystem::path
 
 std::optional<Facts> read_facts_or_report(const std::string& verb, const VerbArguments& args) {
   try {
-    Facts facts = read_facts(args.file, args.twin);
-    if (args.deliverable) {
-      facts.expected = deliverable_named(*args.deliverable);
-      facts.expected_by = "--deliverable";
-    }
-    return facts;
+    return read_facts(args.file, args.twin, args.deliverable);
   } catch (const FileError& e) {
     std::cerr << "groundtruth " << verb << ": " << e.what() << "\n";
     return std::nullopt;

@@ -217,15 +217,22 @@ void read_transfers(const Located& located, Facts& f) {
 
 }  // namespace
 
-Facts read_facts(const std::string& path, const std::optional<std::string>& twin_path) {
+Facts read_facts(const std::string& path, const std::optional<std::string>& twin_path,
+                 const std::optional<std::string>& deliverable) {
   ElfFile file(path);
   std::unique_ptr<ElfFile> twin;
   if (twin_path) twin = std::make_unique<ElfFile>(*twin_path);
 
   Facts f;
   f.file = read_structure(file);
-  f.expected = deliverable_named(std::filesystem::path(path).filename().string());
-  if (f.expected) f.expected_by = "file name";
+  if (deliverable) {
+    f.expected = deliverable_named(*deliverable);
+    if (!f.expected) throw FileError(path, "no deliverable is named '" + *deliverable + "'");
+    f.expected_by = "--deliverable";
+  } else {
+    f.expected = deliverable_named(std::filesystem::path(path).filename().string());
+    if (f.expected) f.expected_by = "file name";
+  }
   read_program_symbols(file, f);
   const Arch arch = f.file.arch;
 

@@ -1,5 +1,7 @@
 // Reads one deliverable (and, for a stripped one, its unstripped twin) and
-// derives every fact the verbs show. Throws FileError when a file cannot be
+// derives every fact the verbs show. The deliverable the file must be is the
+// one named by `deliverable` (the command line's --deliverable), else the one
+// the file's name names, else none. Throws FileError when a file cannot be
 // read as an executable.
 #pragma once
 
@@ -11,6 +13,7 @@
 
 namespace groundtruth {
 
-Facts read_facts(const std::string& path, const std::optional<std::string>& twin);
+Facts read_facts(const std::string& path, const std::optional<std::string>& twin,
+                 const std::optional<std::string>& deliverable = std::nullopt);
 
 }  // namespace groundtruth
