@@ -7,21 +7,35 @@
 
 #include "code_queries.h"
 #include "program.h"
+#include "promises.h"
 #include "properties.h"
 
 namespace groundtruth {
 
 namespace {
 
-using Pair = std::pair<std::string, std::string>;
+using Pair = std::pair<SampleFunction, SampleFunction>;
 
-std::string arrow(const Pair& p) { return p.first + "->" + p.second; }
+std::string arrow(const Pair& p) { return name_of(p.first) + "->" + name_of(p.second); }
+
+// The caller and callee of a transfer between two named program functions.
+std::optional<Pair> pair_of(const Facts& f, const Transfer& t) {
+  if (!t.to) return std::nullopt;
+  const auto& from = f.function(t.from).sample;
+  const auto& to = f.function(*t.to).sample;
+  if (!from || !to) return std::nullopt;
+  return Pair{*from, *to};
+}
+
+bool between_functions(const Transfer& t) {
+  return t.kind == TransferKind::call || t.kind == TransferKind::tail_jump || t.kind == TransferKind::noreturn_call;
+}
 
 std::map<Pair, int> count_transfers(const Facts& f, bool jumps) {
   std::map<Pair, int> out;
-  for (const auto& t : f.transfers) {
-    if (t.kind == TransferKind::exit_call) continue;
-    if ((t.kind == TransferKind::tail_jump) == jumps) ++out[{t.from, t.to}];
+  for (const auto& t : f.transfers()) {
+    if (!between_functions(t) || (t.kind == TransferKind::tail_jump) != jumps) continue;
+    if (auto p = pair_of(f, t)) ++out[*p];
   }
   return out;
 }
@@ -30,9 +44,9 @@ std::map<Pair, int> count_transfers(const Facts& f, bool jumps) {
 // call site inside one function, so sites are not counted.
 std::set<Pair> reached_pairs(const Facts& f) {
   std::set<Pair> out;
-  for (const auto& t : f.transfers) {
-    if (t.kind != TransferKind::exit_call) out.insert({t.from, t.to});
-  }
+  for (const auto& t : f.transfers())
+    if (between_functions(t))
+      if (auto p = pair_of(f, t)) out.insert(*p);
   return out;
 }
 
@@ -43,27 +57,31 @@ std::set<Pair> pairs(const std::vector<ExpectedTransfer>& list) {
 }
 
 // Differences between what the file shows and what the source makes.
-std::vector<std::string> compare_pairs(const std::set<Pair>& found, const std::set<Pair>& want,
-                                       const std::string& what) {
+template <typename T>
+std::vector<std::string> compare_sets(const std::set<T>& found, const std::set<T>& want, const std::string& what,
+                                      std::string (*show)(const T&)) {
   std::vector<std::string> out;
-  for (const auto& p : want) {
-    if (!found.count(p)) out.push_back("no " + what + " " + arrow(p));
-  }
-  for (const auto& p : found) {
-    if (!want.count(p)) out.push_back("unexpected " + what + " " + arrow(p));
-  }
+  for (const auto& p : want)
+    if (!found.count(p)) out.push_back("no " + what + " " + show(p));
+  for (const auto& p : found)
+    if (!want.count(p)) out.push_back("unexpected " + what + " " + show(p));
   return out;
 }
 
 bool refers_to(const Facts& f, const Instruction& in, uint64_t address) {
   for (const auto& op : in.ops) {
-    if (op.kind == Operand::Kind::mem && op.base == Reg::none && f.file.address(op.disp) == address) return true;
-    if (op.kind == Operand::Kind::imm && !in.target && f.file.address(op.imm) == address) return true;
+    if (op.kind == Operand::Kind::mem && op.base == Reg::none && f.file().address(op.disp) == address) return true;
+    if (op.kind == Operand::Kind::imm && !in.target && f.file().address(op.imm) == address) return true;
   }
   return false;
 }
 
-std::optional<size_t> index_at(const Function& fn, uint64_t at) { return instruction_index(fn, at); }
+// The instruction a transfer of the model's is made by; the model's
+// transfers come from its functions' code, so there is always one.
+const Instruction& instruction_of(const Facts& f, const Transfer& t) {
+  const Function& from = f.function(t.from);
+  return from.code.at(from.instruction_at(t.at).value());
+}
 
 }  // namespace
 
@@ -72,18 +90,18 @@ std::optional<size_t> index_at(const Function& fn, uint64_t at) { return instruc
 // also calls TailCallee on its other branch). The reduced variant promises no
 // tail jumps, but only TailCaller's call in tail position may be one.
 CheckResult check_tail_calls(const Facts& f) {
-  if (!functions_named(f)) return names_unknown(f);
+  if (!f.named()) return names_unknown(f);
   auto jumps = count_transfers(f, true);
   std::vector<std::string> problems;
   std::vector<std::string> shown;
   for (const auto& [pair, n] : jumps) shown.push_back(arrow(pair));
-  if (f.reduced) {
+  if (f.reduced()) {
+    const Pair allowed{kReducedOptionalTailJump.from, kReducedOptionalTailJump.to};
     for (const auto& [pair, n] : jumps) {
-      if (pair != Pair{"TailCaller", "TailCallee"}) problems.push_back("jump " + arrow(pair));
+      if (pair != allowed) problems.push_back("jump " + arrow(pair));
     }
   } else {
-    std::set<Pair> want;
-    for (const auto& e : expected_tail_jumps()) want.insert({e.from, e.to});
+    std::set<Pair> want = pairs(expected_tail_jumps());
     for (const auto& p : want) {
       if (!jumps.count(p)) problems.push_back(arrow(p) + " is not a jump");
     }
@@ -91,18 +109,21 @@ CheckResult check_tail_calls(const Facts& f) {
       if (!want.count(pair)) problems.push_back(arrow(pair) + " is a jump, expected a call");
     }
     auto calls = count_transfers(f, false);
-    if (!calls.count({"TailCaller", "TailCallee"})) problems.push_back("TailCaller->TailCallee has no call");
-    if (!calls.count({"main", "DataInText"})) problems.push_back("main->DataInText is no call");
+    // TailCaller's other branch calls TailCallee; main's last call is no jump either.
+    for (Pair p : {Pair{SampleFunction::TailCaller, SampleFunction::TailCallee},
+                   Pair{SampleFunction::main, SampleFunction::DataInText}}) {
+      if (!calls.count(p)) problems.push_back(arrow(p) + " has no call");
+    }
   }
-  for (const auto& t : f.transfers) {
-    if (t.kind == TransferKind::exit_call && t.by_jump) problems.push_back(t.from + " jumps to exit");
+  for (const auto& t : f.transfers()) {
+    const Function& from = f.function(t.from);
+    if (t.kind == TransferKind::exit_call && t.by_jump) problems.push_back(from.label() + " jumps to exit");
     // A tail jump leaves the stack as the function found it, so a chain of
     // them runs in constant stack.
     if (t.kind != TransferKind::tail_jump) continue;
-    const Function* from = find_function(f, t.from);
-    auto depth = stack_depth(*from, *index_at(*from, t.at), f.file.arch);
+    auto depth = stack_depth(from, from.instruction_at(t.at).value(), f.file().arch);
     if (depth != 0) {
-      problems.push_back(arrow({t.from, t.to}) + " at " + hex(t.at) + " jumps with " +
+      problems.push_back(from.label() + "->" + f.target_label(t) + " at " + hex(t.at) + " jumps with " +
                          (depth ? std::to_string(*depth) + " bytes" : std::string("an unknown amount")) +
                          " of its frame still on the stack");
     }
@@ -118,45 +139,48 @@ CheckResult check_tail_calls(const Facts& f) {
 // The drivers' two conditional calls go on to the next test (the comparison
 // with 100) and to the call of DataInText.
 CheckResult check_nonret_calls(const Facts& f) {
-  if (!functions_named(f)) return names_unknown(f);
+  if (!f.named()) return names_unknown(f);
   std::vector<std::string> problems;
   int calls = 0;
-  for (const auto& t : f.transfers) {
-    if (t.kind == TransferKind::tail_jump && defined_in_nonret_source(t.to)) {
-      problems.push_back(t.from + " jumps to " + t.to + " at " + hex(t.at));
+  for (const auto& t : f.transfers()) {
+    const Function& caller = f.function(t.from);
+    const Function* callee = t.to ? &f.function(*t.to) : nullptr;
+    bool to_nonret = callee != nullptr && callee->sample && never_returns(*callee->sample);
+    if (t.kind == TransferKind::tail_jump && to_nonret) {
+      problems.push_back(caller.label() + " jumps to " + callee->label() + " at " + hex(t.at));
     }
     if (t.kind != TransferKind::noreturn_call) continue;
     ++calls;
-    const Function* from = find_function(f, t.from);
-    size_t i = *index_at(*from, t.at);
-    uint64_t after = from->code[i].next();
+    const Function* from = &caller;
+    uint64_t after = instruction_of(f, t).next();
     if (only_fill_until_end(*from, after)) {
-      problems.push_back("nothing of " + t.from + " follows its call of " + t.to + " at " + hex(t.at));
+      problems.push_back("nothing of " + caller.label() + " follows its call of " + callee->label() + " at " + hex(t.at));
       continue;
     }
-    if (t.from != "main") {
+    if (!caller.is(SampleFunction::main)) {
       // Outside main the code after the call is the caller's continuation
       // of that call alone: were it another branch's target as well, the
       // call could be a call of a function that returns.
-      if (is_jump_target(f, after)) {
-        problems.push_back("the code after " + t.from + "'s call of " + t.to + " at " + hex(t.at) +
+      if (f.is_jump_target(after)) {
+        problems.push_back("the code after " + caller.label() + "'s call of " + callee->label() + " at " + hex(t.at) +
                            " is also a jump target");
       }
       continue;
     }
     PathStep next = follow_path(*from, after);
-    if (t.to == "NonReturnCallTestEasy") {
+    if (callee->is(SampleFunction::NonReturnCallTestEasy)) {
+      // `S1 > 100` compiles to a comparison with 100 or with 101.
       bool to_test = next.kind == PathStep::Kind::compare && next.instruction->ops.size() == 2 &&
                      next.instruction->ops[1].kind == Operand::Kind::imm &&
-                     (next.instruction->ops[1].imm == 100 || next.instruction->ops[1].imm == 101);
+                     (next.instruction->ops[1].imm == kHardTestBound || next.instruction->ops[1].imm == kHardTestBound + 1);
       if (!to_test) {
         problems.push_back("after main's call of NonReturnCallTestEasy the code meets " +
                            (next.instruction ? describe(*next.instruction) : std::string("nothing")) +
                            ", not the test against 100");
       }
     }
-    if (t.to == "NonReturnCallTestHard") {
-      const Function* data = find_function(f, "DataInText");
+    if (callee->is(SampleFunction::NonReturnCallTestHard)) {
+      const Function* data = f.function(SampleFunction::DataInText);
       // A call, or the jump that a tail call of DataInText makes (the tail-calls
       // check reports that one).
       bool to_data = (next.kind == PathStep::Kind::call || next.kind == PathStep::Kind::branch) &&
@@ -168,11 +192,11 @@ CheckResult check_nonret_calls(const Facts& f) {
       }
     }
   }
-  for (const char* callee : {"NonReturnCallTestEasy", "NonReturnCallTestHard"}) {
-    bool called = std::any_of(f.transfers.begin(), f.transfers.end(), [&](const Transfer& t) {
-      return t.from == "main" && t.to == callee && t.kind == TransferKind::noreturn_call;
+  for (SampleFunction callee : {SampleFunction::NonReturnCallTestEasy, SampleFunction::NonReturnCallTestHard}) {
+    bool called = std::any_of(f.transfers().begin(), f.transfers().end(), [&](const Transfer& t) {
+      return t.kind == TransferKind::noreturn_call && pair_of(f, t) == Pair{SampleFunction::main, callee};
     });
-    if (!called) problems.push_back(std::string("main does not call ") + callee);
+    if (!called) problems.push_back("main does not call " + name_of(callee));
   }
   if (!problems.empty()) return fail(join(problems, "; "));
   return pass(std::to_string(calls) + " calls of nonret functions, each followed by more of the caller's code, "
@@ -184,49 +208,49 @@ CheckResult check_nonret_calls(const Facts& f) {
 // NonReturnCallTestEasy the exit(0) call comes first and is followed
 // directly by the exit(-1) path.
 CheckResult check_exit_calls(const Facts& f) {
-  if (!functions_named(f)) return names_unknown(f);
+  if (!f.named()) return names_unknown(f);
   std::vector<std::string> problems;
   int calls = 0;
-  for (const auto& t : f.transfers) {
+  for (const auto& t : f.transfers()) {
     if (t.kind != TransferKind::exit_call) continue;
     ++calls;
-    const Function* from = find_function(f, t.from);
-    size_t i = *index_at(*from, t.at);
+    const Function* from = &f.function(t.from);
+    size_t i = from->instruction_at(t.at).value();
     const Instruction& call = from->code[i];
     if (t.by_jump) {
-      problems.push_back(t.from + " jumps to exit at " + hex(t.at));
+      problems.push_back(from->label() + " jumps to exit at " + hex(t.at));
       continue;
     }
     uint64_t after = call.next();
     if (only_fill_until_end(*from, after)) continue;
     uint64_t code = after;
     for (size_t k = i + 1; k < from->code.size() && from->code[k].is_fill; ++k) code = from->code[k].next();
-    if (!is_jump_target(f, code)) {
-      problems.push_back("the call of exit at " + hex(t.at) + " in " + t.from + " is followed by " +
+    if (!f.is_jump_target(code)) {
+      problems.push_back("the call of exit at " + hex(t.at) + " in " + from->label() + " is followed by " +
                          describe(from->code[i + 1]) + ", which only it can reach");
     }
   }
 
-  const Function* easy = find_function(f, "NonReturnCallTestEasy");
+  const Function* easy = f.function(SampleFunction::NonReturnCallTestEasy);
   std::string layout;
   if (easy == nullptr) {
     problems.push_back("no NonReturnCallTestEasy");
   } else {
     std::vector<size_t> exits;
-    for (const auto& t : f.transfers) {
-      if (t.kind == TransferKind::exit_call && t.from == easy->name) exits.push_back(*index_at(*easy, t.at));
+    for (const auto& t : f.transfers()) {
+      if (t.kind == TransferKind::exit_call && t.from == easy->id) exits.push_back(easy->instruction_at(t.at).value());
     }
     if (exits.size() != 2) {
       problems.push_back("NonReturnCallTestEasy calls exit " + std::to_string(exits.size()) + " times");
     } else {
-      auto first = first_argument_constant(*easy, exits[0], f.file.arch);
-      auto second = first_argument_constant(*easy, exits[1], f.file.arch);
+      auto first = first_argument_constant(*easy, exits[0], f.file().arch);
+      auto second = first_argument_constant(*easy, exits[1], f.file().arch);
       bool straight = easy->code[exits[0]].next() == easy->code[exits[0] + 1].address;
       for (size_t k = exits[0] + 1; k < exits[1]; ++k) {
         const Instruction& in = easy->code[k];
         if (in.is_jump || in.is_call || in.is_return || in.is_fill) straight = false;
       }
-      if (first != 0 || second != -1 || !straight) {
+      if (first != kEasyFirstExit || second != kEasySecondExit || !straight) {
         problems.push_back("NonReturnCallTestEasy: first exit(" + (first ? std::to_string(*first) : "?") +
                            ") at " + hex(easy->code[exits[0]].address) + ", then exit(" +
                            (second ? std::to_string(*second) : "?") + ")" +
@@ -247,57 +271,63 @@ CheckResult check_exit_calls(const Facts& f) {
 // the switch's table from outside their function, indirect jumps outside
 // SwitchStatement, and the "name.suffix" symbols of the compiler's clones.
 CheckResult check_no_copied_bodies(const Facts& f) {
-  if (!functions_named(f)) return names_unknown(f);
+  if (!f.named()) return names_unknown(f);
   std::vector<std::string> problems;
-  std::set<Pair> library;
-  for (const auto& o : f.outside_transfers) {
-    if (o.into_program) {
-      problems.push_back(o.from + " " + (o.by_jump ? "jumps" : "calls") + " into the middle of " + o.to + " at " +
-                         hex(o.target));
-    } else {
-      library.insert({o.from, o.to.empty() ? hex(o.target) : o.to});
+  using LibraryPair = std::pair<std::string, std::string>;  // caller, C library function (or its address)
+  std::set<LibraryPair> library;
+  for (const auto& t : f.transfers()) {
+    const Function& from = f.function(t.from);
+    if (t.kind == TransferKind::into_function) {
+      problems.push_back(from.label() + " " + (t.by_jump ? "jumps" : "calls") + " into the middle of " +
+                         f.target_label(t) + " at " + hex(t.target));
+    } else if (t.kind == TransferKind::exit_call || t.kind == TransferKind::library_call) {
+      library.insert({from.label(), f.target_label(t)});
     }
   }
-  auto lib = compare_pairs(library, pairs(expected_library_calls(f.reduced)), "C library call");
+  std::set<LibraryPair> wanted_library;
+  for (const auto& c : expected_library_calls(f.reduced())) wanted_library.insert({name_of(c.from), name_of(c.to)});
+  auto lib = compare_sets<LibraryPair>(library, wanted_library, "C library call",
+                                       [](const LibraryPair& p) { return p.first + "->" + p.second; });
   problems.insert(problems.end(), lib.begin(), lib.end());
   // Calls and tail jumps alike: which of them is a jump is the tail-calls check's business.
-  auto want = pairs(expected_calls(f.reduced));
-  if (!f.reduced) {
+  auto want = pairs(expected_calls(f.reduced()));
+  if (!f.reduced()) {
     auto jumps = pairs(expected_tail_jumps());
     want.insert(jumps.begin(), jumps.end());
   }
-  auto calls = compare_pairs(reached_pairs(f), want, "call or jump");
+  auto calls = compare_sets<Pair>(reached_pairs(f), want, "call or jump", [](const Pair& p) { return arrow(p); });
   problems.insert(problems.end(), calls.begin(), calls.end());
 
+  const Function* sw = f.function(SampleFunction::SwitchStatement);
   const JumpTable* table = nullptr;
-  for (const auto& t : f.jump_tables) {
-    if (t.function == "SwitchStatement") table = &t;
+  for (const auto& t : f.jump_tables()) {
+    if (sw != nullptr && t.function == sw->id) table = &t;
   }
-  for (const auto& fn : f.functions) {
+  for (const auto& fn : f.functions()) {
     for (const auto& in : fn.code) {
-      if (f.number && fn.name != "DataInText" && refers_to(f, in, f.number->address)) {
-        problems.push_back(fn.name + " refers to number at " + hex(in.address));
+      if (f.number() && !fn.is(SampleFunction::DataInText) && refers_to(f, in, f.number()->address)) {
+        problems.push_back(fn.label() + " refers to number at " + hex(in.address));
       }
-      if (table != nullptr && fn.name != "SwitchStatement" && refers_to(f, in, table->address)) {
-        problems.push_back(fn.name + " refers to the switch's table at " + hex(in.address));
+      if (table != nullptr && !fn.is(SampleFunction::SwitchStatement) && refers_to(f, in, table->address)) {
+        problems.push_back(fn.label() + " refers to the switch's table at " + hex(in.address));
       }
-      if (in.is_jump && in.is_indirect && fn.name != "SwitchStatement") {
-        problems.push_back(fn.name + " has an indirect jump at " + hex(in.address));
+      if (in.is_jump && in.is_indirect && !fn.is(SampleFunction::SwitchStatement)) {
+        problems.push_back(fn.label() + " has an indirect jump at " + hex(in.address));
       }
     }
   }
-  if (!f.clone_symbols.empty()) problems.push_back("copies " + join(f.clone_symbols));
+  if (!f.clone_symbols().empty()) problems.push_back("copies " + join(f.clone_symbols()));
   if (!problems.empty()) return fail(join(problems, "; "));
   return pass("every call, jump and table reference where the source makes it; C library calls only from "
               "VariableNumberArgs, TailCallee, TailCallHardCallee (printf), main (scanf), the nonret functions (exit)");
 }
 
 CheckResult check_cmov(const Facts& f) {
-  if (f.functions.empty()) return names_unknown(f);
+  if (f.functions().empty()) return names_unknown(f);
   std::vector<std::string> found;
-  for (const auto& fn : f.functions) {
+  for (const auto& fn : f.functions()) {
     for (const auto& in : fn.code) {
-      if (in.op == Opcode::cmov) found.push_back(in.mnemonic + " in " + fn.name + " at " + hex(in.address));
+      if (in.op == Opcode::cmov) found.push_back(in.mnemonic + " in " + fn.label() + " at " + hex(in.address));
     }
   }
   if (found.empty()) return fail("no conditional move in the program's code");

@@ -2,22 +2,14 @@
 
 namespace groundtruth {
 
-bool functions_named(const Facts& f) {
-  if (!f.naming_problems.empty()) return false;
-  for (const auto& fn : f.functions) {
-    if (!fn.name.empty()) return true;
-  }
-  return false;
-}
-
 CheckResult names_unknown(const Facts& f) {
-  return fail(std::to_string(f.functions.size()) + " functions found by " +
-              (f.located_by.empty() ? std::string("nothing") : f.located_by) + ", not the sample's: " +
-              (f.naming_problems.empty() ? std::string("none named") : join(f.naming_problems, "; ")));
+  return fail(std::to_string(f.functions().size()) + " functions found by " +
+              to_string(f.located_by()) + ", not the sample's: " +
+              (f.naming_problems().empty() ? std::string("none named") : join(f.naming_problems(), "; ")));
 }
 
 const SectionInfo* active_text(const Facts& f) {
-  for (const auto& s : f.file.sections) {
+  for (const auto& s : f.file().sections) {
     if (s.name == ".text") return s.kind == SectionKind::progbits && s.alloc && s.exec ? &s : nullptr;
   }
   return nullptr;

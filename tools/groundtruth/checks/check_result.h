@@ -17,9 +17,9 @@ struct CheckResult {
 inline CheckResult pass(std::string found) { return {true, std::move(found)}; }
 inline CheckResult fail(std::string found) { return {false, std::move(found)}; }
 
-// Whether the facts name the program's functions (a stripped file whose
-// structure does not lead to the sample does not).
-bool functions_named(const Facts& f);
+// The verdict of a property that needs the program's functions named, on a
+// file whose functions are not (a stripped file whose structure does not
+// lead to the sample): what was found, and what the structure lacked.
 CheckResult names_unknown(const Facts& f);
 // The file's .text when it is the active code section: SHT_PROGBITS,
 // allocated and executable. Null otherwise, so that "in .text" never

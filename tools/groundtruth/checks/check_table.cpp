@@ -8,10 +8,10 @@ namespace groundtruth {
 namespace {
 
 bool all(const Facts&) { return true; }
-bool full(const Facts& f) { return !f.reduced; }
-bool reduced(const Facts& f) { return f.reduced; }
-bool dynamic(const Facts& f) { return f.file.linking == Linking::dynamic_linked; }
-bool i386(const Facts& f) { return f.file.arch == Arch::i386; }
+bool full(const Facts& f) { return !f.reduced(); }
+bool reduced(const Facts& f) { return f.reduced(); }
+bool dynamic(const Facts& f) { return f.file().linking == Linking::dynamic_linked; }
+bool i386(const Facts& f) { return f.file().arch == Arch::i386; }
 
 }  // namespace
 

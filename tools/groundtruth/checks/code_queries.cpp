@@ -26,23 +26,13 @@ bool stores_to_stack_slot(const Instruction& in, int64_t offset) {
 
 }  // namespace
 
-const Function* find_function(const Facts& f, const std::string& name) {
-  for (const auto& fn : f.functions) {
-    if (fn.name == name) return &fn;
-  }
-  return nullptr;
-}
-
-std::optional<size_t> instruction_index(const Function& fn, uint64_t address) {
-  auto it = std::lower_bound(fn.code.begin(), fn.code.end(), address,
-                             [](const Instruction& in, uint64_t a) { return in.address < a; });
-  if (it == fn.code.end() || it->address != address) return std::nullopt;
-  return static_cast<size_t>(it - fn.code.begin());
-}
-
 PathStep follow_path(const Function& fn, uint64_t address) {
-  for (int steps = 0; steps < 256; ++steps) {
-    auto i = instruction_index(fn, address);
+  // Each step moves to another instruction of the function; a loop of
+  // unconditional jumps would go on forever, so a path longer than any the
+  // program's functions have ends here as if it met nothing.
+  constexpr int kMaxSteps = 256;
+  for (int steps = 0; steps < kMaxSteps; ++steps) {
+    auto i = fn.instruction_at(address);
     if (!i) return {};
     const Instruction& in = fn.code[*i];
     if (in.op == Opcode::cmp || in.op == Opcode::test) return {PathStep::Kind::compare, &in};
@@ -62,21 +52,12 @@ PathStep follow_path(const Function& fn, uint64_t address) {
 
 bool only_fill_until_end(const Function& fn, uint64_t address) {
   if (address >= fn.end) return true;
-  auto i = instruction_index(fn, address);
+  auto i = fn.instruction_at(address);
   if (!i) return false;
   for (size_t k = *i; k < fn.code.size(); ++k) {
     if (!fn.code[k].is_fill) return false;
   }
   return true;
-}
-
-bool is_jump_target(const Facts& f, uint64_t address) {
-  for (const auto& fn : f.functions) {
-    for (const auto& in : fn.code) {
-      if (in.is_jump && in.target == address) return true;
-    }
-  }
-  return false;
 }
 
 std::optional<int64_t> first_argument_constant(const Function& fn, size_t call, Arch arch) {
@@ -255,7 +236,7 @@ std::optional<int64_t> stack_depth(const Function& fn, size_t at, Arch arch) {
     bool falls_through = !in.is_return && !(in.is_jump && !in.is_conditional);
     if (falls_through) next.push_back(in.next());
     for (uint64_t a : next) {
-      auto k = instruction_index(fn, a);
+      auto k = fn.instruction_at(a);
       if (!k) continue;
       if (!seen[*k]) {
         seen[*k] = s;

@@ -12,10 +12,6 @@
 
 namespace groundtruth {
 
-const Function* find_function(const Facts& f, const std::string& name);
-// Index into fn.code of the instruction at `address`, if one starts there.
-std::optional<size_t> instruction_index(const Function& fn, uint64_t address);
-
 // The first thing a path meets when it runs on from `address` through plain
 // instructions, fill and unconditional jumps inside the function.
 struct PathStep {
@@ -26,9 +22,6 @@ PathStep follow_path(const Function& fn, uint64_t address);
 
 // True when the bytes from `address` to the function's end are only fill.
 bool only_fill_until_end(const Function& fn, uint64_t address);
-
-// Every address some direct jump of the program's functions lands on.
-bool is_jump_target(const Facts& f, uint64_t address);
 
 // The constant the call at code[call] passes as its first argument, when the
 // straight code before it sets one (x86-64: %edi; i386: the word at (%esp)).

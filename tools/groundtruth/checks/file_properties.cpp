@@ -7,25 +7,18 @@
 
 #include "code_queries.h"
 #include "program.h"
+#include "promises.h"
 #include "properties.h"
 
 namespace groundtruth {
 
 namespace {
 
-std::string variant(const Facts& f) { return f.reduced ? "reduced variant" : "full variant"; }
-
-const char* arch_name(Arch arch) { return arch == Arch::i386 ? "i386" : "x86-64"; }
+std::string variant(const Facts& f) { return f.reduced() ? "reduced variant" : "full variant"; }
 
 // "expected static for NAME (file name)": what the identity asks, and whence it came.
 std::string expected_for(const Facts& f, const std::string& what) {
-  return "expected " + what + " for " + f.expected->name + " (" + f.expected_by + ")";
-}
-
-uint64_t conventional_base(Arch arch) { return arch == Arch::i386 ? 0x08048000 : 0x400000; }
-
-std::string platform_interpreter(Arch arch) {
-  return arch == Arch::i386 ? "/lib/ld-linux.so.2" : "/lib64/ld-linux-x86-64.so.2";
+  return "expected " + what + " for " + f.expected()->name + " (" + to_string(f.expected_by()) + ")";
 }
 
 // A FILE symbol that stands for one of the program's C++ sources rather than
@@ -53,49 +46,53 @@ bool is_debug_section(const std::string& name) {
 // code whose argument is not followed here (i386 position-independent code
 // reaches it through the GOT) confirms nothing and refutes nothing.
 void check_entry_main(const Facts& f, std::vector<std::string>& problems) {
-  const Function* main = find_function(f, "main");
-  if (main == nullptr || !f.main_from_entry) return;
-  if (*f.main_from_entry != main->start) {
-    problems.push_back("the entry code hands " + hex(*f.main_from_entry) + " to the C library, but main is at " +
+  const Function* main = f.function(SampleFunction::main);
+  if (main == nullptr || !f.main_from_entry()) return;
+  if (*f.main_from_entry() != main->start) {
+    problems.push_back("the entry code hands " + hex(*f.main_from_entry()) + " to the C library, but main is at " +
                        hex(main->start));
   }
 }
 
 CheckResult kept_symbols(const Facts& f) {
   std::vector<std::string> problems;
-  if (!f.file.has_symbol_table) problems.push_back("the file has no symbol table (.symtab), expected its symbols kept");
+  if (!f.file().has_symbol_table) problems.push_back("the file has no symbol table (.symtab), expected its symbols kept");
   if (active_text(f) == nullptr) problems.push_back(".text is not the active code section");
   check_entry_main(f, problems);
-  auto expected = variant_functions(f.reduced);
-  for (const auto& name : expected) {
-    std::vector<const SymbolInfo*> found;
-    for (const auto& s : f.program_symbols) {
-      if (s.name == name) found.push_back(&s);
-    }
+  auto listed = [&](const std::string& name) {
+    std::vector<const ProgramSymbol*> found;
+    for (const auto& s : f.program_symbols())
+      if (s.symbol.name == name) found.push_back(&s);
+    return found;
+  };
+  auto shown = [](const ProgramSymbol& s) {
+    return s.symbol.name + " is " + to_string(s.symbol.binding) + " " + to_string(s.symbol.type) + " in " + s.section +
+           " of " + std::to_string(s.symbol.size) + " bytes";
+  };
+  auto expected = variant_functions(f.reduced());
+  for (SampleFunction fn : expected) {
+    const std::string& name = name_of(fn);
+    auto found = listed(name);
     if (found.size() != 1) {
       problems.push_back(name + " listed " + std::to_string(found.size()) + " times");
       continue;
     }
-    const SymbolInfo& s = *found[0];
-    if (s.type != SymbolType::function || s.binding != SymbolBinding::global || s.section != ".text" || s.size == 0) {
-      problems.push_back(name + " is " + to_string(s.binding) + " " + to_string(s.type) + " in " + s.section + " of " +
-                         std::to_string(s.size) + " bytes");
+    const ElfSymbol& s = found[0]->symbol;
+    if (s.type != SymbolType::function || s.binding != SymbolBinding::global || found[0]->section != kCodeSection ||
+        s.size == 0) {
+      problems.push_back(shown(*found[0]));
     }
   }
-  std::vector<const SymbolInfo*> numbers;
-  for (const auto& s : f.program_symbols) {
-    if (s.name == "number") numbers.push_back(&s);
-  }
+  auto numbers = listed("number");
   if (numbers.size() != 1) {
     problems.push_back("number listed " + std::to_string(numbers.size()) + " times");
-  } else if (const SymbolInfo& n = *numbers[0];
+  } else if (const ElfSymbol& n = numbers[0]->symbol;
              n.type != SymbolType::object || n.binding != SymbolBinding::global || n.size != kNumberSize ||
-             n.section != ".text") {
-    problems.push_back("number is " + std::string(to_string(n.binding)) + " " + to_string(n.type) + " in " +
-                       n.section + " of " + std::to_string(n.size) + " bytes");
+             numbers[0]->section != kCodeSection) {
+    problems.push_back(shown(*numbers[0]));
   }
   std::vector<std::string> sources;
-  for (const auto& s : f.file.file_symbols) {
+  for (const auto& s : f.file().file_symbols) {
     if (is_program_source_symbol(s)) sources.push_back(s);
   }
   if (sources != program_sources()) problems.push_back("file symbols of the program: " + join(sources, " "));
@@ -106,135 +103,113 @@ CheckResult kept_symbols(const Facts& f) {
 
 CheckResult stripped_symbols(const Facts& f) {
   std::vector<std::string> problems;
-  if (f.file.has_symbol_table) problems.push_back("the file has a symbol table (.symtab)");
-  if (!f.names_in_bytes.empty()) problems.push_back("program names in the file: " + join(f.names_in_bytes));
+  if (f.file().has_symbol_table) problems.push_back("the file has a symbol table (.symtab)");
+  if (!f.names_in_bytes().empty()) problems.push_back("program names in the file: " + join(f.names_in_bytes()));
   // Its dynamic symbol table may hold the C library imports, nothing it defines.
-  if (!f.file.dynamic_exports.empty()) problems.push_back("dynamic symbols defined: " + join(f.file.dynamic_exports));
+  if (!f.file().dynamic_exports.empty()) problems.push_back("dynamic symbols defined: " + join(f.file().dynamic_exports));
   check_entry_main(f, problems);
   if (!problems.empty()) return fail(join(problems, "; "));
-  if (!functions_named(f)) return names_unknown(f);
-  return pass("stripped, no program name anywhere in the file; functions named by the " + f.located_by);
+  if (!f.named()) return names_unknown(f);
+  return pass("stripped, no program name anywhere in the file; functions named by the " +
+              std::string(to_string(f.located_by())));
 }
 
 }  // namespace
 
 CheckResult check_processor(const Facts& f) {
-  std::string what = "ELF" + std::to_string(f.file.elf_class) + ", machine " + std::to_string(f.file.machine);
-  bool i386 = f.file.elf_class == 32 && f.file.machine == EM_386;
-  bool x86_64 = f.file.elf_class == 64 && f.file.machine == EM_X86_64;
+  std::string what = "ELF" + std::to_string(f.file().elf_class) + ", machine " + std::to_string(f.file().machine);
+  bool i386 = f.file().elf_class == 32 && f.file().machine == EM_386;
+  bool x86_64 = f.file().elf_class == 64 && f.file().machine == EM_X86_64;
   if (i386) what = "32-bit ELF for i386";
   if (x86_64) what = "64-bit ELF for x86-64";
   if (!i386 && !x86_64) return fail(what + ": neither 32-bit i386 nor 64-bit x86-64");
-  if (!f.file.little_endian) return fail(what + ", big-endian");
-  // The reduced variant is delivered for x86-64 only.
-  if (f.reduced && i386) return fail(what + ", reduced variant: only delivered for x86-64");
-  if (!f.expected) return pass(what + ", " + variant(f) + "; not a deliverable name: checked as what it is");
+  if (!f.file().little_endian) return fail(what + ", big-endian");
+  // Only the processors and variants of the deliverables are delivered.
+  if (!implied_by(f.file().arch, f.reduced()).any) {
+    return fail(what + ", " + variant(f) + ": no deliverable is the " + variant(f) + " for " + to_string(f.file().arch));
+  }
+  if (!f.expected()) return pass(what + ", " + variant(f) + "; not a deliverable name: checked as what it is");
   std::vector<std::string> problems;
-  if (f.file.arch != f.expected->arch) problems.push_back(expected_for(f, arch_name(f.expected->arch)));
-  if (f.reduced != f.expected->reduced) {
-    problems.push_back(expected_for(f, f.expected->reduced ? "the reduced variant" : "the full variant"));
+  if (f.file().arch != f.expected()->arch) problems.push_back(expected_for(f, to_string(f.expected()->arch)));
+  if (f.reduced() != f.expected()->reduced) {
+    problems.push_back(expected_for(f, f.expected()->reduced ? "the reduced variant" : "the full variant"));
   }
   if (!problems.empty()) return fail(what + ", " + variant(f) + "; " + join(problems, "; "));
-  return pass(what + ", " + variant(f) + ", as " + f.expected->name + " (" + f.expected_by + ")");
+  return pass(what + ", " + variant(f) + ", as " + f.expected()->name + " (" + to_string(f.expected_by()) + ")");
 }
 
 CheckResult check_fixed_base(const Facts& f) {
   std::optional<uint64_t> lowest;
-  for (const auto& s : f.file.segments) {
+  for (const auto& s : f.file().segments) {
     if (s.type == SegmentType::load && (!lowest || s.vaddr < *lowest)) lowest = s.vaddr;
   }
-  std::string type = f.file.elf_type == ET_EXEC ? "ET_EXEC" : f.file.elf_type == ET_DYN ? "ET_DYN (position-independent)"
-                                                                             : "type " + std::to_string(f.file.elf_type);
+  std::string type = f.file().elf_type == ET_EXEC ? "ET_EXEC" : f.file().elf_type == ET_DYN ? "ET_DYN (position-independent)"
+                                                                             : "type " + std::to_string(f.file().elf_type);
   std::string found = type + ", first LOAD segment at " + (lowest ? hex(*lowest) : "none");
-  uint64_t base = conventional_base(f.file.arch);
-  if (f.file.elf_type != ET_EXEC || lowest != base) return fail(found + ", expected ET_EXEC at " + hex(base));
+  uint64_t base = conventional_base(f.file().arch);
+  if (f.file().elf_type != ET_EXEC || lowest != base) return fail(found + ", expected ET_EXEC at " + hex(base));
   return pass(found);
 }
 
 CheckResult check_linking(const Facts& f) {
-  bool has_dynamic = std::any_of(f.file.segments.begin(), f.file.segments.end(),
+  bool has_dynamic = std::any_of(f.file().segments.begin(), f.file().segments.end(),
                                  [](const SegmentInfo& s) { return s.type == SegmentType::dynamic; });
   std::string found;
   bool consistent = false;
-  if (f.file.linking == Linking::static_linked) {
+  if (f.file().linking == Linking::static_linked) {
     found = has_dynamic ? "no interpreter, but a dynamic section" : "static: no interpreter, nothing needed";
     consistent = !has_dynamic;
   } else {
-    found = "dynamic: interpreter " + f.file.interpreter.value_or("none") + ", needs " +
-            (f.file.needed.empty() ? std::string("nothing") : join(f.file.needed));
-    consistent = f.file.interpreter == platform_interpreter(f.file.arch) && f.file.needed == std::vector<std::string>{"libc.so.6"};
+    found = "dynamic: interpreter " + f.file().interpreter.value_or("none") + ", needs " +
+            (f.file().needed.empty() ? std::string("nothing") : join(f.file().needed));
+    consistent = f.file().interpreter == platform_interpreter(f.file().arch) && f.file().needed == needed_libraries();
   }
   if (!consistent) return fail(found);
-  if (f.expected) {
-    if (f.file.linking != f.expected->linking) return fail(found + "; " + expected_for(f, to_string(f.expected->linking)));
+  if (f.expected()) {
+    if (f.file().linking != f.expected()->linking) return fail(found + "; " + expected_for(f, to_string(f.expected()->linking)));
     return pass(found);
   }
-  // Without a deliverable's name, what its processor and variant imply of
-  // the four deliverables: i386 full static and dynamic, x86-64 full dynamic,
-  // x86-64 reduced static.
-  if (f.file.arch == Arch::x86_64 && !f.reduced && f.file.linking != Linking::dynamic_linked) {
-    return fail(found + "; the full variant on x86-64 is delivered linked dynamically");
-  }
-  if (f.file.arch == Arch::x86_64 && f.reduced && f.file.linking != Linking::static_linked) {
-    return fail(found + "; the reduced variant is delivered linked statically");
+  // Without a deliverable's name: how the deliverables of its processor and
+  // variant are linked.
+  ImpliedIdentity implied = implied_by(f.file().arch, f.reduced());
+  const auto& ways = implied.linkings;
+  if (implied.any && std::find(ways.begin(), ways.end(), f.file().linking) == ways.end()) {
+    return fail(found + "; the " + variant(f) + " on " + to_string(f.file().arch) + " is delivered linked " +
+                (ways.front() == Linking::static_linked ? "statically" : "dynamically"));
   }
   return pass(found);
 }
 
-// "GLIBC_2.34" as (2, 34); nullopt for a version that is no release number
-// (GLIBC_PRIVATE), which no release of the library promises.
-std::optional<std::vector<unsigned>> glibc_release(const std::string& version) {
-  const std::string prefix = "GLIBC_";
-  if (!version.starts_with(prefix)) return std::nullopt;
-  std::vector<unsigned> parts;
-  std::string rest = version.substr(prefix.size());
-  size_t at = 0;
-  while (at <= rest.size()) {
-    size_t dot = rest.find('.', at);
-    std::string part = rest.substr(at, dot == std::string::npos ? std::string::npos : dot - at);
-    if (part.empty() || part.size() > 4 || part.find_first_not_of("0123456789") != std::string::npos) {
-      return std::nullopt;
-    }
-    parts.push_back(static_cast<unsigned>(std::stoul(part)));
-    if (dot == std::string::npos) break;
-    at = dot + 1;
-  }
-  return parts;
-}
-
 CheckResult check_imports(const Facts& f) {
-  const std::vector<std::string> expected = {"__isoc99_scanf", "__libc_start_main", "exit", "printf"};
-  // The program loads on every C library from the one that brought
-  // __isoc99_scanf, so no import may need a later version.
-  const std::string oldest = "GLIBC_2.7";
-  std::string found = "imports " + join(f.file.imports);
-  if (!f.file.weak_imports.empty()) found += "; weak " + join(f.file.weak_imports);
-  // The start-up code's weak reference __gmon_start__ is no import.
-  bool weak_ok = std::all_of(f.file.weak_imports.begin(), f.file.weak_imports.end(),
-                             [](const std::string& s) { return s == "__gmon_start__"; });
+  const std::vector<std::string>& expected = dynamic_imports();
+  const std::string& oldest = oldest_c_library_version();
+  std::string found = "imports " + join(f.file().imports);
+  if (!f.file().weak_imports.empty()) found += "; weak " + join(f.file().weak_imports);
+  bool weak_ok = std::all_of(f.file().weak_imports.begin(), f.file().weak_imports.end(),
+                             [](const std::string& s) { return s == allowed_weak_import(); });
   std::optional<std::string> highest;
   std::vector<std::string> too_new;
-  for (const auto& v : f.file.needed_versions) {
+  for (const auto& v : f.file().needed_versions) {
     auto release = glibc_release(v.version);
     if (!release || *release > *glibc_release(oldest)) too_new.push_back(v.version);
     if (release && (!highest || *release > *glibc_release(*highest))) highest = v.version;
   }
   found += "; highest version needed " + highest.value_or("none");
-  if (f.file.imports != expected || !weak_ok) return fail(found + "; expected exactly " + join(expected));
+  if (f.file().imports != expected || !weak_ok) return fail(found + "; expected exactly " + join(expected));
   if (!too_new.empty()) return fail(found + "; needs " + join(too_new) + ", later than " + oldest);
   return pass(found);
 }
 
 CheckResult check_symbols(const Facts& f) {
-  // Without a deliverable's name: i386 deliverables keep their symbol
-  // tables, x86-64 ones are stripped.
-  bool stripped = f.expected ? f.expected->stripped : f.file.arch == Arch::x86_64;
+  // Without a deliverable's name: as the deliverables of its processor and
+  // variant are.
+  bool stripped = f.expected() ? f.expected()->stripped : implied_by(f.file().arch, f.reduced()).stripped;
   return stripped ? stripped_symbols(f) : kept_symbols(f);
 }
 
 CheckResult check_no_debug(const Facts& f) {
   std::vector<std::string> debug;
-  for (const auto& s : f.file.sections) {
+  for (const auto& s : f.file().sections) {
     if (is_debug_section(s.name)) debug.push_back(s.name);
   }
   if (!debug.empty()) return fail("debugging sections " + join(debug));
@@ -243,19 +218,19 @@ CheckResult check_no_debug(const Facts& f) {
 
 CheckResult check_call_frames(const Facts& f) {
   // Without names the functions were found from these very entries.
-  if (!functions_named(f)) return names_unknown(f);
-  if (f.file.arch == Arch::i386) {
-    if (!f.frame_entries.empty()) {
+  if (!f.named()) return names_unknown(f);
+  if (f.file().arch == Arch::i386) {
+    if (!f.frame_entries().empty()) {
       std::vector<std::string> where;
-      for (const auto& e : f.frame_entries) where.push_back(hex(e.start) + "-" + hex(e.end));
-      return fail(std::to_string(f.frame_entries.size()) + " call-frame entries touch the program's code: " +
+      for (const auto& e : f.frame_entries()) where.push_back(hex(e.start) + "-" + hex(e.end));
+      return fail(std::to_string(f.frame_entries().size()) + " call-frame entries touch the program's code: " +
                   join(where));
     }
     return pass("no call-frame entry for any program function");
   }
   std::vector<std::string> problems;
-  for (const auto& fn : f.functions) {
-    std::string name = fn.name.empty() ? hex(fn.start) : fn.name;
+  for (const auto& fn : f.functions()) {
+    std::string name = fn.label();
     if (!fn.fde) {
       problems.push_back(name + " has no entry");
     } else if (fn.fde->start != fn.start || fn.fde->end != fn.end) {
@@ -263,20 +238,20 @@ CheckResult check_call_frames(const Facts& f) {
                          hex(fn.fde->end));
     }
   }
-  if (f.frame_entries.size() != f.functions.size()) {
-    problems.push_back(std::to_string(f.frame_entries.size()) + " entries touch the program's code, for " +
-                       std::to_string(f.functions.size()) + " functions");
+  if (f.frame_entries().size() != f.functions().size()) {
+    problems.push_back(std::to_string(f.frame_entries().size()) + " entries touch the program's code, for " +
+                       std::to_string(f.functions().size()) + " functions");
   }
-  if (f.number) {
-    for (const auto& e : f.frame_entries) {
-      if (e.start < f.number->address + f.number->size && f.number->address < e.end) {
+  if (f.number()) {
+    for (const auto& e : f.frame_entries()) {
+      if (e.start < f.number()->address + f.number()->size && f.number()->address < e.end) {
         problems.push_back("entry " + hex(e.start) + "-" + hex(e.end) + " covers number");
       }
     }
   }
   if (!problems.empty()) return fail(join(problems, "; "));
-  return pass(std::to_string(f.functions.size()) + " entries, one per function covering exactly its code" +
-              (f.number ? ", none covering number" : ""));
+  return pass(std::to_string(f.functions().size()) + " entries, one per function covering exactly its code" +
+              (f.number() ? ", none covering number" : ""));
 }
 
 }  // namespace groundtruth

@@ -5,24 +5,24 @@
 
 #include "code_queries.h"
 #include "program.h"
+#include "promises.h"
 #include "properties.h"
 
 namespace groundtruth {
 
 namespace {
 
-uint64_t align16(uint64_t a) { return (a + 15) & ~uint64_t{15}; }
+uint64_t aligned(uint64_t a) { return (a + kPieceAlignment - 1) & ~(kPieceAlignment - 1); }
 
-const Gap* gap_between(const Facts& f, const std::string& after, const std::string& before) {
-  for (const auto& g : f.gaps) {
-    if (g.after == after && g.before == before) return &g;
-  }
-  return nullptr;
+size_t source_rank(SampleFunction f) {
+  const auto& sources = program_sources();
+  return std::find(sources.begin(), sources.end(), source_of(f)) - sources.begin();
 }
 
-size_t source_rank(const std::string& name) {
-  const auto& sources = program_sources();
-  return std::find(sources.begin(), sources.end(), source_of(name)) - sources.begin();
+std::vector<std::string> names(const std::vector<SampleFunction>& functions) {
+  std::vector<std::string> out;
+  for (SampleFunction f : functions) out.push_back(name_of(f));
+  return out;
 }
 
 std::string values(const std::vector<int32_t>& v) {
@@ -34,83 +34,90 @@ std::string values(const std::vector<int32_t>& v) {
 }  // namespace
 
 CheckResult check_layout(const Facts& f) {
-  if (!functions_named(f)) return names_unknown(f);
-  std::vector<std::string> order;
-  for (const auto& fn : f.functions) order.push_back(fn.name);
-  auto expected = variant_functions(f.reduced);
+  if (!f.named()) return names_unknown(f);
+  // Named, every function is one of the sample's.
+  std::vector<SampleFunction> order;
+  for (const auto& fn : f.functions())
+    if (fn.sample) order.push_back(*fn.sample);
+  auto expected = variant_functions(f.reduced());
   std::vector<std::string> problems;
 
-  if (f.reduced) {
+  if (f.reduced()) {
     // The reduced variant keeps the link order of the sources; the order of
     // the functions within one source is free.
     auto sorted = order;
     auto want = expected;
     std::sort(sorted.begin(), sorted.end());
     std::sort(want.begin(), want.end());
-    bool by_source = std::is_sorted(order.begin(), order.end(), [](const std::string& a, const std::string& b) {
+    bool by_source = std::is_sorted(order.begin(), order.end(), [](SampleFunction a, SampleFunction b) {
       return source_rank(a) < source_rank(b);
     });
-    if (sorted != want || !by_source) problems.push_back("order " + join(order, " "));
+    if (sorted != want || !by_source) problems.push_back("order " + join(names(order), " "));
   } else if (order != expected) {
-    problems.push_back("order " + join(order, " "));
+    problems.push_back("order " + join(names(order), " "));
   }
-  for (size_t i = 0; i < f.functions.size(); ++i) {
-    const Function& a = f.functions[i];
-    if (a.start % 16 != 0) problems.push_back(a.name + " starts at " + hex(a.start) + ", not on 16 bytes");
+  for (size_t i = 0; i < f.functions().size(); ++i) {
+    const Function& a = f.functions()[i];
+    if (a.start % kPieceAlignment != 0) {
+      problems.push_back(a.label() + " starts at " + hex(a.start) + ", not on " + std::to_string(kPieceAlignment) +
+                         " bytes");
+    }
     // A function ends at its last instruction: fill at its end belongs to
     // the gap after it (no-operation instructions inside it may be its own).
     size_t code_end = a.code.size();
     while (code_end > 0 && a.code[code_end - 1].is_fill) --code_end;
     if (code_end < a.code.size()) {
       uint64_t fill_start = a.code[code_end].address;
-      problems.push_back(a.name + " ends in " + std::to_string(a.end - fill_start) + " bytes of fill at " +
+      problems.push_back(a.label() + " ends in " + std::to_string(a.end - fill_start) + " bytes of fill at " +
                          hex(fill_start) + "-" + hex(a.end));
     }
-    if (i + 1 == f.functions.size()) break;
-    const Function& b = f.functions[i + 1];
+    if (i + 1 == f.functions().size()) break;
+    const Function& b = f.functions()[i + 1];
     if (b.start < a.end) {
-      problems.push_back(a.name + " and " + b.name + " overlap");
+      problems.push_back(a.label() + " and " + b.label() + " overlap");
       continue;
     }
-    const Gap* g = gap_between(f, a.name, b.name);
+    const Gap* g = f.gap_between(Piece{a.id}, Piece{b.id});
     if (g == nullptr) {
-      problems.push_back("something lies between " + a.name + " and " + b.name);
+      problems.push_back("something lies between " + a.label() + " and " + b.label());
     } else if (g->fill_end != g->end) {
-      problems.push_back("the gap after " + a.name + " at " + hex(g->fill_end) + " is not no-operation fill");
+      problems.push_back("the gap after " + a.label() + " at " + hex(g->fill_end) + " is not no-operation fill");
     }
   }
   if (!problems.empty()) return fail(join(problems, "; "));
-  return pass(std::to_string(order.size()) + " functions together in link order at " + hex(f.functions.front().start) +
-              "-" + hex(f.functions.back().end) + ", each on 16 bytes and ending at its last instruction, gaps only " +
+  return pass(std::to_string(order.size()) + " functions together in link order at " + hex(f.functions().front().start) +
+              "-" + hex(f.functions().back().end) + ", each on " + std::to_string(kPieceAlignment) + " bytes and ending at its last instruction, gaps only " +
               "no-operation fill");
 }
 
 CheckResult check_number(const Facts& f) {
-  if (!functions_named(f)) return names_unknown(f);
-  if (!f.number) return fail("no symbol number");
-  const NumberTable& n = *f.number;
-  const Function* data = find_function(f, "DataInText");
+  if (!f.named()) return names_unknown(f);
+  if (!f.number()) return fail("no symbol number");
+  const NumberTable& n = *f.number();
+  const Function* data = f.function(SampleFunction::DataInText);
   if (data == nullptr) return fail("no DataInText");
   std::vector<std::string> problems;
 
   const SectionInfo* section = nullptr;
-  for (const auto& s : f.file.sections) {
+  for (const auto& s : f.file().sections) {
     if (s.alloc && n.address >= s.address && n.address < s.address + s.size) section = &s;
   }
   std::string where = section == nullptr ? "no section" : section->name;
   if (section == nullptr || section != active_text(f) || section->write) {
-    problems.push_back("number lies in " + where + ", not in the active code section .text");
+    problems.push_back("number lies in " + where + ", not in the active code section " + kCodeSection);
   }
   if (n.size != kNumberSize) problems.push_back("number is " + std::to_string(n.size) + " bytes");
   if (n.values != kNumberValues) problems.push_back("values " + values(n.values));
-  if (n.address % 16 != 0) problems.push_back("number at " + hex(n.address) + " is not on 16 bytes");
+  if (n.address % kPieceAlignment != 0) {
+    problems.push_back("number at " + hex(n.address) + " is not on " + std::to_string(kPieceAlignment) + " bytes");
+  }
 
-  uint64_t boundary = align16(data->end);
-  const Gap* g = gap_between(f, "DataInText", "number");
+  uint64_t boundary = aligned(data->end);
+  const Gap* g = f.gap_between(Piece{data->id}, Piece{});
   std::string placement;
   if (g == nullptr) {
     problems.push_back("number does not follow DataInText");
-  } else if (!f.reduced) {
+  } else if (!f.reduced()) {
     // Full variant: the first 16-byte boundary after DataInText's code.
     if (n.address != boundary || g->fill_end != g->end) {
       problems.push_back("number at " + hex(n.address) + ", first 16-byte boundary after DataInText is " +
@@ -118,19 +125,20 @@ CheckResult check_number(const Facts& f) {
     }
     placement = "at the first 16-byte boundary after DataInText";
   } else {
-    // Reduced variant: fill to that boundary, then 48 zero bytes.
-    if (g->fill_end != boundary || n.address != boundary + 48 || !g->rest_zero) {
-      problems.push_back("number at " + hex(n.address) + ", expected 48 zero bytes after " + hex(boundary) +
+    // Reduced variant: fill to that boundary, then a run of zero bytes.
+    const std::string zeros = std::to_string(kReducedZeroRun) + " zero bytes";
+    if (g->fill_end != boundary || n.address != boundary + kReducedZeroRun || !g->rest_zero) {
+      problems.push_back("number at " + hex(n.address) + ", expected " + zeros + " after " + hex(boundary) +
                          " (fill up to " + hex(g->fill_end) + (g->rest_zero ? ", zeros" : ", not all zero") + ")");
     }
-    placement = "48 zero bytes after the first 16-byte boundary after DataInText";
+    placement = zeros + " after the first 16-byte boundary after DataInText";
   }
 
   // DataInText reads the table through its absolute address.
   const Instruction* reader = nullptr;
   for (const auto& in : data->code) {
     for (const auto& op : in.ops) {
-      if (op.kind == Operand::Kind::mem && op.base == Reg::none && f.file.address(op.disp) == n.address) reader = &in;
+      if (op.kind == Operand::Kind::mem && op.base == Reg::none && f.file().address(op.disp) == n.address) reader = &in;
     }
   }
   if (reader == nullptr) problems.push_back("DataInText does not read number through its absolute address");
@@ -141,40 +149,40 @@ CheckResult check_number(const Facts& f) {
 }
 
 CheckResult check_separate_pieces(const Facts& f) {
-  if (!functions_named(f)) return names_unknown(f);
+  if (!f.named()) return names_unknown(f);
   std::vector<std::string> problems;
   auto expected = variant_functions(true);
-  for (const auto& name : expected) {
-    const Function* fn = find_function(f, name);
+  for (SampleFunction name : expected) {
+    const Function* fn = f.function(name);
     if (fn == nullptr) {
-      problems.push_back(name + " missing");
+      problems.push_back(name_of(name) + " missing");
       continue;
     }
-    if (fn->end <= fn->start) problems.push_back(name + " is empty");
-    if (f.file.arch == Arch::x86_64 && (!fn->fde || fn->fde->start != fn->start || fn->fde->end != fn->end)) {
-      problems.push_back(name + " has no call-frame entry of its own");
+    if (fn->end <= fn->start) problems.push_back(name_of(name) + " is empty");
+    if (f.file().arch == Arch::x86_64 && (!fn->fde || fn->fde->start != fn->start || fn->fde->end != fn->end)) {
+      problems.push_back(name_of(name) + " has no call-frame entry of its own");
     }
   }
-  if (f.functions.size() != expected.size()) {
-    problems.push_back(std::to_string(f.functions.size()) + " functions, expected " + std::to_string(expected.size()));
+  if (f.functions().size() != expected.size()) {
+    problems.push_back(std::to_string(f.functions().size()) + " functions, expected " + std::to_string(expected.size()));
   }
-  for (size_t i = 0; i + 1 < f.functions.size(); ++i) {
-    if (f.functions[i + 1].start < f.functions[i].end) {
-      problems.push_back(f.functions[i].name + " and " + f.functions[i + 1].name + " share bytes");
+  for (size_t i = 0; i + 1 < f.functions().size(); ++i) {
+    if (f.functions()[i + 1].start < f.functions()[i].end) {
+      problems.push_back(f.functions()[i].label() + " and " + f.functions()[i + 1].label() + " share bytes");
     }
   }
-  if (!f.number) {
+  if (!f.number()) {
     problems.push_back("no number");
   } else {
-    for (const auto& fn : f.functions) {
-      if (f.number->address < fn.end && fn.start < f.number->address + f.number->size) {
-        problems.push_back("number shares bytes with " + fn.name);
+    for (const auto& fn : f.functions()) {
+      if (f.number()->address < fn.end && fn.start < f.number()->address + f.number()->size) {
+        problems.push_back("number shares bytes with " + fn.label());
       }
     }
   }
   if (!problems.empty()) return fail(join(problems, "; "));
   return pass(std::to_string(expected.size()) + " functions, each its own range" +
-              (f.file.arch == Arch::x86_64 ? " and call-frame entry" : "") + ", and number apart from them");
+              (f.file().arch == Arch::x86_64 ? " and call-frame entry" : "") + ", and number apart from them");
 }
 
 }  // namespace groundtruth

@@ -23,7 +23,7 @@ std::string range(uint64_t start, uint64_t size) { return hex(start) + "-" + hex
 
 // The load segment whose file bytes are mapped at [address, address + size).
 const SegmentInfo* mapping_segment(const Facts& f, uint64_t address, uint64_t size) {
-  for (const auto& s : f.file.segments) {
+  for (const auto& s : f.file().segments) {
     if (s.type == SegmentType::load && address >= s.vaddr && address - s.vaddr <= s.file_size &&
         size <= s.file_size - (address - s.vaddr)) {
       return &s;
@@ -33,9 +33,9 @@ const SegmentInfo* mapping_segment(const Facts& f, uint64_t address, uint64_t si
 }
 
 void check_text(const Facts& f, std::vector<std::string>& problems) {
-  auto it = std::find_if(f.file.sections.begin(), f.file.sections.end(),
+  auto it = std::find_if(f.file().sections.begin(), f.file().sections.end(),
                          [](const SectionInfo& s) { return s.name == ".text"; });
-  if (it == f.file.sections.end()) {
+  if (it == f.file().sections.end()) {
     problems.push_back("no section .text");
     return;
   }
@@ -43,7 +43,7 @@ void check_text(const Facts& f, std::vector<std::string>& problems) {
   if (text.kind != SectionKind::progbits) problems.push_back(std::string(".text is ") + kind_name(text.kind));
   if (!text.alloc || !text.exec) problems.push_back(".text is not flagged allocated and executable");
   const SegmentInfo* seg = nullptr;
-  for (const auto& s : f.file.segments) {
+  for (const auto& s : f.file().segments) {
     if (s.type == SegmentType::load && text.address >= s.vaddr && text.address - s.vaddr < s.memory_size) seg = &s;
   }
   if (seg == nullptr) {
@@ -77,7 +77,7 @@ void check_mapped(const Facts& f, const std::string& what, uint64_t address, uin
 
 void check_apart(const Facts& f, std::vector<std::string>& problems) {
   std::vector<const SegmentInfo*> loads;
-  for (const auto& s : f.file.segments) {
+  for (const auto& s : f.file().segments) {
     if (s.type == SegmentType::load) loads.push_back(&s);
   }
   for (size_t i = 0; i < loads.size(); ++i) {
@@ -99,19 +99,19 @@ void check_apart(const Facts& f, std::vector<std::string>& problems) {
 CheckResult check_loadable(const Facts& f) {
   std::vector<std::string> problems;
   check_text(f, problems);
-  if (f.number) check_mapped(f, "number", f.number->address, f.number->size, true, problems);
-  for (const auto& t : f.jump_tables) {
-    if (!functions_named(f) || t.function == "SwitchStatement") {
+  if (f.number()) check_mapped(f, "number", f.number()->address, f.number()->size, true, problems);
+  for (const auto& t : f.jump_tables()) {
+    if (!f.named() || f.function(t.function).is(SampleFunction::SwitchStatement)) {
       uint64_t entries = std::max<uint64_t>(t.targets.size(), 1);
       check_mapped(f, "the switch's table", t.address, entries * t.entry_size, false, problems);
     }
   }
   check_apart(f, problems);
   if (!problems.empty()) return fail(join(problems, "; "));
-  size_t loads = std::count_if(f.file.segments.begin(), f.file.segments.end(),
+  size_t loads = std::count_if(f.file().segments.begin(), f.file().segments.end(),
                                [](const SegmentInfo& s) { return s.type == SegmentType::load; });
   return pass(".text is SHT_PROGBITS code mapped from its own file bytes by an executable load segment; " +
-              std::string(f.number ? "number and " : "") + "the switch's table mapped; " + std::to_string(loads) +
+              std::string(f.number() ? "number and " : "") + "the switch's table mapped; " + std::to_string(loads) +
               " load segments apart in memory");
 }
 

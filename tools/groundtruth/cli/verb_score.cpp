@@ -117,7 +117,7 @@ int verb_score(const std::vector<std::string>& args) {
   std::optional<Facts> read = read_facts_or_report("score", *parsed);
   if (!read) return 2;
   const Facts& facts = *read;
-  if (facts.functions.empty()) {
+  if (facts.functions().empty()) {
     std::cerr << "groundtruth score: " << one_line(parsed->file, kEchoedFieldBytes)
               << ": no program functions found to score against\n";
     return 2;

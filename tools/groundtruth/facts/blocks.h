@@ -1,20 +1,14 @@
-// What a tool author scores code recovery against, derived from the decoded
-// functions: their basic blocks, the bytes between them that are not code
-// (fill), and the data placed among them.
+// A function's basic blocks (see BasicBlock in facts.h), from its decoded
+// code, its transfers (a call of exit ends a block) and the jump tables its
+// indirect jumps dispatch through.
 #pragma once
+
+#include <vector>
 
 #include "facts.h"
 
 namespace groundtruth {
 
-// Splits each function's code into basic blocks (see BasicBlock in facts.h).
-std::vector<BasicBlock> basic_blocks(const Facts& facts);
-
-// Every byte of the gaps that is not code: the no-operation fill, then zeros
-// or anything else up to the next piece.
-std::vector<FillRange> fill_ranges(const std::vector<Gap>& gaps);
-
-// Data among the program's code: `number`.
-std::vector<DataInCode> data_in_code(const Facts& facts);
+std::vector<BasicBlock> basic_blocks(const Function& fn, const std::vector<const JumpTable*>& tables);
 
 }  // namespace groundtruth

@@ -1,7 +1,10 @@
 // The sample program as found in one file: what the reader read of the file
-// (`file`), and what it means for the program, derived once from it (and,
-// for a stripped file, from its unstripped twin). Every verb (check,
-// describe, score, graph) is a view of these facts; none re-reads the file.
+// (`file()`), and each of the program's functions as an object with an
+// identity that owns its range, its decoded code, its call-frame entry, its
+// calls and its blocks. Built once by FactsBuilder (facts_builder.h), which
+// derives everything that follows from what was found, then only read: every
+// verb (check, describe, score, graph) is a view of it; none re-reads the
+// file or decodes code again.
 #pragma once
 
 #include <cstdint>
@@ -10,96 +13,44 @@
 #include <vector>
 
 #include "deliverable_identities.h"
-#include "elf_file.h"
 #include "file_structure.h"
 #include "instruction.h"
 #include "machine.h"
+#include "program.h"
+#include "symbol.h"
 
 namespace groundtruth {
 
-// One of the program's own functions.
-struct Function {
-  std::string name;    // exact symbol name, e.g. "TailCaller"; "" when unknown
-  std::string source;  // source file it comes from, e.g. "tailcalls.cpp"
-  uint64_t start = 0;
-  uint64_t end = 0;                 // one past its last instruction (fill excluded)
-  std::optional<AddressRange> fde;  // its call-frame entry, where there is one
-  std::vector<Instruction> code;    // decoded from start to end
-};
+// A function's place among the functions found, in address order.
+using FunctionId = std::size_t;
 
-// The bytes between the end of one program function and the next piece
-// (function or `number`): alignment fill, and in the reduced variant zeros.
-struct Gap {
-  std::string after;   // the function it follows
-  std::string before;  // the next function, or "number"
-  uint64_t start = 0;
-  uint64_t end = 0;
-  uint64_t fill_end = 0;       // the no-operation fill runs from start to here
-  bool rest_zero = false;      // the bytes from fill_end to end are all zero
-};
+// How the program's functions were found.
+enum class LocatedBy { nothing, symbol_table, twin_symbol_table, structure };
+// Whence the deliverable the file must be: the command line or the file's name.
+enum class ExpectedBy { option, file_name };
 
-// A symbol of one of the program's names, as the file (or twin) lists it.
-struct SymbolInfo {
-  std::string name;
-  uint64_t value = 0;
-  uint64_t size = 0;
-  SymbolType type = SymbolType::none;
-  SymbolBinding binding = SymbolBinding::local;
-  std::string section;  // name of its section; "" for none or absolute
-};
-
-// The table `number` inside the code section.
-struct NumberTable {
-  uint64_t address = 0;
-  uint64_t size = 0;
-  std::vector<int32_t> values;  // read through its absolute address
-};
-
-// The comparison that keeps a switch's index inside its table, and where the
-// conditional jump after it goes for an index past the last case.
-struct BoundCheck {
-  uint64_t at = 0;  // address of the comparison
-  uint64_t default_target = 0;
-};
-
-// A table of code addresses that an indirect jump dispatches through.
-struct JumpTable {
-  std::string function;  // the function holding the dispatch
-  uint64_t dispatch = 0;  // address of the indirect jump
-  uint64_t address = 0;   // address of the table
-  unsigned entry_size = 0;
-  std::vector<uint64_t> targets;  // in case order
-  std::string section;            // the section that holds the table
-  std::optional<BoundCheck> bound_check;
-};
-
+// What a direct call or jump from a program function reaches.
 enum class TransferKind {
-  call,           // an ordinary call between program functions
+  call,           // an ordinary call of another program function's start
   tail_jump,      // a jump to the start of another program function
-  exit_call,      // a call of the C library's exit
   noreturn_call,  // a call of a function that never returns; caller code follows it
+  exit_call,      // a call (or jump) of the C library's exit
+  library_call,   // a call or jump of other code outside the program (the C library)
+  into_function,  // a call or jump into the middle of another program function
 };
-const char* to_string(TransferKind kind);
 
-// A call or jump from a program function to a program function or to exit.
 struct Transfer {
   uint64_t at = 0;  // address of the instruction
-  std::string from;
-  std::string to;  // a program function's name, or "exit"
+  FunctionId from = 0;
   TransferKind kind = TransferKind::call;
   uint64_t target = 0;
   bool by_jump = false;  // made with a jump instruction rather than a call
-};
-
-// A direct call or jump from program code to code outside the program's
-// functions (the C library), or into the middle of another program function.
-struct OutsideTransfer {
-  uint64_t at = 0;
-  std::string from;
-  uint64_t target = 0;
-  std::string to;  // the C library function, "" when unknown, or the program function entered
-  bool by_jump = false;
-  bool into_program = false;  // lands inside another program function, not at its start
+  // The program function reached (call, tail_jump, noreturn_call, into_function).
+  std::optional<FunctionId> to;
+  // The C library function reached (exit_call, library_call); "" when unknown.
+  std::string library;
+  // Between program functions or to exit: what the manifest lists as a transfer.
+  bool between_program_functions() const { return kind != TransferKind::library_call && kind != TransferKind::into_function; }
 };
 
 // How control leaves a basic block.
@@ -112,7 +63,6 @@ enum class EdgeKind {
   return_,           // a return to the caller; no target
   fall_through,      // the next instruction starts another block
 };
-const char* to_string(EdgeKind kind);
 
 struct BlockEdge {
   std::optional<uint64_t> to;  // none for a return
@@ -121,64 +71,191 @@ struct BlockEdge {
 
 // A run of instructions entered only at its first and left only after its
 // last. A block ends at a jump, a conditional jump, an indirect jump, a
-// return, or a call of exit (no successors: it never returns); an ordinary
-// call, a call of a nonret function among them, does not end it. A block also
-// ends before every branch target and table target of its function.
+// return, a hlt, or a call of exit (no successors: it never returns); an
+// ordinary call, a call of a nonret function among them, does not end it. A
+// block also ends before every branch target and table target of its function.
 struct BasicBlock {
   uint64_t start = 0;
   uint64_t end = 0;  // one past its last instruction
-  std::string function;
+  FunctionId function = 0;
   std::vector<BlockEdge> successors;
 };
+
+struct Function {
+  FunctionId id = 0;
+  std::optional<SampleFunction> sample;  // which of the sample's functions; none when unnamed
+  uint64_t start = 0;
+  uint64_t end = 0;                 // one past its last instruction (fill excluded)
+  std::optional<AddressRange> fde;  // its call-frame entry, where there is one
+  std::vector<Instruction> code;    // decoded from start to end
+  std::vector<Transfer> transfers;  // its direct calls and jumps out of itself, in address order
+  std::vector<BasicBlock> blocks;   // in address order
+
+  bool is(SampleFunction f) const { return sample == f; }
+  // The symbol name; "" when unnamed.
+  std::string name() const;
+  // The name, or "the function at 0x401150".
+  std::string label() const;
+  // The source file it comes from; "" when unnamed.
+  std::string source() const;
+  bool contains(uint64_t address) const { return address >= start && address < end; }
+  // The index into `code` of the instruction that starts at `address`.
+  std::optional<std::size_t> instruction_at(uint64_t address) const;
+};
+
+// The table `number` inside the code section.
+struct NumberTable {
+  uint64_t address = 0;
+  uint64_t size = 0;
+  std::vector<int32_t> values;  // read through its absolute address
+  uint64_t end() const { return address + size; }
+};
+
+// The comparison that keeps a switch's index inside its table, and where the
+// conditional jump after it goes for an index past the last case.
+struct BoundCheck {
+  uint64_t at = 0;  // address of the comparison
+  uint64_t default_target = 0;
+};
+
+// A table of code addresses that an indirect jump dispatches through.
+struct JumpTable {
+  FunctionId function = 0;  // the function holding the dispatch
+  uint64_t dispatch = 0;    // address of the indirect jump
+  uint64_t address = 0;     // address of the table
+  unsigned entry_size = 0;
+  std::vector<uint64_t> targets;  // in case order
+  std::string section;            // the section that holds the table; "" for none
+  std::optional<BoundCheck> bound_check;
+};
+
+// One of the program's pieces in the code: a function, or `number`.
+struct Piece {
+  std::optional<FunctionId> function;  // none: number
+  bool is_number() const { return !function; }
+};
+
+// The bytes between the end of one piece and the next, in one section:
+// alignment fill, and in the reduced variant zeros.
+struct Gap {
+  Piece after;
+  Piece before;
+  uint64_t start = 0;
+  uint64_t end = 0;
+  uint64_t fill_end = 0;   // the no-operation fill runs from start to here
+  bool rest_zero = false;  // the bytes from fill_end to end are all zero
+};
+
+enum class FillKind { nop, zero, other };
 
 // Bytes between the program's pieces that are not code.
 struct FillRange {
   uint64_t start = 0;
   uint64_t end = 0;
-  std::string kind;  // "nop" (no-operation instructions), "zero", or "other"
+  FillKind kind = FillKind::nop;
 };
 
-// Data placed among the program's code.
-struct DataInCode {
-  uint64_t start = 0;
-  uint64_t end = 0;
-  std::string name;
+// A symbol of one of the program's names, as the file lists it, with the
+// name of its section ("" for none or absolute).
+struct ProgramSymbol {
+  ElfSymbol symbol;
+  std::string section;
 };
 
-struct Facts {
-  FileStructure file;  // what the file shows, knowing nothing of the program
+class Facts {
+ public:
+  const FileStructure& file() const { return file_; }
 
   // The deliverable the file must be: named on the command line, or by the
   // file's own name; none when neither is one of the deliverables' names, and
   // the file is checked as what it is.
-  std::optional<Deliverable> expected;
-  std::string expected_by;  // "--deliverable" or "file name"; "" for none
+  const std::optional<Deliverable>& expected() const { return expected_; }
+  ExpectedBy expected_by() const { return expected_by_; }
 
-  // Where the functions were found: "symbol table", "twin's symbol table",
-  // or "call frames, entry code and the code's calls".
-  std::string located_by;
+  LocatedBy located_by() const { return located_by_; }
   // What a stripped file's structure lacked to lead to the sample; empty
   // when its functions are named.
-  std::vector<std::string> naming_problems;
-  bool reduced = false;  // the reduced variant (no VariableNumberArgs, no hard pair)
-  std::optional<uint64_t> main_from_entry;  // what the entry code hands the C library
+  const std::vector<std::string>& naming_problems() const { return naming_problems_; }
+  // Whether the functions are the sample's, named: no naming problem, and a
+  // function found under one of the sample's names.
+  bool named() const;
+  // The reduced variant (no VariableNumberArgs, no hard pair).
+  bool reduced() const { return reduced_; }
+  // What the entry code hands the C library as main.
+  const std::optional<uint64_t>& main_from_entry() const { return main_from_entry_; }
 
-  std::vector<Function> functions;  // the program's functions, in address order
-  std::optional<NumberTable> number;
-  std::vector<JumpTable> jump_tables;
-  std::vector<Transfer> transfers;  // in address order
-  std::vector<OutsideTransfer> outside_transfers;  // in address order
-  std::vector<Gap> gaps;  // in address order
-  std::vector<AddressRange> frame_entries;  // FDEs that touch the program's code span
-  std::vector<BasicBlock> blocks;            // every function's code, in address order
-  std::vector<FillRange> fill;               // in address order
-  std::vector<DataInCode> data_in_code;      // in address order
-  std::vector<std::string> non_returning;    // functions that never return to their callers
+  // The program's functions, in address order; a FunctionId indexes them.
+  const std::vector<Function>& functions() const { return functions_; }
+  const Function& function(FunctionId id) const { return functions_.at(id); }
+  // The function found as one of the sample's; null when there is none.
+  const Function* function(SampleFunction f) const;
+  // The function whose range holds `address`; null outside them all.
+  const Function* function_containing(uint64_t address) const;
+  // The function that starts at `address`; null when none does.
+  const Function* function_starting_at(uint64_t address) const;
+
+  const std::optional<NumberTable>& number() const { return number_; }
+  const std::vector<JumpTable>& jump_tables() const { return jump_tables_; }
+  // The table SwitchStatement dispatches through; null when it has none or
+  // more than one.
+  const JumpTable* switch_table() const;
+  // Every function's transfers, in address order.
+  const std::vector<Transfer>& transfers() const { return transfers_; }
+  // Every function's blocks, in address order.
+  const std::vector<BasicBlock>& blocks() const { return blocks_; }
+  const std::vector<Gap>& gaps() const { return gaps_; }
+  // The gap between two pieces; null when they do not follow each other.
+  const Gap* gap_between(const Piece& after, const Piece& before) const;
+  // Every byte of the gaps that is not code: the no-operation fill, then
+  // zeros or anything else up to the next piece.
+  const std::vector<FillRange>& fill() const { return fill_; }
+  // Every direct jump target of the program's functions.
+  bool is_jump_target(uint64_t address) const;
+  // The call-frame entries that touch the program's code span.
+  const std::vector<AddressRange>& frame_entries() const { return frame_entries_; }
 
   // What the file's own symbols and bytes hold of the program's names.
-  std::vector<SymbolInfo> program_symbols;  // the file's own symbols of program names
-  std::vector<std::string> clone_symbols;   // "name.suffix" copies of program functions
-  std::vector<std::string> names_in_bytes;  // program names found anywhere in the file's bytes
+  const std::vector<ProgramSymbol>& program_symbols() const { return program_symbols_; }
+  const std::vector<std::string>& clone_symbols() const { return clone_symbols_; }
+  const std::vector<std::string>& names_in_bytes() const { return names_in_bytes_; }
+
+  // A piece by name: "number", or the function's label.
+  std::string label(const Piece& piece) const;
+  // What a transfer reaches: a function's name, "exit", a C library name,
+  // or the target's address when nothing names it.
+  std::string target_label(const Transfer& t) const;
+
+ private:
+  friend Facts build_facts(struct Found found);
+
+  FileStructure file_;
+  std::optional<Deliverable> expected_;
+  ExpectedBy expected_by_ = ExpectedBy::file_name;
+  LocatedBy located_by_ = LocatedBy::nothing;
+  std::vector<std::string> naming_problems_;
+  bool reduced_ = false;
+  std::optional<uint64_t> main_from_entry_;
+  std::vector<Function> functions_;
+  std::optional<NumberTable> number_;
+  std::vector<JumpTable> jump_tables_;
+  std::vector<Transfer> transfers_;
+  std::vector<BasicBlock> blocks_;
+  std::vector<Gap> gaps_;
+  std::vector<FillRange> fill_;
+  std::vector<uint64_t> jump_targets_;  // sorted
+  std::vector<AddressRange> frame_entries_;
+  std::vector<ProgramSymbol> program_symbols_;
+  std::vector<std::string> clone_symbols_;
+  std::vector<std::string> names_in_bytes_;
 };
+
+// The names the text and JSON views give the model's kinds, in one place.
+const char* to_string(LocatedBy by);      // "symbol table", ...
+const char* to_string(ExpectedBy by);     // "--deliverable", "file name"
+const char* to_string(TransferKind kind);  // "call", "tail-jump", ...
+const char* to_string(EdgeKind kind);      // "branch-taken", ...
+const char* to_string(FillKind kind);      // "nop", "zero", "other"
+// "the function at 0x401150": how a function without a name is called.
+std::string unnamed_function_label(uint64_t start);
 
 }  // namespace groundtruth

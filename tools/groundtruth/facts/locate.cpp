@@ -21,10 +21,12 @@ const std::set<std::string>& known_library_names() {
   return names;
 }
 
+bool is_program_function(const ElfSymbol& s) {
+  return s.type == SymbolType::function && sample_function_named(s.name).has_value();
+}
+
 bool has_program_symbols(const ElfFile& f) {
-  return std::any_of(f.symbols().begin(), f.symbols().end(), [](const ElfSymbol& s) {
-    return s.type == SymbolType::function && is_program_function(s.name);
-  });
+  return std::any_of(f.symbols().begin(), f.symbols().end(), is_program_function);
 }
 
 // A stripped file and its twin are one link: the code must be the same.
@@ -48,78 +50,97 @@ void check_twin(const ElfFile& file, const ElfFile& twin) {
 void check_inside(const ElfFile& symbols, const ElfSymbol& s) {
   const ElfSection* in = symbols.section_at(s.value);
   if (in == nullptr || in->type == SHT_NOBITS || s.size > in->size - (s.value - in->address)) {
-    symbols.fail("symbol " + s.name + " (" + std::to_string(s.size) + " bytes at address " +
-                 std::to_string(s.value) + ") does not lie inside a section with contents");
+    symbols.fail("symbol " + s.name + " (" + std::to_string(s.size) + " bytes at address " + hex(s.value) +
+                 ") does not lie inside a section with contents");
   }
 }
 
-void from_symbols(const ElfFile& symbols, Located& out) {
-  std::set<std::string> seen;
+// The functions and `number` a symbol table lists (the first symbol of each
+// name), and the compiler's copies of functions.
+struct FromSymbols {
+  std::vector<FoundFunction> functions;
+  std::optional<NumberTable> number;
+  std::vector<std::string> clone_symbols;
+};
+
+FromSymbols from_symbols(const ElfFile& symbols) {
+  FromSymbols out;
+  std::set<SampleFunction> seen;
   for (const auto& s : symbols.symbols()) {
-    if ((s.type == SymbolType::function && is_program_function(s.name)) ||
-        (s.type == SymbolType::object && s.name == "number")) {
-      check_inside(symbols, s);
+    bool is_number = s.type == SymbolType::object && s.name == "number";
+    if (is_program_function(s) || is_number) check_inside(symbols, s);
+    if (is_program_function(s) && seen.insert(*sample_function_named(s.name)).second) {
+      out.functions.push_back({sample_function_named(s.name), s.value, s.value + s.size, std::nullopt, {}});
     }
-    if (s.type == SymbolType::function && is_program_function(s.name) && seen.insert(s.name).second) {
-      out.functions.push_back({s.name, source_of(s.name), s.value, s.value + s.size, std::nullopt, {}});
-    }
-    if (s.name == "number" && s.type == SymbolType::object && !out.number) {
-      out.number = NumberTable{s.value, s.size, {}};
-    }
+    if (is_number && !out.number) out.number = NumberTable{s.value, s.size, {}};
     // GCC names the copies it makes of a function "name.suffix" (.isra.0,
     // .constprop.0, .part.0, .cold).
     auto dot = s.name.find('.');
-    if (dot != std::string::npos && dot > 0 && is_program_function(s.name.substr(0, dot))) {
+    if (dot != std::string::npos && dot > 0 && sample_function_named(std::string_view(s.name).substr(0, dot))) {
       out.clone_symbols.push_back(s.name);
     }
   }
+  return out;
 }
 
 // Without names: the call-frame entries that follow `main` one after the
 // other, with only alignment fill between them, are the program's functions.
 // The first gap that holds anything else (`number`, or the zeros before it)
 // ends the program's code.
-void from_frames(const ElfFile& file, const CallFrames& frames, const Decoder& decoder, Located& out) {
-  if (!out.main_from_entry) return;
-  uint64_t at = *out.main_from_entry;
+std::vector<FoundFunction> from_frames(const ElfFile& file, const CallFrames& frames, const Decoder& decoder,
+                                       uint64_t main) {
+  // Alignment fill is shorter than the alignment it pads to; more than this
+  // is not fill.
+  constexpr uint64_t kMaxFillBytes = 64;
+  std::vector<FoundFunction> out;
+  uint64_t at = main;
   while (true) {
     auto fde = frames.covering(at);
     if (!fde || fde->start != at) break;
-    out.functions.push_back({"", "", fde->start, fde->end, fde, {}});
+    out.push_back({std::nullopt, fde->start, fde->end, fde, {}});
     const ElfSection* s = file.section_at(fde->end);
     if (s == nullptr || s->type == SHT_NOBITS) break;
-    uint64_t room = std::min<uint64_t>(64, s->address + s->size - fde->end);
+    uint64_t room = std::min<uint64_t>(kMaxFillBytes, s->address + s->size - fde->end);
     auto code = decoder.decode(file.bytes_at_address(fde->end, room, "fill after a function"), fde->end);
     at = fill_end(code, fde->end);
   }
+  return out;
 }
 
-// The names the code's structure gives the functions that follow `main`.
-void from_structure(const ElfFile& file, const CallFrames& frames, const Decoder& decoder, Located& out) {
-  if (!out.main_from_entry) {
+// The functions that follow `main`, with the names the code's structure
+// gives them, and what it lacked to name them.
+struct FromStructure {
+  std::vector<FoundFunction> functions;
+  std::optional<NumberTable> number;
+  std::map<uint64_t, std::string> library_functions;
+  std::vector<std::string> naming_problems;
+};
+
+FromStructure from_structure(const ElfFile& file, const CallFrames& frames, const Decoder& decoder, CodeCache& code,
+                             const std::optional<uint64_t>& main) {
+  FromStructure out;
+  if (!main) {
     out.naming_problems.push_back("the entry code hands no main to the C library");
-    return;
+    return out;
   }
-  from_frames(file, frames, decoder, out);
-  out.naming_problems = name_from_structure(file, decoder, *out.main_from_entry, out.functions, out.number,
-                                           out.library_functions);
+  out.functions = from_frames(file, frames, decoder, *main);
+  out.naming_problems = name_from_structure(file, code, *main, out.functions, out.number, out.library_functions);
+  return out;
 }
 
 // A twin of a stripped file must name its functions and `number` as the
 // stripped file's own structure does, where that structure names them all.
 void check_twin_names(const ElfFile& file, const ElfFile& twin, const CallFrames& frames, const Decoder& decoder,
-                      const Located& from_twin) {
-  Located own;
-  own.main_from_entry = from_twin.main_from_entry;
-  from_structure(file, frames, decoder, own);
+                      CodeCache& code, const std::optional<uint64_t>& main, const FromSymbols& from_twin) {
+  FromStructure own = from_structure(file, frames, decoder, code, main);
   if (!own.naming_problems.empty()) return;
   for (const auto& fn : own.functions) {
     auto it = std::find_if(from_twin.functions.begin(), from_twin.functions.end(),
-                           [&](const Function& t) { return t.start == fn.start; });
-    if (it == from_twin.functions.end() || it->name != fn.name) {
+                           [&](const FoundFunction& t) { return t.start == fn.start; });
+    if (it == from_twin.functions.end() || it->sample != fn.sample) {
       twin.fail("names the function at " + hex(fn.start) + " " +
-                (it == from_twin.functions.end() ? std::string("nothing") : it->name) + ", but the code of " +
-                file.path() + " makes it " + fn.name);
+                (it == from_twin.functions.end() ? std::string("nothing") : name_of(*it->sample)) +
+                ", but the code of " + file.path() + " makes it " + name_of(*fn.sample));
     }
   }
   if (from_twin.functions.size() != own.functions.size()) {
@@ -135,20 +156,19 @@ void check_twin_names(const ElfFile& file, const ElfFile& twin, const CallFrames
 // A twin given to a file with symbols of its own is held against them: the
 // twin must pass as a twin on its own (program symbols inside sections with
 // contents) and list the program's names at the same addresses and sizes.
-void check_twin_symbols(const ElfFile& file, const ElfFile& twin, const Located& own) {
+void check_twin_symbols(const ElfFile& file, const ElfFile& twin, const FromSymbols& own) {
   if (!has_program_symbols(twin)) twin.fail("has no symbols of the program's functions");
-  Located theirs;
-  from_symbols(twin, theirs);
-  auto ranges = [](const Located& l) {
+  FromSymbols theirs = from_symbols(twin);
+  auto ranges = [](const FromSymbols& l) {
     std::map<std::string, std::pair<uint64_t, uint64_t>> out;
-    for (const auto& fn : l.functions) out[fn.name] = {fn.start, fn.end - fn.start};
+    for (const auto& fn : l.functions) out[name_of(*fn.sample)] = {fn.start, fn.end - fn.start};
     if (l.number) out["number"] = {l.number->address, l.number->size};
     return out;
   };
   auto here = ranges(own);
   auto there = ranges(theirs);
   auto show = [](const std::pair<uint64_t, uint64_t>& r) {
-    return std::to_string(r.second) + " bytes at address " + std::to_string(r.first);
+    return std::to_string(r.second) + " bytes at address " + hex(r.first);
   };
   for (const auto& [name, r] : here) {
     auto it = there.find(name);
@@ -163,49 +183,52 @@ void check_twin_symbols(const ElfFile& file, const ElfFile& twin, const Located&
   }
 }
 
-void library_symbols(const ElfFile& symbols, Located& out) {
+void library_symbols(const ElfFile& symbols, std::map<uint64_t, std::string>& out) {
   std::map<uint64_t, std::string> best;
   auto rank = [](const std::string& n) { return known_library_names().count(n) ? 0 : n[0] == '_' ? 2 : 1; };
   for (const auto& s : symbols.symbols()) {
-    if (s.type != SymbolType::function || !s.defined() || s.name.empty() || is_program_function(s.name)) continue;
+    if (s.type != SymbolType::function || !s.defined() || s.name.empty() || is_program_function(s)) continue;
     auto it = best.find(s.value);
     if (it == best.end() || rank(s.name) < rank(it->second)) best[s.value] = s.name;
   }
-  for (const auto& [address, name] : best) out.library_functions.emplace(address, name);
+  for (const auto& [address, name] : best) out.emplace(address, name);
 }
 
 }  // namespace
 
-Located locate(const ElfFile& file, const ElfFile* twin, const CallFrames& frames,
-               const Decoder& decoder, Arch arch) {
-  Located out;
-  out.main_from_entry = main_from_entry_code(file, decoder, arch);
+const ElfFile* locate(const ElfFile& file, const ElfFile* twin, const CallFrames& frames, const Decoder& decoder,
+                      CodeCache& code, Found& found) {
+  found.main_from_entry = main_from_entry_code(file, decoder, found.file.arch);
   if (twin != nullptr) check_twin(file, *twin);
 
   const ElfFile* names = nullptr;
   if (has_program_symbols(file)) {
     names = &file;
-    out.located_by = "symbol table";
+    found.located_by = LocatedBy::symbol_table;
   } else if (twin != nullptr) {
     if (!has_program_symbols(*twin)) twin->fail("has no symbols of the program's functions");
     names = twin;
-    out.located_by = "twin's symbol table";
+    found.located_by = LocatedBy::twin_symbol_table;
   }
 
   if (names != nullptr) {
-    out.bounds_from = names;
-    from_symbols(*names, out);
-    library_symbols(*names, out);
-    if (names == twin) check_twin_names(file, *twin, frames, decoder, out);
-    if (twin != nullptr && names == &file) check_twin_symbols(file, *twin, out);
+    FromSymbols listed = from_symbols(*names);
+    library_symbols(*names, found.library_functions);
+    if (names == twin) check_twin_names(file, *twin, frames, decoder, code, found.main_from_entry, listed);
+    if (twin != nullptr && names == &file) check_twin_symbols(file, *twin, listed);
+    found.functions = std::move(listed.functions);
+    found.number = listed.number;
+    found.clone_symbols = std::move(listed.clone_symbols);
   } else {
-    out.located_by = "call frames, entry code and the code's calls";
-    from_structure(file, frames, decoder, out);
+    found.located_by = LocatedBy::structure;
+    FromStructure named = from_structure(file, frames, decoder, code, found.main_from_entry);
+    found.functions = std::move(named.functions);
+    found.number = named.number;
+    found.library_functions = std::move(named.library_functions);
+    found.naming_problems = std::move(named.naming_problems);
   }
-  for (const auto& [address, name] : plt_entries(file, decoder)) out.library_functions[address] = name;
-  std::sort(out.functions.begin(), out.functions.end(),
-            [](const Function& a, const Function& b) { return a.start < b.start; });
-  return out;
+  for (const auto& [address, name] : plt_entries(file, decoder)) found.library_functions[address] = name;
+  return names;
 }
 
 }  // namespace groundtruth

@@ -20,24 +20,17 @@ struct Site {
 
 class Naming {
  public:
-  Naming(const ElfFile& file, const Decoder& decoder, std::vector<Function>& functions)
+  Naming(const ElfFile& file, CodeCache& code, std::vector<FoundFunction>& functions)
       : file_(file), functions_(functions) {
     for (size_t i = 0; i < functions_.size(); ++i) by_start_[functions_[i].start] = i;
-    for (auto& fn : functions_) {
-      // Oversized or reversed ranges are refused when the code is decoded
-      // for the facts; here they only stay unnamed.
-      if (fn.end <= fn.start || fn.end - fn.start > kMaxDecodedBytes) {
-        code_.emplace_back();
-        continue;
-      }
-      code_.push_back(decoder.decode(
-          file.bytes_at_address(fn.start, fn.end - fn.start, "code of the function at " + hex(fn.start)), fn.start));
-    }
+    // Oversized or reversed ranges are refused when the functions' code is
+    // taken; here they have no code and only stay unnamed.
+    for (auto& fn : functions_) code_.push_back(&code.code(fn.start, fn.end));
   }
 
   std::vector<Site> sites(size_t caller) const {
     std::vector<Site> out;
-    const auto& code = code_[caller];
+    const auto& code = *code_[caller];
     for (size_t k = 0; k < code.size(); ++k) {
       const Instruction& in = code[k];
       if (!in.target || !(in.is_call || in.is_jump)) continue;
@@ -53,7 +46,7 @@ class Naming {
   // matter, only its branches. Empty, with a problem, when the sites do not
   // lie one after another on every path.
   std::vector<size_t> callees_in_path_order(size_t caller) {
-    const auto& code = code_[caller];
+    const auto& code = *code_[caller];
     std::map<uint64_t, size_t> at;
     for (size_t k = 0; k < code.size(); ++k) at[code[k].address] = k;
     auto next = [&](size_t k) {
@@ -104,17 +97,16 @@ class Naming {
     return out;
   }
 
-  bool assign(size_t index, const std::string& name) {
-    Function& fn = functions_[index];
-    if (fn.name == name) return false;
-    auto taken = std::find_if(functions_.begin(), functions_.end(), [&](const Function& f) { return f.name == name; });
-    if (!fn.name.empty() || taken != functions_.end()) {
-      problem("the function at " + hex(fn.start) + " would be both " + (fn.name.empty() ? taken->name : fn.name) +
-              " and " + name);
+  bool assign(size_t index, SampleFunction name) {
+    FoundFunction& fn = functions_[index];
+    if (fn.sample == name) return false;
+    auto taken = std::find_if(functions_.begin(), functions_.end(), [&](const FoundFunction& f) { return f.sample == name; });
+    if (fn.sample || taken != functions_.end()) {
+      problem(unnamed_function_label(fn.start) + " would be both " +
+              groundtruth::name_of(fn.sample ? *fn.sample : *taken->sample) + " and " + groundtruth::name_of(name));
       return false;
     }
-    fn.name = name;
-    fn.source = source_of(name);
+    fn.sample = name;
     return true;
   }
 
@@ -124,17 +116,18 @@ class Naming {
   bool name_callees(size_t caller, bool reduced) {
     std::map<size_t, unsigned> file_sites;
     for (const auto& s : sites(caller)) ++file_sites[s.callee];
-    auto expected = expected_program_callees(functions_[caller].name, reduced);
+    auto expected = expected_program_callees(*functions_[caller].sample, reduced);
     std::vector<size_t> unnamed;
     for (const auto& [callee, n] : file_sites) {
-      const std::string& name = functions_[callee].name;
+      const std::optional<SampleFunction>& name = functions_[callee].sample;
       auto it = std::find_if(expected.begin(), expected.end(), [&](const ExpectedTransfer& t) { return t.to == name; });
-      if (name.empty()) {
+      if (!name) {
         unnamed.push_back(callee);
       } else if (it != expected.end()) {
         expected.erase(it);
       } else {
-        problem(name_of(caller) + " reaches " + name + ", which the sample's " + name_of(caller) + " does not");
+        problem(name_of(caller) + " reaches " + groundtruth::name_of(*name) + ", which the sample's " + name_of(caller) +
+                " does not");
         return false;
       }
     }
@@ -178,7 +171,7 @@ class Naming {
       }
       found.insert(a);
     };
-    for (const auto& in : code_[data]) {
+    for (const auto& in : *code_[data]) {
       if (in.is_call || in.is_jump) continue;
       for (const auto& op : in.ops) {
         if (op.kind == Operand::Kind::mem && op.base == Reg::none && op.disp != 0) {
@@ -202,18 +195,18 @@ class Naming {
   // program: in a static stripped file nothing else names exit or printf.
   void name_library_calls(bool reduced, std::map<uint64_t, std::string>& library) {
     for (size_t i = 0; i < functions_.size(); ++i) {
-      std::set<std::string> want;
+      std::set<LibraryFunction> want;
       for (const auto& t : expected_library_calls(reduced)) {
-        if (t.from == functions_[i].name) want.insert(t.to);
+        if (t.from == functions_[i].sample) want.insert(t.to);
       }
       std::set<uint64_t> outside;
-      for (const auto& in : code_[i]) {
+      for (const auto& in : *code_[i]) {
         if (!in.is_call || !in.target) continue;
         bool inside = std::any_of(functions_.begin(), functions_.end(),
-                                  [&](const Function& f) { return *in.target >= f.start && *in.target < f.end; });
+                                  [&](const FoundFunction& f) { return *in.target >= f.start && *in.target < f.end; });
         if (!inside) outside.insert(*in.target);
       }
-      if (want.size() == 1 && outside.size() == 1) library.emplace(*outside.begin(), *want.begin());
+      if (want.size() == 1 && outside.size() == 1) library.emplace(*outside.begin(), groundtruth::name_of(*want.begin()));
     }
   }
 
@@ -223,7 +216,8 @@ class Naming {
   std::vector<std::string> take_problems() { return std::move(problems_); }
 
   std::string name_of(size_t index) const {
-    return functions_[index].name.empty() ? "the function at " + hex(functions_[index].start) : functions_[index].name;
+    const FoundFunction& fn = functions_[index];
+    return fn.sample ? groundtruth::name_of(*fn.sample) : unnamed_function_label(fn.start);
   }
 
  private:
@@ -234,22 +228,22 @@ class Naming {
   }
 
   const ElfFile& file_;
-  std::vector<Function>& functions_;
-  std::vector<std::vector<Instruction>> code_;
+  std::vector<FoundFunction>& functions_;
+  std::vector<const std::vector<Instruction>*> code_;
   std::map<uint64_t, size_t> by_start_;
   std::vector<std::string> problems_;
 };
 
 }  // namespace
 
-std::vector<std::string> name_from_structure(const ElfFile& file, const Decoder& decoder, uint64_t main,
-                                             std::vector<Function>& functions, std::optional<NumberTable>& number,
+std::vector<std::string> name_from_structure(const ElfFile& file, CodeCache& code, uint64_t main,
+                                             std::vector<FoundFunction>& functions, std::optional<NumberTable>& number,
                                              std::map<uint64_t, std::string>& library) {
-  auto at_main = std::find_if(functions.begin(), functions.end(), [&](const Function& f) { return f.start == main; });
+  auto at_main = std::find_if(functions.begin(), functions.end(), [&](const FoundFunction& f) { return f.start == main; });
   if (at_main == functions.end()) return {"no call-frame entry starts at main (" + hex(main) + ")"};
-  Naming naming(file, decoder, functions);
+  Naming naming(file, code, functions);
   size_t m = at_main - functions.begin();
-  naming.assign(m, "main");
+  naming.assign(m, SampleFunction::main);
 
   // The variant follows from how many functions the frames give and how many
   // program functions main calls.
@@ -275,15 +269,16 @@ std::vector<std::string> name_from_structure(const ElfFile& file, const Decoder&
   for (bool changed = true; changed;) {
     changed = false;
     for (size_t i = 0; i < functions.size(); ++i) {
-      if (!functions[i].name.empty()) changed = naming.name_callees(i, *reduced) || changed;
+      if (functions[i].sample) changed = naming.name_callees(i, *reduced) || changed;
     }
   }
   for (size_t i = 0; i < functions.size(); ++i) {
-    if (functions[i].name.empty()) {
+    if (!functions[i].sample) {
       naming.problem("no call or jump of a named function names the function at " + hex(functions[i].start));
     }
   }
-  auto data = std::find_if(functions.begin(), functions.end(), [](const Function& f) { return f.name == "DataInText"; });
+  auto data = std::find_if(functions.begin(), functions.end(),
+                           [](const FoundFunction& f) { return f.sample == SampleFunction::DataInText; });
   if (data != functions.end()) naming.find_number(data - functions.begin(), number);
   naming.name_library_calls(*reduced, library);
   return naming.take_problems();

@@ -6,24 +6,25 @@
 // outside address a function calls that the sample's calls one of.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "decoder.h"
+#include "code_cache.h"
 #include "elf_file.h"
-#include "facts.h"
+#include "facts_builder.h"
 
 namespace groundtruth {
 
-// Names `functions` (found from the call frames that follow `main`; no code
-// decoded yet) in place, sets `number`'s address and size, and adds to
-// `library` the C library functions the named ones call. Returns what
-// the structure lacked to lead to the sample; empty when every function is
-// named and `number` is found.
-std::vector<std::string> name_from_structure(const ElfFile& file, const Decoder& decoder, uint64_t main,
-                                             std::vector<Function>& functions, std::optional<NumberTable>& number,
+// Names `functions` (found from the call frames that follow `main`) in
+// place, sets `number`'s address and size, and adds to `library` the C
+// library functions the named ones call. Returns what the structure lacked
+// to lead to the sample; empty when every function is named and `number` is
+// found.
+std::vector<std::string> name_from_structure(const ElfFile& file, CodeCache& code, uint64_t main,
+                                             std::vector<FoundFunction>& functions, std::optional<NumberTable>& number,
                                              std::map<uint64_t, std::string>& library);
 
 }  // namespace groundtruth

@@ -2,107 +2,136 @@
 
 #include <algorithm>
 #include <iterator>
+#include <type_traits>
 
 namespace groundtruth {
 
-const std::vector<ProgramFunction>& program_functions() {
-  static const std::vector<ProgramFunction> functions = {
-      {"main", "test.cpp"},
-      {"SwitchStatement", "indirect.cpp"},
-      {"VariableNumberArgs", "indirect.cpp", false},
-      {"NonReturnCall1", "nonret.cpp"},
-      {"NonReturnCall2", "nonret.cpp"},
-      {"NonReturnCallTestHard", "nonret.cpp"},
-      {"NonReturnCallTestEasy", "nonret.cpp"},
-      {"TailCallHardCallee", "tailcalls.cpp", false},
-      {"TailCallHardCaller", "tailcalls.cpp", false},
-      {"TailCallee", "tailcalls.cpp"},
-      {"TailCaller", "tailcalls.cpp"},
-      {"DataInText", "data.cpp"},
-  };
-  return functions;
-}
-
-const std::vector<std::string>& program_sources() {
-  static const std::vector<std::string> sources = {"test.cpp", "indirect.cpp", "nonret.cpp",
-                                                   "tailcalls.cpp", "data.cpp"};
-  return sources;
-}
-
-std::vector<std::string> variant_functions(bool reduced) {
-  std::vector<std::string> out;
-  for (const auto& f : program_functions()) {
-    if (!reduced || f.in_reduced) out.push_back(f.name);
-  }
-  return out;
-}
-
-bool is_program_function(const std::string& name) { return !source_of(name).empty(); }
-
-std::string source_of(const std::string& name) {
-  const auto& fs = program_functions();
-  auto it = std::find_if(fs.begin(), fs.end(), [&](const ProgramFunction& f) { return f.name == name; });
-  return it == fs.end() ? "" : it->source;
-}
-
-bool defined_in_nonret_source(const std::string& name) { return source_of(name) == "nonret.cpp"; }
-
-std::string prototype_of(const std::string& name, bool reduced) {
-  // As sample/sample.h declares them; main takes nothing.
-  static const std::vector<std::pair<std::string, std::string>> declarations = {
-      {"main", "int main(void)"},
-      {"SwitchStatement", "int SwitchStatement(int v, int w)"},
-      {"VariableNumberArgs", "int VariableNumberArgs(int count, ...)"},
-      {"NonReturnCall1", "int NonReturnCall1(int a)"},
-      {"NonReturnCall2", "int NonReturnCall2(int a)"},
-      {"NonReturnCallTestHard", "int NonReturnCallTestHard(int a)"},
-      {"NonReturnCallTestEasy", "int NonReturnCallTestEasy(int a)"},
-      {"TailCallHardCallee", "int TailCallHardCallee(int c)"},
-      {"TailCallHardCaller", "int TailCallHardCaller(int a)"},
-      {"TailCallee", "int TailCallee(int v)"},
-      {"TailCaller", "int TailCaller(int a)"},
-      {"DataInText", "int DataInText(int v)"},
-  };
-  if (reduced && name == "SwitchStatement") return "int SwitchStatement(int v)";
-  for (const auto& [n, declaration] : declarations)
-    if (n == name) return declaration;
-  return "";
-}
-
-bool never_returns(const std::string& name) { return defined_in_nonret_source(name); }
-
 namespace {
 
-// The reduced variant keeps the full variant's transfers between the functions
-// it has; C library callees are kept as they are.
-std::vector<ExpectedTransfer> kept_in_reduced(const std::vector<ExpectedTransfer>& all) {
-  auto kept = [](const std::string& name) {
-    const auto& fs = program_functions();
-    auto it = std::find_if(fs.begin(), fs.end(), [&](const ProgramFunction& f) { return f.name == name; });
-    return it == fs.end() || it->in_reduced;
+using F = SampleFunction;
+
+struct FunctionInfo {
+  F id;
+  std::string name;
+  std::string source;
+  bool in_reduced;
+  std::string prototype;  // as sample/sample.h declares it
+  std::string reduced_prototype;
+};
+
+// One row per function, in the order of SampleFunction.
+const std::vector<FunctionInfo>& table() {
+  static const std::vector<FunctionInfo> rows = {
+      {F::main, "main", "test.cpp", true, "int main(void)", "int main(void)"},
+      {F::SwitchStatement, "SwitchStatement", "indirect.cpp", true, "int SwitchStatement(int v, int w)",
+       "int SwitchStatement(int v)"},
+      {F::VariableNumberArgs, "VariableNumberArgs", "indirect.cpp", false, "int VariableNumberArgs(int count, ...)", ""},
+      {F::NonReturnCall1, "NonReturnCall1", "nonret.cpp", true, "int NonReturnCall1(int a)", "int NonReturnCall1(int a)"},
+      {F::NonReturnCall2, "NonReturnCall2", "nonret.cpp", true, "int NonReturnCall2(int a)", "int NonReturnCall2(int a)"},
+      {F::NonReturnCallTestHard, "NonReturnCallTestHard", "nonret.cpp", true, "int NonReturnCallTestHard(int a)",
+       "int NonReturnCallTestHard(int a)"},
+      {F::NonReturnCallTestEasy, "NonReturnCallTestEasy", "nonret.cpp", true, "int NonReturnCallTestEasy(int a)",
+       "int NonReturnCallTestEasy(int a)"},
+      {F::TailCallHardCallee, "TailCallHardCallee", "tailcalls.cpp", false, "int TailCallHardCallee(int c)", ""},
+      {F::TailCallHardCaller, "TailCallHardCaller", "tailcalls.cpp", false, "int TailCallHardCaller(int a)", ""},
+      {F::TailCallee, "TailCallee", "tailcalls.cpp", true, "int TailCallee(int v)", "int TailCallee(int v)"},
+      {F::TailCaller, "TailCaller", "tailcalls.cpp", true, "int TailCaller(int a)", "int TailCaller(int a)"},
+      {F::DataInText, "DataInText", "data.cpp", true, "int DataInText(int v)", "int DataInText(int v)"},
   };
-  std::vector<ExpectedTransfer> out;
-  std::copy_if(all.begin(), all.end(), std::back_inserter(out),
-               [&](const ExpectedTransfer& t) { return kept(t.from) && kept(t.to); });
+  return rows;
+}
+
+const FunctionInfo& info(F f) { return table()[static_cast<size_t>(f)]; }
+
+struct LibraryInfo {
+  LibraryFunction id;
+  std::string name;
+};
+
+const std::vector<LibraryInfo>& library_table() {
+  static const std::vector<LibraryInfo> rows = {
+      {LibraryFunction::scanf, "__isoc99_scanf"},
+      {LibraryFunction::printf, "printf"},
+      {LibraryFunction::exit, "exit"},
+  };
+  return rows;
+}
+
+// The reduced variant keeps the full variant's transfers between the
+// functions it has.
+template <typename T>
+std::vector<T> kept_in_reduced(const std::vector<T>& all) {
+  std::vector<T> out;
+  std::copy_if(all.begin(), all.end(), std::back_inserter(out), [](const T& t) {
+    if constexpr (std::is_same_v<T, ExpectedTransfer>) return in_reduced(t.from) && in_reduced(t.to);
+    else return in_reduced(t.from);
+  });
   return out;
 }
 
 }  // namespace
 
+const std::vector<SampleFunction>& sample_functions() {
+  static const std::vector<SampleFunction> all = [] {
+    std::vector<SampleFunction> out;
+    for (const auto& row : table()) out.push_back(row.id);
+    return out;
+  }();
+  return all;
+}
+
+std::vector<SampleFunction> variant_functions(bool reduced) {
+  std::vector<SampleFunction> out;
+  for (const auto& row : table())
+    if (!reduced || row.in_reduced) out.push_back(row.id);
+  return out;
+}
+
+const std::vector<std::string>& program_sources() {
+  static const std::vector<std::string> sources = {"test.cpp", "indirect.cpp", "nonret.cpp", "tailcalls.cpp",
+                                                   "data.cpp"};
+  return sources;
+}
+
+const std::string& name_of(SampleFunction f) { return info(f).name; }
+
+std::optional<SampleFunction> sample_function_named(std::string_view name) {
+  for (const auto& row : table())
+    if (row.name == name) return row.id;
+  return std::nullopt;
+}
+
+const std::string& source_of(SampleFunction f) { return info(f).source; }
+bool in_reduced(SampleFunction f) { return info(f).in_reduced; }
+
+const std::string& prototype_of(SampleFunction f, bool reduced) {
+  return reduced && info(f).in_reduced ? info(f).reduced_prototype : info(f).prototype;
+}
+
+bool never_returns(SampleFunction f) { return info(f).source == "nonret.cpp"; }
+
+const std::string& name_of(LibraryFunction f) { return library_table()[static_cast<size_t>(f)].name; }
+
+std::optional<LibraryFunction> library_function_named(std::string_view name) {
+  for (const auto& row : library_table())
+    if (row.name == name) return row.id;
+  return std::nullopt;
+}
+
 const std::vector<ExpectedTransfer>& expected_calls(bool reduced) {
   static const std::vector<ExpectedTransfer> full = {
-      {"main", "TailCaller"},
-      {"main", "SwitchStatement"},
-      {"main", "VariableNumberArgs", 2},
-      {"main", "TailCallHardCaller"},
-      {"main", "NonReturnCallTestEasy"},
-      {"main", "NonReturnCallTestHard"},
-      {"main", "DataInText"},
-      {"NonReturnCall1", "NonReturnCall2"},
-      {"NonReturnCall2", "NonReturnCall1"},
-      {"NonReturnCallTestHard", "NonReturnCall1", 2},
-      {"NonReturnCallTestHard", "NonReturnCall2"},
-      {"TailCaller", "TailCallee"},
+      {F::main, F::TailCaller},
+      {F::main, F::SwitchStatement},
+      {F::main, F::VariableNumberArgs, 2},
+      {F::main, F::TailCallHardCaller},
+      {F::main, F::NonReturnCallTestEasy},
+      {F::main, F::NonReturnCallTestHard},
+      {F::main, F::DataInText},
+      {F::NonReturnCall1, F::NonReturnCall2},
+      {F::NonReturnCall2, F::NonReturnCall1},
+      {F::NonReturnCallTestHard, F::NonReturnCall1, 2},
+      {F::NonReturnCallTestHard, F::NonReturnCall2},
+      {F::TailCaller, F::TailCallee},
   };
   static const std::vector<ExpectedTransfer> reduced_calls = kept_in_reduced(full);
   return reduced ? reduced_calls : full;
@@ -110,50 +139,41 @@ const std::vector<ExpectedTransfer>& expected_calls(bool reduced) {
 
 const std::vector<ExpectedTransfer>& expected_tail_jumps() {
   static const std::vector<ExpectedTransfer> jumps = {
-      {"TailCaller", "TailCallee"},
-      {"TailCallHardCaller", "TailCallHardCallee"},
-      {"TailCallHardCallee", "TailCallHardCaller"},
+      {F::TailCaller, F::TailCallee},
+      {F::TailCallHardCaller, F::TailCallHardCallee},
+      {F::TailCallHardCallee, F::TailCallHardCaller},
   };
   return jumps;
 }
 
-std::vector<std::string> main_calls_in_order(bool reduced) {
-  std::vector<std::string> out;
-  for (const auto& t : expected_calls(reduced)) {
-    if (t.from == "main") out.push_back(t.to);
-  }
+std::vector<SampleFunction> main_calls_in_order(bool reduced) {
+  std::vector<SampleFunction> out;
+  for (const auto& t : expected_calls(reduced))
+    if (t.from == F::main) out.push_back(t.to);
   return out;
 }
 
-std::vector<ExpectedTransfer> expected_program_callees(const std::string& from, bool reduced) {
+std::vector<ExpectedTransfer> expected_program_callees(SampleFunction from, bool reduced) {
   std::vector<ExpectedTransfer> out;
   auto add = [&](const ExpectedTransfer& t) {
     if (t.from != from) return;
-    auto same = std::find_if(out.begin(), out.end(), [&](const ExpectedTransfer& o) { return o.to == t.to; });
-    if (same == out.end()) out.push_back(t);
+    bool listed = std::any_of(out.begin(), out.end(), [&](const ExpectedTransfer& o) { return o.to == t.to; });
+    if (!listed) out.push_back(t);
   };
   for (const auto& t : expected_calls(reduced)) add(t);
-  auto kept = variant_functions(reduced);
-  for (const auto& t : expected_tail_jumps()) {
-    if (std::find(kept.begin(), kept.end(), t.from) != kept.end() &&
-        std::find(kept.begin(), kept.end(), t.to) != kept.end()) {
-      add(t);
-    }
-  }
+  for (const auto& t : expected_tail_jumps())
+    if (!reduced || (in_reduced(t.from) && in_reduced(t.to))) add(t);
   return out;
 }
 
-const std::vector<ExpectedTransfer>& expected_library_calls(bool reduced) {
-  static const std::vector<ExpectedTransfer> full = {
-      {"main", "__isoc99_scanf"},
-      {"VariableNumberArgs", "printf"},
-      {"NonReturnCall1", "exit"},
-      {"NonReturnCall2", "exit"},
-      {"NonReturnCallTestEasy", "exit"},
-      {"TailCallHardCallee", "printf"},
-      {"TailCallee", "printf"},
+const std::vector<ExpectedLibraryCall>& expected_library_calls(bool reduced) {
+  using L = LibraryFunction;
+  static const std::vector<ExpectedLibraryCall> full = {
+      {F::main, L::scanf},           {F::VariableNumberArgs, L::printf}, {F::NonReturnCall1, L::exit},
+      {F::NonReturnCall2, L::exit},  {F::NonReturnCallTestEasy, L::exit}, {F::TailCallHardCallee, L::printf},
+      {F::TailCallee, L::printf},
   };
-  static const std::vector<ExpectedTransfer> reduced_calls = kept_in_reduced(full);
+  static const std::vector<ExpectedLibraryCall> reduced_calls = kept_in_reduced(full);
   return reduced ? reduced_calls : full;
 }
 

@@ -1,64 +1,93 @@
-// The sample program as its executables must show it: its functions with
-// their source files in link order, and the calls and jumps its source makes.
-// The checks compare what the file shows against this.
+// The sample program as its executables must show it: its functions by
+// identity, with their names and source files in link order, and the calls
+// and jumps its source makes. The checks compare what a file shows with this.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace groundtruth {
 
-struct ProgramFunction {
-  std::string name;
-  std::string source;
-  bool in_reduced = true;  // the reduced variant keeps it
+// The sample's functions, in link order of their sources and within each
+// source in source order.
+enum class SampleFunction : uint8_t {
+  main,
+  SwitchStatement,
+  VariableNumberArgs,
+  NonReturnCall1,
+  NonReturnCall2,
+  NonReturnCallTestHard,
+  NonReturnCallTestEasy,
+  TailCallHardCallee,
+  TailCallHardCaller,
+  TailCallee,
+  TailCaller,
+  DataInText,
 };
 
-// In link order of the sources, and within each source in source order.
-const std::vector<ProgramFunction>& program_functions();
+// The C library functions the program calls.
+enum class LibraryFunction : uint8_t { scanf, printf, exit };
+
+// Every sample function, in the order above.
+const std::vector<SampleFunction>& sample_functions();
+// The functions one variant has, in the order above.
+std::vector<SampleFunction> variant_functions(bool reduced);
 // The program's source files in link order.
 const std::vector<std::string>& program_sources();
-// The functions one variant has, in the order above.
-std::vector<std::string> variant_functions(bool reduced);
 
-bool is_program_function(const std::string& name);
-std::string source_of(const std::string& name);  // "" for other names
-// Whether `name` is one of the functions of the source file nonret.cpp.
-bool defined_in_nonret_source(const std::string& name);
+// The exact symbol name, e.g. "TailCaller".
+const std::string& name_of(SampleFunction f);
+// The function a symbol name stands for; none for other names.
+std::optional<SampleFunction> sample_function_named(std::string_view name);
+// The source file it comes from, e.g. "tailcalls.cpp".
+const std::string& source_of(SampleFunction f);
+// Whether the reduced variant keeps it.
+bool in_reduced(SampleFunction f);
+// The function's C declaration in the variant, e.g. "int TailCaller(int a)".
+// The reduced variant's SwitchStatement takes one argument.
+const std::string& prototype_of(SampleFunction f, bool reduced);
+// The functions of nonret.cpp: on the arguments the program gives them they
+// never return to their callers.
+bool never_returns(SampleFunction f);
 
-// The function's C declaration in the variant, e.g. "int TailCaller(int a)";
-// "" for other names. The reduced variant's SwitchStatement takes one argument.
-std::string prototype_of(const std::string& name, bool reduced);
-// The functions that never return to their callers on the arguments the
-// program gives them: the functions of nonret.cpp.
-bool never_returns(const std::string& name);
+// The library function's symbol name, e.g. "__isoc99_scanf".
+const std::string& name_of(LibraryFunction f);
+std::optional<LibraryFunction> library_function_named(std::string_view name);
 
-// `number`'s size: extern const int number[5].
-constexpr uint64_t kNumberBytes = 20;
+// `number`: five 4-byte values, these.
+inline constexpr uint64_t kNumberSize = 20;
+inline const std::vector<int32_t> kNumberValues = {4657, 43937, 17161, 26795, 35103};
 
-// A call or jump the source makes (at one call site or more).
+// A call or jump the source makes between two of its functions (at one call
+// site or more).
 struct ExpectedTransfer {
-  std::string from;
-  std::string to;
+  SampleFunction from;
+  SampleFunction to;
   unsigned sites = 1;  // call sites the source has for it
+};
+
+// A call of the C library the source makes.
+struct ExpectedLibraryCall {
+  SampleFunction from;
+  LibraryFunction to;
 };
 
 // Calls between program functions; the jumps are the calls in tail position.
 // Each caller's calls are listed in the order its source makes them.
 const std::vector<ExpectedTransfer>& expected_calls(bool reduced);
+// The full variant's calls in tail position, each made as a jump.
 const std::vector<ExpectedTransfer>& expected_tail_jumps();
+// The one call in tail position that the reduced variant may make as a jump.
+inline constexpr ExpectedTransfer kReducedOptionalTailJump{SampleFunction::TailCaller, SampleFunction::TailCallee};
 // The program functions main calls, in the order of their first call in the
 // variant's source (each once, though main calls VariableNumberArgs twice).
-std::vector<std::string> main_calls_in_order(bool reduced);
-// What each caller calls or jumps to among the variant's program functions
-// (calls and tail jumps together), with the source's call sites for each.
-std::vector<ExpectedTransfer> expected_program_callees(const std::string& from, bool reduced);
-
-// `number`: five 4-byte values, these.
-inline constexpr uint64_t kNumberSize = 20;
-inline const std::vector<int32_t> kNumberValues = {4657, 43937, 17161, 26795, 35103};
-// Calls of the C library's printf, exit and __isoc99_scanf.
-const std::vector<ExpectedTransfer>& expected_library_calls(bool reduced);
+std::vector<SampleFunction> main_calls_in_order(bool reduced);
+// What `from` calls or jumps to among the variant's program functions (calls
+// and tail jumps together), with the source's call sites for each.
+std::vector<ExpectedTransfer> expected_program_callees(SampleFunction from, bool reduced);
+const std::vector<ExpectedLibraryCall>& expected_library_calls(bool reduced);
 
 }  // namespace groundtruth

@@ -49,6 +49,7 @@ Opcode opcode(unsigned id) {
     case X86_INS_TEST: return Opcode::test;
     case X86_INS_JMP: return Opcode::jmp;
     case X86_INS_JA: return Opcode::ja;
+    case X86_INS_JBE: return Opcode::jbe;
     case X86_INS_MOV: return Opcode::mov;
     case X86_INS_MOVABS: return Opcode::movabs;
     case X86_INS_LEA: return Opcode::lea;
@@ -101,7 +102,6 @@ std::string describe(const Instruction& in) {
   return in.operands.empty() ? in.mnemonic : in.mnemonic + " " + in.operands;
 }
 
-const char* to_string(Arch arch) { return arch == Arch::i386 ? "i386" : "x86-64"; }
 
 Decoder::Decoder(Arch arch) : arch_(arch) {
   csh h = 0;

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "symbol.h"
+
 namespace groundtruth {
 
 struct ElfSection {
@@ -39,23 +41,6 @@ struct ElfSegment {
   uint64_t vaddr = 0;
   uint64_t file_size = 0;
   uint64_t memory_size = 0;
-};
-
-enum class SymbolType : uint8_t { none, object, function, section, file, common, tls, indirect_function, other };
-enum class SymbolBinding : uint8_t { local, global, weak, unique, other };
-// As readelf spells them: "FUNC", "GLOBAL".
-const char* to_string(SymbolType type);
-const char* to_string(SymbolBinding binding);
-
-struct ElfSymbol {
-  std::string name;
-  uint64_t value = 0;
-  uint64_t size = 0;
-  SymbolType type = SymbolType::none;
-  SymbolBinding binding = SymbolBinding::local;
-  uint16_t section = 0;  // section index, or SHN_UNDEF / SHN_ABS
-  bool dynamic = false;  // from .dynsym rather than .symtab
-  bool defined() const { return section != SHN_UNDEF; }
 };
 
 struct ElfRelocation {

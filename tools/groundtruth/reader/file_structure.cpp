@@ -1,5 +1,7 @@
 #include "file_structure.h"
 
+#include "elf_file.h"
+
 #include <algorithm>
 
 #include "sha256.h"

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "elf_file.h"
 #include "machine.h"
 #include "toolchain.h"
 
 namespace groundtruth {
+
+class ElfFile;
 
 enum class Linking { static_linked, dynamic_linked };
 const char* to_string(Linking linking);  // "static", "dynamic"

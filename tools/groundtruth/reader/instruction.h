@@ -22,7 +22,7 @@ enum class Reg : uint8_t {
 
 // The operations the tool looks for; everything else is `other`.
 enum class Opcode : uint8_t {
-  other, nop, cmp, test, jmp, ja, mov, movabs, lea, push, pop, add, sub, xor_, xchg, leave, hlt, cmov,
+  other, nop, cmp, test, jmp, ja, jbe, mov, movabs, lea, push, pop, add, sub, xor_, xchg, leave, hlt, cmov,
 };
 
 struct Operand {

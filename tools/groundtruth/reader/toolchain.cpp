@@ -1,5 +1,7 @@
 #include "toolchain.h"
 
+#include "elf_file.h"
+
 #include <gelf.h>
 
 #include <cstring>

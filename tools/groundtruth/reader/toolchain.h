@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "elf_file.h"
 
 namespace groundtruth {
+
+class ElfFile;
 
 // What the file itself records about one tool that produced it.
 struct ToolEvidence {

@@ -21,6 +21,8 @@ EdgeStyle edge_style(TransferKind kind) {
     case TransferKind::exit_call: return {"calls exit", "style=bold, color=red, fontcolor=red"};
     case TransferKind::noreturn_call:
       return {"never returns", "style=dotted, penwidth=2, color=darkorange3, fontcolor=darkorange3"};
+    case TransferKind::library_call:
+    case TransferKind::into_function: break;  // not drawn
   }
   return {"?", ""};
 }
@@ -49,14 +51,14 @@ std::string call_graph_dot(const Facts& facts, const std::string& title) {
   // Functions keep their address order inside each source file's cluster.
   std::map<std::string, std::vector<const Function*>> by_source;
   std::vector<std::string> source_order;
-  for (const auto& f : facts.functions) {
-    if (!by_source.contains(f.source)) source_order.push_back(f.source);
-    by_source[f.source].push_back(&f);
+  for (const auto& f : facts.functions()) {
+    if (!by_source.contains(f.source())) source_order.push_back(f.source());
+    by_source[f.source()].push_back(&f);
   }
   for (std::size_t i = 0; i < source_order.size(); ++i) {
     dot << "  subgraph " << quoted("cluster_" + std::to_string(i)) << " {\n";
     dot << "    label=" << quoted(source_order[i]) << "; style=rounded; color=gray60;\n";
-    for (const Function* f : by_source[source_order[i]]) dot << "    " << quoted(f->name) << ";\n";
+    for (const Function* f : by_source[source_order[i]]) dot << "    " << quoted(f->name()) << ";\n";
     dot << "  }\n";
   }
 
@@ -64,8 +66,10 @@ std::string call_graph_dot(const Facts& facts, const std::string& title) {
   std::map<std::tuple<std::string, std::string, TransferKind>, int> edges;
   std::vector<std::tuple<std::string, std::string, TransferKind>> edge_order;
   bool calls_exit = false;
-  for (const auto& t : facts.transfers) {
-    auto key = std::make_tuple(t.from, t.to, t.kind);
+  for (const auto& t : facts.transfers()) {
+    if (!t.between_program_functions()) continue;
+    std::string to = t.to ? facts.function(*t.to).name() : name_of(LibraryFunction::exit);
+    auto key = std::make_tuple(facts.function(t.from).name(), to, t.kind);
     if (edges[key]++ == 0) edge_order.push_back(key);
     if (t.kind == TransferKind::exit_call) calls_exit = true;
   }

@@ -21,8 +21,8 @@ ordered_json evidence_json(const ToolEvidence& evidence) {
 }
 
 ordered_json function_json(const Function& f, bool reduced) {
-  return {{"name", f.name},   {"source", f.source},        {"start", f.start},
-          {"end", f.end},     {"fde", range_json(f.fde)}, {"prototype", prototype_of(f.name, reduced)}};
+  return {{"name", f.name()}, {"source", f.source()},     {"start", f.start},
+          {"end", f.end},     {"fde", range_json(f.fde)}, {"prototype", f.sample ? prototype_of(*f.sample, reduced) : ""}};
 }
 
 ordered_json number_json(const std::optional<NumberTable>& number) {
@@ -30,10 +30,10 @@ ordered_json number_json(const std::optional<NumberTable>& number) {
   return {{"address", number->address}, {"size", number->size}, {"values", number->values}};
 }
 
-ordered_json jump_table_json(const JumpTable& t) {
+ordered_json jump_table_json(const Facts& facts, const JumpTable& t) {
   ordered_json bound = nullptr;
   if (t.bound_check) bound = {{"at", t.bound_check->at}, {"default", t.bound_check->default_target}};
-  return {{"function", t.function}, {"dispatch", t.dispatch}, {"address", t.address},
+  return {{"function", facts.function(t.function).name()}, {"dispatch", t.dispatch}, {"address", t.address},
           {"entry_size", t.entry_size}, {"targets", t.targets}, {"bound_check", bound}};
 }
 
@@ -44,26 +44,26 @@ ordered_json instructions_json(const std::vector<Function>& functions) {
   return out;
 }
 
-ordered_json block_json(const BasicBlock& b) {
+ordered_json block_json(const Facts& facts, const BasicBlock& b) {
   ordered_json successors = ordered_json::array();
   for (const auto& e : b.successors) {
     ordered_json to = nullptr;
     if (e.to) to = *e.to;
     successors.push_back({{"to", to}, {"kind", to_string(e.kind)}});
   }
-  return {{"start", b.start}, {"end", b.end}, {"function", b.function}, {"successors", successors}};
+  return {{"start", b.start}, {"end", b.end}, {"function", facts.function(b.function).name()}, {"successors", successors}};
 }
 
-ordered_json fill_json(const FillRange& r) { return {{"start", r.start}, {"end", r.end}, {"kind", r.kind}}; }
+ordered_json fill_json(const FillRange& r) { return {{"start", r.start}, {"end", r.end}, {"kind", to_string(r.kind)}}; }
 
-ordered_json data_json(const DataInCode& d) { return {{"start", d.start}, {"end", d.end}, {"name", d.name}}; }
-
-ordered_json library_call_json(const OutsideTransfer& t) {
-  return {{"at", t.at}, {"from", t.from}, {"callee", t.to}, {"target", t.target}};
+ordered_json library_call_json(const Facts& facts, const Transfer& t) {
+  return {{"at", t.at}, {"from", facts.function(t.from).name()}, {"callee", t.library}, {"target", t.target}};
 }
 
-ordered_json transfer_json(const Transfer& t) {
-  return {{"at", t.at}, {"from", t.from}, {"to", t.to}, {"kind", to_string(t.kind)}};
+// The program function reached, or "exit".
+ordered_json transfer_json(const Facts& facts, const Transfer& t) {
+  std::string to = t.to ? facts.function(*t.to).name() : name_of(LibraryFunction::exit);
+  return {{"at", t.at}, {"from", facts.function(t.from).name()}, {"to", to}, {"kind", to_string(t.kind)}};
 }
 
 template <typename T, typename F>
@@ -76,36 +76,43 @@ ordered_json array_of(const std::vector<T>& items, F to_json) {
 }  // namespace
 
 ordered_json manifest(const Facts& facts, const std::string& deliverable) {
+  const FileStructure& file = facts.file();
   ordered_json m;
   m["deliverable"] = deliverable;
   m["schema"] = kManifestSchema;
-  m["sha256"] = facts.file.sha256;
-  m["arch"] = to_string(facts.file.arch);
-  m["linking"] = to_string(facts.file.linking);
-  m["symbols"] = facts.file.has_symbol_table ? "kept" : "stripped";
-  m["variant"] = facts.reduced ? "reduced" : "full";
-  m["toolchain"] = {{"compiler", evidence_json(facts.file.toolchain.compiler)},
-                    {"assembler_linker", evidence_json(facts.file.toolchain.linker)},
-                    {"c_library", evidence_json(facts.file.toolchain.c_library)}};
-  m["functions"] = array_of(facts.functions, [&](const Function& f) { return function_json(f, facts.reduced); });
-  m["number"] = number_json(facts.number);
-  m["jump_tables"] = array_of(facts.jump_tables, jump_table_json);
-  m["transfers"] = array_of(facts.transfers, transfer_json);
-  ordered_json non_returning = ordered_json::array();
-  for (const auto& name : facts.non_returning)
-    for (const auto& f : facts.functions)
-      if (f.name == name) non_returning.push_back({{"name", name}, {"start", f.start}});
-  m["non_returning"] = non_returning;
+  m["sha256"] = file.sha256;
+  m["arch"] = to_string(file.arch);
+  m["linking"] = to_string(file.linking);
+  m["symbols"] = file.has_symbol_table ? "kept" : "stripped";
+  m["variant"] = facts.reduced() ? "reduced" : "full";
+  m["toolchain"] = {{"compiler", evidence_json(file.toolchain.compiler)},
+                    {"assembler_linker", evidence_json(file.toolchain.linker)},
+                    {"c_library", evidence_json(file.toolchain.c_library)}};
+  m["functions"] = array_of(facts.functions(), [&](const Function& f) { return function_json(f, facts.reduced()); });
+  m["number"] = number_json(facts.number());
+  m["jump_tables"] = array_of(facts.jump_tables(), [&](const JumpTable& t) { return jump_table_json(facts, t); });
+  ordered_json transfers = ordered_json::array();
   ordered_json library_calls = ordered_json::array();
-  for (const auto& t : facts.outside_transfers)
-    if (!t.into_program && !t.by_jump) library_calls.push_back(library_call_json(t));
+  for (const auto& t : facts.transfers()) {
+    if (t.between_program_functions()) transfers.push_back(transfer_json(facts, t));
+    bool to_library = t.kind == TransferKind::exit_call || t.kind == TransferKind::library_call;
+    if (to_library && !t.by_jump) library_calls.push_back(library_call_json(facts, t));
+  }
+  m["transfers"] = transfers;
+  ordered_json non_returning = ordered_json::array();
+  for (const auto& f : facts.functions())
+    if (f.sample && never_returns(*f.sample)) non_returning.push_back({{"name", f.name()}, {"start", f.start}});
+  m["non_returning"] = non_returning;
   m["library_calls"] = library_calls;
-  m["instructions"] = instructions_json(facts.functions);
-  m["blocks"] = array_of(facts.blocks, block_json);
-  m["fill"] = array_of(facts.fill, fill_json);
-  m["data_in_code"] = array_of(facts.data_in_code, data_json);
+  m["instructions"] = instructions_json(facts.functions());
+  m["blocks"] = array_of(facts.blocks(), [&](const BasicBlock& b) { return block_json(facts, b); });
+  m["fill"] = array_of(facts.fill(), fill_json);
+  // The data placed among the program's code: `number`.
+  ordered_json data = ordered_json::array();
+  if (facts.number()) data.push_back({{"start", facts.number()->address}, {"end", facts.number()->end()}, {"name", "number"}});
+  m["data_in_code"] = data;
   // A static file imports nothing: the key is absent rather than empty.
-  if (facts.file.linking == Linking::dynamic_linked) m["imports"] = facts.file.imports;
+  if (file.linking == Linking::dynamic_linked) m["imports"] = file.imports;
   // Not read from the file: the settings the build says it used.
   if (const BuildSettings* recorded = build_settings_of(deliverable))
     m["recorded_by_build"] = {{"compile_options", recorded->compile_options},
@@ -113,10 +120,6 @@ ordered_json manifest(const Facts& facts, const std::string& deliverable) {
                               {"source_options", {{recorded->source_with_own_options, recorded->source_options}}}};
   return m;
 }
-
-}  // namespace groundtruth
-
-namespace groundtruth {
 
 std::string manifest_text(const Facts& facts, const std::string& deliverable) {
   return manifest(facts, deliverable).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

@@ -31,31 +31,24 @@ void finish(CategoryScore& s) {
 
 bool in_range(const AddressRange& r, uint64_t a) { return a >= r.start && a < r.end; }
 
-const Function* function_starting_at(const Facts& facts, uint64_t a) {
-  for (const auto& f : facts.functions)
-    if (f.start == a) return &f;
-  return nullptr;
-}
-
-std::string name_of(const Function& f) { return f.name.empty() ? "the function at " + hex(f.start) : f.name; }
 
 // What lies at `address`: "inside F +0x12", "in number +0x4", "in the fill
 // after F", or "between functions".
 std::string describe_location(const Facts& facts, uint64_t address) {
   const Function* before = nullptr;
-  for (const auto& f : facts.functions) {
-    if (address >= f.start && address < f.end) return "inside " + name_of(f) + " +" + hex(address - f.start);
+  for (const auto& f : facts.functions()) {
+    if (f.contains(address)) return "inside " + f.label() + " +" + hex(address - f.start);
     if (f.end <= address) before = &f;
   }
-  if (facts.number && address >= facts.number->address && address < facts.number->address + facts.number->size)
-    return "in number +" + hex(address - facts.number->address);
-  if (before) return "in the fill after " + name_of(*before);
+  if (facts.number() && address >= facts.number()->address && address < facts.number()->end())
+    return "in number +" + hex(address - facts.number()->address);
+  if (before) return "in the fill after " + before->label();
   return "between functions";
 }
 
 std::string function_label(const Facts& facts, uint64_t a) {
-  const Function* f = function_starting_at(facts, a);
-  return f ? name_of(*f) : describe_location(facts, a);
+  const Function* f = facts.function_starting_at(a);
+  return f ? f->label() : describe_location(facts, a);
 }
 
 // Sorts the listed keys, drops repeats (counted), and tallies them against
@@ -87,32 +80,28 @@ std::map<Key, std::string> truth_of(const Facts& facts, ScoreCategory category) 
   std::map<Key, std::string> truth;
   switch (category) {
     case ScoreCategory::starts:
-      for (const auto& f : facts.functions) truth[{f.start, 0}] = name_of(f);
+      for (const auto& f : facts.functions()) truth[{f.start, 0}] = f.label();
       break;
     case ScoreCategory::ranges:
-      for (const auto& f : facts.functions) truth[{f.start, f.end}] = name_of(f);
+      for (const auto& f : facts.functions()) truth[{f.start, f.end}] = f.label();
       break;
     case ScoreCategory::instructions:
-      for (const auto& f : facts.functions)
-        for (const auto& in : f.code) truth[{in.address, 0}] = name_of(f) + " +" + hex(in.address - f.start);
+      for (const auto& f : facts.functions())
+        for (const auto& in : f.code) truth[{in.address, 0}] = f.label() + " +" + hex(in.address - f.start);
       break;
     case ScoreCategory::non_returning:
-      for (const auto& name : facts.non_returning)
-        for (const auto& f : facts.functions)
-          if (f.name == name) truth[{f.start, 0}] = f.name;
+      for (const auto& f : facts.functions())
+        if (f.sample && never_returns(*f.sample)) truth[{f.start, 0}] = f.label();
       break;
     case ScoreCategory::edges:
       // Caller and callee by their functions' starts; a call of exit is no edge.
-      for (const auto& t : facts.transfers) {
-        if (t.kind == TransferKind::exit_call) continue;
-        const Function* from = nullptr;
-        const Function* to = nullptr;
-        for (const auto& f : facts.functions) {
-          if (f.name == t.from && t.at >= f.start && t.at < f.end) from = &f;
-          if (f.name == t.to) to = &f;
-        }
-        if (from != nullptr && to != nullptr)
-          truth[{from->start, to->start}] = t.from + " -> " + t.to + " (" + to_string(t.kind) + ")";
+      for (const auto& t : facts.transfers()) {
+        bool edge = t.kind == TransferKind::call || t.kind == TransferKind::tail_jump ||
+                    t.kind == TransferKind::noreturn_call;
+        if (!edge) continue;
+        const Function& from = facts.function(t.from);
+        const Function& to = facts.function(*t.to);
+        truth[{from.start, to.start}] = from.label() + " -> " + to.label() + " (" + to_string(t.kind) + ")";
       }
       break;
     case ScoreCategory::jump_tables: break;  // scored apart: an item is a set
@@ -124,7 +113,7 @@ CategoryScore score_jump_tables(const Facts& facts, const AddressRange& range, c
   CategoryScore s;
   s.category = ScoreCategory::jump_tables;
   std::map<uint64_t, std::set<uint64_t>> truth, listed;
-  for (const auto& t : facts.jump_tables) truth[t.dispatch] = {t.targets.begin(), t.targets.end()};
+  for (const auto& t : facts.jump_tables()) truth[t.dispatch] = {t.targets.begin(), t.targets.end()};
   for (const auto& line : lines) {
     uint64_t dispatch = line.fields[0];
     if (!in_range(range, dispatch)) {
@@ -190,10 +179,10 @@ ListShape list_shape(ScoreCategory category) {
 }
 
 AddressRange scored_range(const Facts& facts) {
-  if (facts.functions.empty()) throw std::invalid_argument("no program functions to score against");
-  uint64_t end = facts.functions.back().end;
-  if (facts.number) end = std::max(end, facts.number->address + facts.number->size);
-  return {facts.functions.front().start, end};
+  if (facts.functions().empty()) throw std::invalid_argument("no program functions to score against");
+  uint64_t end = facts.functions().back().end;
+  if (facts.number()) end = std::max(end, facts.number()->end());
+  return {facts.functions().front().start, end};
 }
 
 CategoryScore score_category(const Facts& facts, ScoreCategory category, const std::vector<ListLine>& lines) {
@@ -230,9 +219,9 @@ CategoryScore score_category(const Facts& facts, ScoreCategory category, const s
   }
   tally(facts, truth_of(facts, category), std::move(listed), category, s);
   if (category == ScoreCategory::ranges) {
-    for (const auto& fn : facts.functions) {
+    for (const auto& fn : facts.functions()) {
       auto it = first_end.find(fn.start);
-      if (it != first_end.end() && it->second != fn.end) s.wrong_ends.push_back({fn.start, name_of(fn), it->second, fn.end});
+      if (it != first_end.end() && it->second != fn.end) s.wrong_ends.push_back({fn.start, fn.label(), it->second, fn.end});
     }
   }
   finish(s);

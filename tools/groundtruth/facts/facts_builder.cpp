@@ -1,0 +1,158 @@
+#include "facts_builder.h"
+
+#include <algorithm>
+
+#include "blocks.h"
+
+namespace groundtruth {
+
+namespace {
+
+// The reduced variant lacks VariableNumberArgs and the hard pair. Without
+// names, its nine functions against the full variant's twelve tell them apart.
+bool is_reduced(const std::vector<Function>& functions) {
+  bool named = std::any_of(functions.begin(), functions.end(), [](const Function& f) { return f.sample.has_value(); });
+  if (!named) return functions.size() == variant_functions(true).size();
+  return std::none_of(functions.begin(), functions.end(),
+                      [](const Function& f) { return f.sample && !in_reduced(*f.sample); });
+}
+
+// The direct calls and jumps by which `fn` leaves itself, and what each reaches.
+std::vector<Transfer> transfers_of(const Function& fn, const std::vector<Function>& functions,
+                                   const std::map<uint64_t, std::string>& library) {
+  auto containing = [&](uint64_t a) -> const Function* {
+    for (const auto& f : functions)
+      if (f.contains(a)) return &f;
+    return nullptr;
+  };
+  std::vector<Transfer> out;
+  for (const auto& in : fn.code) {
+    if (!in.target || !(in.is_call || in.is_jump)) continue;
+    Transfer t;
+    t.at = in.address;
+    t.from = fn.id;
+    t.target = *in.target;
+    t.by_jump = in.is_jump;
+    const Function* to = containing(t.target);
+    if (to == &fn) continue;  // a branch inside the function itself
+    if (to != nullptr) {
+      t.to = to->id;
+      if (t.target != to->start) {
+        t.kind = TransferKind::into_function;
+      } else if (t.by_jump) {
+        t.kind = TransferKind::tail_jump;
+      } else {
+        t.kind = to->sample && never_returns(*to->sample) ? TransferKind::noreturn_call : TransferKind::call;
+      }
+    } else {
+      if (auto it = library.find(t.target); it != library.end()) t.library = it->second;
+      t.kind = library_function_named(t.library) == LibraryFunction::exit ? TransferKind::exit_call
+                                                                          : TransferKind::library_call;
+    }
+    out.push_back(std::move(t));
+  }
+  return out;
+}
+
+struct Extent {
+  Piece piece;
+  uint64_t start, end;
+};
+
+std::vector<Extent> pieces_of(const std::vector<Function>& functions, const std::optional<NumberTable>& number) {
+  std::vector<Extent> out;
+  for (const auto& fn : functions) out.push_back({Piece{fn.id}, fn.start, fn.end});
+  if (number) out.push_back({Piece{}, number->address, number->end()});
+  return out;
+}
+
+std::vector<FillRange> fill_of(const std::vector<Gap>& gaps) {
+  std::vector<FillRange> out;
+  for (const auto& g : gaps) {
+    if (g.fill_end > g.start) out.push_back({g.start, g.fill_end, FillKind::nop});
+    if (g.end > g.fill_end) out.push_back({g.fill_end, g.end, g.rest_zero ? FillKind::zero : FillKind::other});
+  }
+  return out;
+}
+
+}  // namespace
+
+Facts build_facts(Found found) {
+  Facts f;
+  f.file_ = std::move(found.file);
+  f.expected_ = std::move(found.expected);
+  f.expected_by_ = found.expected_by;
+  f.located_by_ = found.located_by;
+  f.naming_problems_ = std::move(found.naming_problems);
+  f.main_from_entry_ = found.main_from_entry;
+  f.number_ = std::move(found.number);
+  f.program_symbols_ = std::move(found.program_symbols);
+  f.clone_symbols_ = std::move(found.clone_symbols);
+  f.names_in_bytes_ = std::move(found.names_in_bytes);
+
+  // Identities are places in address order.
+  std::stable_sort(found.functions.begin(), found.functions.end(),
+                   [](const FoundFunction& a, const FoundFunction& b) { return a.start < b.start; });
+  for (auto& in : found.functions) {
+    Function fn;
+    fn.id = f.functions_.size();
+    fn.sample = in.sample;
+    fn.start = in.start;
+    fn.end = in.end;
+    fn.fde = in.fde;
+    fn.code = std::move(in.code);
+    f.functions_.push_back(std::move(fn));
+  }
+  f.reduced_ = is_reduced(f.functions_);
+
+  for (auto& t : found.jump_tables) {
+    auto holder = std::find_if(f.functions_.begin(), f.functions_.end(),
+                               [&](const Function& fn) { return fn.contains(t.dispatch); });
+    if (holder == f.functions_.end()) continue;  // only the functions' own code is scanned for tables
+    t.function = holder->id;
+    f.jump_tables_.push_back(std::move(t));
+  }
+
+  for (auto& fn : f.functions_) fn.transfers = transfers_of(fn, f.functions_, found.library_functions);
+  for (auto& fn : f.functions_) {
+    std::vector<const JumpTable*> tables;
+    for (const auto& t : f.jump_tables_)
+      if (t.function == fn.id) tables.push_back(&t);
+    fn.blocks = basic_blocks(fn, tables);
+    f.transfers_.insert(f.transfers_.end(), fn.transfers.begin(), fn.transfers.end());
+    f.blocks_.insert(f.blocks_.end(), fn.blocks.begin(), fn.blocks.end());
+    for (const auto& in : fn.code)
+      if (in.is_jump && in.target) f.jump_targets_.push_back(*in.target);
+  }
+  auto by_address = [](const auto& a, const auto& b) { return a.at < b.at; };
+  std::stable_sort(f.transfers_.begin(), f.transfers_.end(), by_address);
+  std::sort(f.jump_targets_.begin(), f.jump_targets_.end());
+
+  // Each gap lies between the piece that ends where it starts and the one
+  // that starts where it ends.
+  const std::vector<Extent> pieces = pieces_of(f.functions_, f.number_);
+  for (auto& g : found.gaps) {
+    auto ending = std::find_if(pieces.begin(), pieces.end(), [&](const Extent& p) { return p.end == g.start; });
+    auto starting = std::find_if(pieces.begin(), pieces.end(), [&](const Extent& p) { return p.start == g.end; });
+    if (ending == pieces.end() || starting == pieces.end()) continue;
+    g.after = ending->piece;
+    g.before = starting->piece;
+    f.gaps_.push_back(g);
+  }
+  std::sort(f.gaps_.begin(), f.gaps_.end(), [](const Gap& a, const Gap& b) { return a.start < b.start; });
+  f.fill_ = fill_of(f.gaps_);
+
+  // The entries that touch the program's own bytes: its functions, the fill
+  // and zeros between them, and `number`. Other code between them (the
+  // start-up code, when main has moved away) does not count.
+  std::vector<AddressRange> own;
+  for (const auto& p : pieces) own.push_back({p.start, p.end});
+  for (const auto& g : f.gaps_) own.push_back({g.start, g.rest_zero ? g.end : g.fill_end});
+  for (const auto& e : found.frame_entries) {
+    bool touches = std::any_of(own.begin(), own.end(), [&](const AddressRange& p) { return e.start < p.end && p.start < e.end; });
+    if (touches) f.frame_entries_.push_back(e);
+  }
+  return f;
+}
+
+}  // namespace groundtruth

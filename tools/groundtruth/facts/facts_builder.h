@@ -1,0 +1,51 @@
+// The one builder of Facts: takes what the reading found of the program and
+// derives everything else from it once, so that no derived fact can disagree
+// with what it comes from: the functions' identities (their address order),
+// their transfers and blocks, which pieces each gap lies between, the fill,
+// the variant, the call-frame entries that touch the program's bytes.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "facts.h"
+
+namespace groundtruth {
+
+// A function as found: which one it is, its range, entry and decoded code.
+struct FoundFunction {
+  std::optional<SampleFunction> sample;
+  uint64_t start = 0;
+  uint64_t end = 0;
+  std::optional<AddressRange> fde;
+  std::vector<Instruction> code;
+};
+
+// What the reading found, before anything is derived from it.
+struct Found {
+  FileStructure file;
+  std::optional<Deliverable> expected;
+  ExpectedBy expected_by = ExpectedBy::file_name;
+  LocatedBy located_by = LocatedBy::nothing;
+  std::vector<std::string> naming_problems;
+  std::optional<uint64_t> main_from_entry;
+  std::vector<FoundFunction> functions;  // in any order
+  std::optional<NumberTable> number;
+  // `function` is left to the builder: the function holding the dispatch.
+  std::vector<JumpTable> jump_tables;
+  // `after` and `before` are left to the builder: the pieces that end where
+  // the gap starts and start where it ends.
+  std::vector<Gap> gaps;
+  std::map<uint64_t, std::string> library_functions;  // code address -> C library name
+  std::vector<AddressRange> frame_entries;            // every entry of the file
+  std::vector<ProgramSymbol> program_symbols;
+  std::vector<std::string> clone_symbols;
+  std::vector<std::string> names_in_bytes;
+};
+
+Facts build_facts(Found found);
+
+}  // namespace groundtruth
