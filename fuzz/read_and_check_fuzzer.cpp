@@ -160,6 +160,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   groundtruth::manifest_text(facts, "input");
   groundtruth::call_graph_dot(facts, "input");
-  if (listed && !facts.functions.empty()) score(facts, parts, *listed);
+  if (listed && !facts.functions().empty()) score(facts, parts, *listed);
   return 0;
 }

@@ -71,8 +71,10 @@ TEST_P(NewerEntryCode, HandsOverWhatTheCodeComputes) {
   const std::string& name = d.name;
   const std::string& path = d.path;
   groundtruth::Facts facts = groundtruth::read_facts(path, std::nullopt);
-  const groundtruth::Function* main = groundtruth::find_function(facts, "main");
-  const groundtruth::Function* reached = groundtruth::find_function(facts, form.stub_target);
+  const groundtruth::Function* main = facts.function(groundtruth::SampleFunction::main);
+  auto stub_target = groundtruth::sample_function_named(form.stub_target);
+  ASSERT_TRUE(stub_target.has_value()) << form.stub_target;
+  const groundtruth::Function* reached = facts.function(*stub_target);
   ASSERT_NE(main, nullptr);
   ASSERT_NE(reached, nullptr);
   auto entry = entry_code_of(path, main->start);
@@ -94,8 +96,8 @@ TEST_P(NewerEntryCode, HandsOverWhatTheCodeComputes) {
   image.set_word(at + 2, lea_target - entry->got, 4);
   ScratchFolder scratch;
   groundtruth::Facts changed = groundtruth::read_facts(image.write(scratch.path(form.name)), std::nullopt);
-  ASSERT_TRUE(changed.main_from_entry.has_value());
-  EXPECT_EQ(*changed.main_from_entry, reached->start);
+  ASSERT_TRUE(changed.main_from_entry().has_value());
+  EXPECT_EQ(*changed.main_from_entry(), reached->start);
   for (const auto& line : groundtruth::check_all(changed)) {
     if (line.property == "symbols") EXPECT_EQ(line.result.ok, form.symbols_ok) << line.result.found;
   }

@@ -153,9 +153,7 @@ ElfImage::FrameEntry first_fde(const ElfImage& image) {
 // unchanged file.
 groundtruth::JumpTable switch_table(const std::string& path, const std::optional<std::string>& twin) {
   groundtruth::Facts facts = groundtruth::read_facts(path, twin);
-  for (const auto& t : facts.jump_tables) {
-    if (t.function == "SwitchStatement") return t;
-  }
+  if (const groundtruth::JumpTable* t = facts.switch_table()) return *t;
   throw std::runtime_error(path + ": no jump table in SwitchStatement");
 }
 
@@ -170,7 +168,7 @@ void shrink_rodata_into_table(ElfImage& image, const groundtruth::JumpTable& tab
 void move_table_to_section_end(ElfImage& image, const std::string& path) {
   groundtruth::Facts facts = groundtruth::read_facts(path, std::nullopt);
   groundtruth::JumpTable table = switch_table(path, std::nullopt);
-  for (const auto& fn : facts.functions) {
+  for (const auto& fn : facts.functions()) {
     for (const auto& in : fn.code) {
       if (in.address != table.dispatch) continue;
       GElf_Shdr rodata = image.section(".rodata");
@@ -418,23 +416,25 @@ struct WrongStructure {
 
 void PrintTo(const WrongStructure& w, std::ostream* os) { *os << w.name; }
 
-const groundtruth::Transfer& transfer(const groundtruth::Facts& f, const std::string& from, const std::string& to) {
-  for (const auto& t : f.transfers) {
-    if (t.from == from && t.to == to) return t;
+const groundtruth::Transfer& transfer(const groundtruth::Facts& f, groundtruth::SampleFunction from,
+                                      groundtruth::SampleFunction to) {
+  const groundtruth::Function* caller = f.function(from);
+  const groundtruth::Function* callee = f.function(to);
+  if (caller != nullptr && callee != nullptr) {
+    for (const auto& t : caller->transfers)
+      if (t.to == callee->id) return t;
   }
-  throw std::runtime_error("no transfer " + from + "->" + to);
+  throw std::runtime_error("no transfer " + groundtruth::name_of(from) + "->" + groundtruth::name_of(to));
 }
 
-const groundtruth::Function& function(const groundtruth::Facts& f, const std::string& name) {
-  for (const auto& fn : f.functions) {
-    if (fn.name == name) return fn;
-  }
-  throw std::runtime_error("no function " + name);
+const groundtruth::Function& function(const groundtruth::Facts& f, groundtruth::SampleFunction name) {
+  if (const groundtruth::Function* fn = f.function(name)) return *fn;
+  throw std::runtime_error("no function " + groundtruth::name_of(name));
 }
 
 // Points the direct call or jump at `at` (rel32 in its last four bytes) to `target`.
 void retarget(ElfImage& image, const groundtruth::Facts& f, uint64_t at, uint64_t target) {
-  for (const auto& fn : f.functions) {
+  for (const auto& fn : f.functions()) {
     for (const auto& in : fn.code) {
       if (in.address != at) continue;
       image.set_word(image.file_offset_of(in.next() - 4), static_cast<uint32_t>(target - in.next()), 4);
@@ -447,18 +447,18 @@ void retarget(ElfImage& image, const groundtruth::Facts& f, uint64_t at, uint64_
 const WrongStructure kWrongStructures[] = {
     {"MainCallsTailCallerForSwitchStatement",
      [](ElfImage& i, const groundtruth::Facts& f) {
-       retarget(i, f, transfer(f, "main", "SwitchStatement").at, function(f, "TailCaller").start);
+       retarget(i, f, transfer(f, groundtruth::SampleFunction::main, groundtruth::SampleFunction::SwitchStatement).at, function(f, groundtruth::SampleFunction::TailCaller).start);
      },
      "main calls 6 of them: neither variant's"},
     {"MainCallsSwitchStatementAndTailCallerSwapped",
      [](ElfImage& i, const groundtruth::Facts& f) {
-       retarget(i, f, transfer(f, "main", "SwitchStatement").at, function(f, "TailCaller").start);
-       retarget(i, f, transfer(f, "main", "TailCaller").at, function(f, "SwitchStatement").start);
+       retarget(i, f, transfer(f, groundtruth::SampleFunction::main, groundtruth::SampleFunction::SwitchStatement).at, function(f, groundtruth::SampleFunction::TailCaller).start);
+       retarget(i, f, transfer(f, groundtruth::SampleFunction::main, groundtruth::SampleFunction::TailCaller).at, function(f, groundtruth::SampleFunction::SwitchStatement).start);
      },
      "no call or jump of a named function names the function at"},
     {"NonReturnCallTestHardCallsOnlyNonReturnCall1",
      [](ElfImage& i, const groundtruth::Facts& f) {
-       retarget(i, f, transfer(f, "NonReturnCallTestHard", "NonReturnCall2").at, function(f, "NonReturnCall1").start);
+       retarget(i, f, transfer(f, groundtruth::SampleFunction::NonReturnCallTestHard, groundtruth::SampleFunction::NonReturnCall2).at, function(f, groundtruth::SampleFunction::NonReturnCall1).start);
      },
      "NonReturnCallTestHard reaches 1 unnamed functions, the sample's 2"},
     {"DataInTextReadsInsideItself",
@@ -466,13 +466,13 @@ const WrongStructure kWrongStructures[] = {
        // Every absolute reference to number, as a displacement or an
        // immediate (both the instruction's last four bytes), made one to
        // DataInText itself.
-       const groundtruth::Function& data = function(f, "DataInText");
+       const groundtruth::Function& data = function(f, groundtruth::SampleFunction::DataInText);
        int changed = 0;
        for (const auto& in : data.code) {
          for (const auto& op : in.ops) {
            bool by_disp = op.kind == groundtruth::Operand::Kind::mem && op.base == groundtruth::Reg::none &&
-                          f.file.address(op.disp) == f.number->address;
-           bool by_imm = op.kind == groundtruth::Operand::Kind::imm && f.file.address(op.imm) == f.number->address;
+                          f.file().address(op.disp) == f.number()->address;
+           bool by_imm = op.kind == groundtruth::Operand::Kind::imm && f.file().address(op.imm) == f.number()->address;
            if (!by_disp && !by_imm) continue;
            i.set_word(i.file_offset_of(in.next() - 4), data.start, 4);
            ++changed;
@@ -641,7 +641,8 @@ TEST(HostileTwinSymbols, ErrorsFromShiftedOrResizedSymbolsNameTheTwin) {
                             {"size+1", kSymbolSize, 1},   {"size-2", kSymbolSize, -2},   {"size+5", kSymbolSize, 5}};
   int errors = 0;
   for (const Deliverable& stripped : deliverables({.stripped = true})) {
-    std::vector<std::string> names = groundtruth::variant_functions(stripped.reduced);
+    std::vector<std::string> names;
+    for (auto f : groundtruth::variant_functions(stripped.reduced)) names.push_back(groundtruth::name_of(f));
     names.push_back("number");
     ElfImage unchanged(*stripped.twin);
     for (const std::string& name : names) {

@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "blocks.h"
+#include "facts_builder.h"
 
 namespace groundtruth {
 namespace {
@@ -30,17 +30,20 @@ Instruction call(uint64_t at, unsigned size, uint64_t target) {
 }
 
 Facts made_up() {
-  Facts f;
-  Function fn{"SwitchStatement", "indirect.cpp", 0x10, 0x26, std::nullopt, {}};
+  Found f;
   Instruction ret = insn(0x1e, 1);
   ret.is_return = true;
-  fn.code = {insn(0x10, 3),       jump(0x13, 2, 0x1f, true), jump(0x15, 3, std::nullopt, false),
-             insn(0x18, 2),       insn(0x1a, 2),             call(0x1c, 2, 0x200),
-             ret,                 call(0x1f, 5, 0x300),      jump(0x24, 2, 0x100, false)};
-  f.functions = {fn};
-  f.jump_tables = {{"SwitchStatement", 0x15, 0x2000, 8, {0x18, 0x1a, 0x18}, ".rodata", std::nullopt}};
-  f.transfers = {{0x1f, "SwitchStatement", "exit", TransferKind::exit_call, 0x300, false}};
-  return f;
+  f.functions = {{SampleFunction::SwitchStatement, 0x10, 0x26, std::nullopt,
+                  {insn(0x10, 3), jump(0x13, 2, 0x1f, true), jump(0x15, 3, std::nullopt, false), insn(0x18, 2),
+                   insn(0x1a, 2), call(0x1c, 2, 0x200), ret, call(0x1f, 5, 0x300), jump(0x24, 2, 0x100, false)}}};
+  JumpTable table;
+  table.dispatch = 0x15;
+  table.address = 0x2000;
+  table.entry_size = 8;
+  table.targets = {0x18, 0x1a, 0x18};
+  f.jump_tables = {table};
+  f.library_functions = {{0x300, "exit"}};
+  return build_facts(f);
 }
 
 std::string text(const std::vector<BasicBlock>& blocks) {
@@ -58,30 +61,45 @@ std::string text(const std::vector<BasicBlock>& blocks) {
 }
 
 TEST(BasicBlocks, FollowEveryRule) {
-  EXPECT_EQ(text(basic_blocks(made_up())),
+  Facts f = made_up();
+  ASSERT_EQ(f.functions().size(), 1u);
+  EXPECT_EQ(text(f.functions()[0].blocks),
             "10-15: branch-taken 1f branch-not-taken 15\n"
             "15-18: switch-case 18 switch-case 1a\n"
             "18-1a: fall-through 1a\n"  // 0x1a starts a block only as a table target
             "1a-1f: return\n"           // the call at 0x1c does not end the block
             "1f-24:\n"                  // exit never returns
             "24-26: tail-jump 100\n");
+  EXPECT_EQ(text(f.blocks()), text(f.functions()[0].blocks));
 }
 
-TEST(FillAndData, FromTheGapsAndNumber) {
-  std::vector<Gap> gaps = {{"main", "SwitchStatement", 0x0a, 0x10, 0x10, false},
-                           {"DataInText", "number", 0x30, 0x60, 0x38, true},
-                           {"a", "b", 0x70, 0x72, 0x70, false}};
-  std::vector<FillRange> fill = fill_ranges(gaps);
-  ASSERT_EQ(fill.size(), 4u);
-  EXPECT_EQ(fill[1].kind, "nop");
-  EXPECT_EQ(fill[1].end, 0x38u);
-  EXPECT_EQ(fill[2].kind, "zero");
-  EXPECT_EQ(fill[2].start, 0x38u);
-  EXPECT_EQ(fill[3].kind, "other");
-  Facts f;
-  f.number = NumberTable{0x60, 20, {}};
-  ASSERT_EQ(data_in_code(f).size(), 1u);
-  EXPECT_EQ(data_in_code(f)[0].end, 0x74u);
+// The fill follows from each gap: no-operation bytes up to where the fill
+// ends, then zeros or anything else; each gap between the pieces around it.
+TEST(FillAndData, FromTheGaps) {
+  Found found;
+  found.functions = {{SampleFunction::main, 0x00, 0x0a, std::nullopt, {}},
+                     {SampleFunction::SwitchStatement, 0x10, 0x30, std::nullopt, {}},
+                     {SampleFunction::TailCaller, 0x74, 0x80, std::nullopt, {}}};
+  found.number = NumberTable{0x60, 20, {}};
+  auto gap = [](uint64_t start, uint64_t end, uint64_t fill_end, bool rest_zero) {
+    Gap g;
+    g.start = start;
+    g.end = end;
+    g.fill_end = fill_end;
+    g.rest_zero = rest_zero;
+    return g;
+  };
+  found.gaps = {gap(0x0a, 0x10, 0x10, false), gap(0x30, 0x60, 0x38, true), gap(0x72, 0x74, 0x72, false)};
+  Facts f = build_facts(found);
+  std::ostringstream fill;
+  fill << std::hex;
+  for (const auto& r : f.fill()) fill << r.start << "-" << r.end << " " << to_string(r.kind) << "\n";
+  // The third gap starts where no piece ends: it lies between nothing.
+  EXPECT_EQ(fill.str(), "a-10 nop\n30-38 nop\n38-60 zero\n");
+  ASSERT_EQ(f.gaps().size(), 2u);
+  EXPECT_EQ(f.label(f.gaps()[1].after), "SwitchStatement");
+  EXPECT_EQ(f.label(f.gaps()[1].before), "number");
+  EXPECT_TRUE(f.gap_between(Piece{1}, Piece{}) != nullptr);
 }
 
 }  // namespace

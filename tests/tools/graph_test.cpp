@@ -23,10 +23,10 @@ TEST(CallGraph, OneStyledEdgePerCallerCalleeAndKind) {
   auto edges = edge_lines(call_graph_dot(synthetic_facts(), "sample-synthetic"));
   EXPECT_EQ(edges, (std::vector<std::string>{
                        "  \"main\" -> \"SwitchStatement\" [label=\"call x2\", style=solid, color=black];",
-                       "  \"main\" -> \"DataInText\" [label=\"tail jump\", style=dashed, color=blue, fontcolor=blue];",
-                       "  \"main\" -> \"exit\" [label=\"calls exit\", style=bold, color=red, fontcolor=red];",
-                       "  \"SwitchStatement\" -> \"DataInText\" [label=\"never returns\", style=dotted, "
+                       "  \"main\" -> \"NonReturnCall1\" [label=\"tail jump\", style=dashed, color=blue, fontcolor=blue];",
+                       "  \"SwitchStatement\" -> \"NonReturnCall1\" [label=\"never returns\", style=dotted, "
                        "penwidth=2, color=darkorange3, fontcolor=darkorange3];",
+                       "  \"NonReturnCall1\" -> \"exit\" [label=\"calls exit\", style=bold, color=red, fontcolor=red];",
                    }));
 }
 
@@ -46,25 +46,27 @@ TEST(CallGraph, FunctionsAreGroupedBySourceFile) {
   auto cluster = dot.find("label=\"indirect.cpp\"");
   ASSERT_NE(cluster, std::string::npos);
   EXPECT_LT(cluster, dot.find("    \"SwitchStatement\";"));
-  EXPECT_LT(dot.find("    \"SwitchStatement\";"), dot.find("label=\"data.cpp\""));
+  EXPECT_LT(dot.find("    \"SwitchStatement\";"), dot.find("label=\"nonret.cpp\""));
   EXPECT_EQ(dot.back(), '\n');
   EXPECT_NE(dot.find("}\n", dot.size() - 2), std::string::npos);
 }
 
 TEST(CallGraph, ExitNodeOnlyWhenExitIsCalled) {
-  Facts f = synthetic_facts();
-  EXPECT_NE(call_graph_dot(f, "t").find("\"exit\" [shape=octagon"), std::string::npos);
-  std::erase_if(f.transfers, [](const Transfer& t) { return t.kind == TransferKind::exit_call; });
-  std::string dot = call_graph_dot(f, "t");
+  EXPECT_NE(call_graph_dot(synthetic_facts(), "t").find("\"exit\" [shape=octagon"), std::string::npos);
+  // Without its name the C library function at 0x3000 is no exit.
+  Found f = synthetic_found();
+  f.library_functions.erase(0x3000);
+  std::string dot = call_graph_dot(build_facts(f), "t");
   EXPECT_EQ(dot.find("exit"), std::string::npos) << dot;
 }
 
-TEST(CallGraph, QuotesNamesTakenFromTheFile) {
-  Facts f = synthetic_facts();
-  f.functions[0].name = "odd\"name";
-  f.transfers = {{0x1002, "odd\"name", "SwitchStatement", TransferKind::call}};
-  std::string dot = call_graph_dot(f, "t");
-  EXPECT_NE(dot.find("\"odd\\\"name\" -> \"SwitchStatement\""), std::string::npos) << dot;
+// An unnamed function has no name to draw; a name is quoted as DOT needs.
+TEST(CallGraph, UnnamedFunctionsDrawnByAnEmptyName) {
+  Found f = synthetic_found();
+  f.functions[0].sample.reset();
+  std::string dot = call_graph_dot(build_facts(f), "odd\"title");
+  EXPECT_NE(dot.find("\"\" -> \"SwitchStatement\""), std::string::npos) << dot;
+  EXPECT_NE(dot.find("digraph \"odd\\\"title\""), std::string::npos) << dot;
 }
 
 }  // namespace

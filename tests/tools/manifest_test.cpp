@@ -38,14 +38,20 @@ TEST(Manifest, DescribesTheFile) {
   EXPECT_EQ(m["toolchain"]["c_library"]["recorded"], json({"libc.so.6 GLIBC_2.0"}));
 }
 
+// Without VariableNumberArgs (and the hard pair) the program is the reduced variant.
+Found reduced_found() {
+  Found f = synthetic_found();
+  std::erase_if(f.functions, [](const FoundFunction& fn) { return fn.sample == SampleFunction::VariableNumberArgs; });
+  return f;
+}
+
 TEST(Manifest, OtherShapesOfFile) {
-  Facts f = synthetic_facts();
+  Found f = reduced_found();
   f.file.arch = Arch::x86_64;
   f.file.linking = Linking::static_linked;
   f.file.has_symbol_table = false;
-  f.reduced = true;
   f.number.reset();
-  json m = manifest_of(f);
+  json m = manifest_of(build_facts(f));
   EXPECT_EQ(m["arch"], "x86-64");
   EXPECT_EQ(m["linking"], "static");
   EXPECT_EQ(m["symbols"], "stripped");
@@ -57,48 +63,53 @@ TEST(Manifest, OtherShapesOfFile) {
 TEST(Manifest, AddressesAreIntegers) {
   json m = manifest_of(synthetic_facts());
   const json& functions = m["functions"];
-  ASSERT_EQ(functions.size(), 3u);
-  EXPECT_EQ(functions[0], json({{"name", "main"}, {"source", "test.cpp"}, {"start", 0x1000}, {"end", 0x100a},
-                                {"fde", {{"start", 0x1000}, {"end", 0x100a}}}, {"prototype", "int main(void)"}}));
+  ASSERT_EQ(functions.size(), 4u);
+  EXPECT_EQ(functions[0], json({{"name", "main"}, {"source", "test.cpp"}, {"start", 0x1000}, {"end", 0x100e},
+                                {"fde", {{"start", 0x1000}, {"end", 0x100e}}}, {"prototype", "int main(void)"}}));
   EXPECT_TRUE(functions[1]["start"].is_number_unsigned());
   EXPECT_TRUE(functions[1]["fde"].is_null());
   EXPECT_EQ(m["number"], json({{"address", 0x1050}, {"size", 20}, {"values", {1, -2, 3, 17161, 5}}}));
-  EXPECT_EQ(m["jump_tables"], json::parse(R"([{"function": "SwitchStatement", "dispatch": 4119,
-      "address": 8192, "entry_size": 4, "targets": [4128, 4136, 4128],
-      "bound_check": {"at": 4114, "default": 4136}}])"));
+  EXPECT_EQ(m["jump_tables"], json::parse(R"([{"function": "SwitchStatement", "dispatch": 4121,
+      "address": 8192, "entry_size": 4, "targets": [4128, 4135, 4128],
+      "bound_check": {"at": 4116, "default": 4140}}])"));
 }
 
 // The reduced variant's SwitchStatement takes one argument; an unnamed
 // function has no prototype to give.
 TEST(Manifest, PrototypesFollowTheVariant) {
-  Facts f = synthetic_facts();
-  EXPECT_EQ(manifest_of(f)["functions"][1]["prototype"], "int SwitchStatement(int v, int w)");
-  f.reduced = true;
-  f.functions[2].name = "";
-  json m = manifest_of(f);
+  EXPECT_EQ(manifest_of(synthetic_facts())["functions"][1]["prototype"], "int SwitchStatement(int v, int w)");
+  Found f = reduced_found();
+  f.functions[2].sample.reset();
+  json m = manifest_of(build_facts(f));
   EXPECT_EQ(m["functions"][1]["prototype"], "int SwitchStatement(int v)");
+  EXPECT_EQ(m["functions"][2]["name"], "");
   EXPECT_EQ(m["functions"][2]["prototype"], "");
 }
 
 TEST(Manifest, CodeBlocksFillAndData) {
   json m = manifest_of(synthetic_facts());
-  EXPECT_EQ(m["instructions"], json::parse(R"([{"at": 4096, "size": 2}, {"at": 4098, "size": 5},
-      {"at": 4103, "size": 3}, {"at": 4160, "size": 9}])"));
-  ASSERT_EQ(m["blocks"].size(), 6u);
-  EXPECT_EQ(m["blocks"][1], json::parse(R"({"start": 4112, "end": 4117, "function": "SwitchStatement",
-      "successors": [{"to": 4136, "kind": "branch-taken"}, {"to": 4117, "kind": "branch-not-taken"}]})"));
-  EXPECT_EQ(m["blocks"][4]["successors"], json::parse(R"([{"to": null, "kind": "return"}])"));
+  ASSERT_EQ(m["instructions"].size(), 17u);
+  EXPECT_EQ(m["instructions"][1], json({{"at", 0x1001}, {"size", 5}}));
+  EXPECT_EQ(m["instructions"][16], json({{"at", 0x1041}, {"size", 5}}));
+  ASSERT_EQ(m["blocks"].size(), 8u);
+  EXPECT_EQ(m["blocks"][1], json::parse(R"({"start": 4112, "end": 4121, "function": "SwitchStatement",
+      "successors": [{"to": 4140, "kind": "branch-taken"}, {"to": 4121, "kind": "branch-not-taken"}]})"));
+  EXPECT_EQ(m["blocks"][5]["successors"], json::parse(R"([{"to": null, "kind": "return"}])"));
   std::vector<std::string> kinds;
   for (const auto& b : m["blocks"])
     for (const auto& e : b["successors"]) kinds.push_back(e["kind"]);
   EXPECT_EQ(kinds, (std::vector<std::string>{"tail-jump", "branch-taken", "branch-not-taken", "switch-case",
-                                             "switch-case", "jump", "return"}));
-  EXPECT_EQ(m["blocks"][5]["successors"], json::array());
-  EXPECT_EQ(m["fill"][3], json({{"start", 0x104c}, {"end", 0x1050}, {"kind", "zero"}}));
+                                             "switch-case", "jump", "fall-through", "return", "return"}));
+  // The call of exit ends NonReturnCall1's only block, with no successor.
+  EXPECT_EQ(m["blocks"][7], json::parse(R"({"start": 4160, "end": 4166, "function": "NonReturnCall1",
+      "successors": []})"));
+  EXPECT_EQ(m["fill"].size(), 5u);
+  EXPECT_EQ(m["fill"][4], json({{"start", 0x104c}, {"end", 0x1050}, {"kind", "zero"}}));
   EXPECT_EQ(m["data_in_code"], json::parse(R"([{"start": 4176, "end": 4196, "name": "number"}])"));
-  EXPECT_EQ(m["non_returning"], json::parse(R"([{"name": "DataInText", "start": 4160}])"));
-  // A jump into the middle of a program function is no library call.
-  EXPECT_EQ(m["library_calls"], json::parse(R"([{"at": 4104, "from": "main", "callee": "exit", "target": 12288}])"));
+  EXPECT_EQ(m["non_returning"], json::parse(R"([{"name": "NonReturnCall1", "start": 4160}])"));
+  // A call into the middle of a program function is no library call.
+  EXPECT_EQ(m["library_calls"], json::parse(R"([{"at": 4144, "from": "VariableNumberArgs", "callee": "printf",
+      "target": 12304}, {"at": 4161, "from": "NonReturnCall1", "callee": "exit", "target": 12288}])"));
 }
 
 // Settings the build recorded are carried for a deliverable's name only,
@@ -127,9 +138,14 @@ TEST(Manifest, RecordedBuildSettingsOnlyForADeliverable) {
 }
 
 TEST(Manifest, AddressesAboveFourGigabytesStayExact) {
-  Facts f = synthetic_facts();
+  Found f = synthetic_found();
   f.functions[0].start = 0xffffffff00001000u;
-  EXPECT_EQ(manifest_of(f)["functions"][0]["start"].get<uint64_t>(), 0xffffffff00001000u);
+  f.functions[0].end = 0xffffffff0000100eu;
+  f.functions[0].code.clear();
+  json functions = manifest_of(build_facts(f))["functions"];
+  ASSERT_EQ(functions.size(), 4u);
+  EXPECT_EQ(functions[3]["name"], "main");
+  EXPECT_EQ(functions[3]["start"].get<uint64_t>(), 0xffffffff00001000u);
 }
 
 TEST(Manifest, TransfersKeepOrderAndKind) {
@@ -137,8 +153,9 @@ TEST(Manifest, TransfersKeepOrderAndKind) {
   ASSERT_EQ(transfers.size(), 5u);
   std::vector<std::string> kinds;
   for (const auto& t : transfers) kinds.push_back(t["kind"]);
-  EXPECT_EQ(kinds, (std::vector<std::string>{"call", "call", "tail-jump", "exit-call", "noreturn-call"}));
-  EXPECT_EQ(transfers[3], json({{"at", 0x1008}, {"from", "main"}, {"to", "exit"}, {"kind", "exit-call"}}));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"call", "call", "tail-jump", "noreturn-call", "exit-call"}));
+  EXPECT_EQ(transfers[2], json({{"at", 0x100c}, {"from", "main"}, {"to", "NonReturnCall1"}, {"kind", "tail-jump"}}));
+  EXPECT_EQ(transfers[4], json({{"at", 0x1041}, {"from", "NonReturnCall1"}, {"to", "exit"}, {"kind", "exit-call"}}));
 }
 
 }  // namespace

@@ -34,8 +34,8 @@ void expect_same_lines(const std::string& actual, const std::string& expected) {
 // Every function of the full variant, 16 bytes apart, each the i386 frame
 // set-up and release around a return, with fill after it; `number` after
 // the last; nothing calls anything.
-Facts facts_of_a_program_that_calls_nothing() {
-  Facts f;
+Found program_that_calls_nothing() {
+  Found f;
   f.file.path = "sample-made-up";
   f.file.elf_class = 32;
   f.file.machine = 3;  // EM_386
@@ -53,31 +53,36 @@ Facts facts_of_a_program_that_calls_nothing() {
   f.file.segments = {{SegmentType::load, 0x8048000, false, false, 0, 0x1000, 0x1000},
                      {SegmentType::load, 0x8049000, true, false, 0x1000, 0x1000, 0x1000}};
   f.file.file_symbols = {"crt1.o", "test.cpp", "indirect.cpp", "nonret.cpp", "tailcalls.cpp", "data.cpp"};
-  f.located_by = "symbol table";
+  f.located_by = LocatedBy::symbol_table;
   const uint8_t body[] = {0x55, 0x89, 0xe5, 0x5d, 0xc3, 0x8d, 0x76, 0x00};  // push; mov; pop; ret; lea (fill)
   Decoder decoder(Arch::i386);
+  const uint16_t text_section = 1;
   uint64_t at = 0x8049000;
-  std::string previous;
-  for (const auto& name : variant_functions(false)) {
+  auto symbol = [&](const std::string& name, uint64_t size, SymbolType type) {
+    ProgramSymbol s;
+    s.symbol = {name, at, size, type, SymbolBinding::global, text_section, false};
+    s.section = ".text";
+    return s;
+  };
+  for (SampleFunction name : variant_functions(false)) {
     auto code = decoder.decode(body, at);
-    Function fn{name, source_of(name), at, at + 5, std::nullopt, {code.begin(), code.begin() + 4}};
-    f.functions.push_back(fn);
-    f.program_symbols.push_back({name, at, 5, SymbolType::function, SymbolBinding::global, ".text"});
-    if (!previous.empty()) f.gaps.back().before = name;
-    f.gaps.push_back({name, "", at + 5, at + 16, at + 16, false});
-    previous = name;
+    f.functions.push_back({name, at, at + 5, std::nullopt, {code.begin(), code.begin() + 4}});
+    f.program_symbols.push_back(symbol(name_of(name), 5, SymbolType::function));
+    Gap g;
+    g.start = at + 5;
+    g.end = g.fill_end = at + 16;
+    f.gaps.push_back(g);
     at += 16;
   }
-  f.gaps.back().before = "number";
   f.gaps.back().end = f.gaps.back().fill_end = at;
   f.number = NumberTable{at, 20, {4657, 43937, 17161, 26795, 35103}};
-  f.program_symbols.push_back({"number", at, 20, SymbolType::object, SymbolBinding::global, ".text"});
+  f.program_symbols.push_back(symbol("number", 20, SymbolType::object));
   return f;
 }
 
 TEST(CheckReport, ReadsAsExpected) {
   std::string report;
-  for (const auto& line : check_all(facts_of_a_program_that_calls_nothing())) report += format_line(line) + "\n";
+  for (const auto& line : check_all(build_facts(program_that_calls_nothing()))) report += format_line(line) + "\n";
   expect_same_lines(report, R"(ok   processor: 32-bit ELF for i386, full variant; not a deliverable name: checked as what it is
 ok   fixed-base: ET_EXEC, first LOAD segment at 0x8048000
 ok   loadable: .text is SHT_PROGBITS code mapped from its own file bytes by an executable load segment; number and the switch's table mapped; 2 load segments apart in memory
@@ -118,9 +123,9 @@ TEST(CheckReport, ImportsNeedNothingAfterTheOldestLibrary) {
        "highest version needed none; needs GLIBC_PRIVATE, later than GLIBC_2.7"},
   };
   for (const auto& c : cases) {
-    Facts f = facts_of_a_program_that_calls_nothing();
+    Found f = program_that_calls_nothing();
     f.file.needed_versions = c.versions;
-    for (const auto& line : check_all(f)) {
+    for (const auto& line : check_all(build_facts(f))) {
       if (line.property == "imports") EXPECT_EQ(format_line(line), c.line);
     }
   }
@@ -158,10 +163,10 @@ TEST(Manifest, ReadsAsExpected) {
       "name": "main",
       "source": "test.cpp",
       "start": 4096,
-      "end": 4106,
+      "end": 4110,
       "fde": {
         "start": 4096,
-        "end": 4106
+        "end": 4110
       },
       "prototype": "int main(void)"
     },
@@ -169,20 +174,25 @@ TEST(Manifest, ReadsAsExpected) {
       "name": "SwitchStatement",
       "source": "indirect.cpp",
       "start": 4112,
-      "end": 4145,
+      "end": 4141,
       "fde": null,
       "prototype": "int SwitchStatement(int v, int w)"
     },
     {
-      "name": "DataInText",
-      "source": "data.cpp",
+      "name": "VariableNumberArgs",
+      "source": "indirect.cpp",
+      "start": 4144,
+      "end": 4150,
+      "fde": null,
+      "prototype": "int VariableNumberArgs(int count, ...)"
+    },
+    {
+      "name": "NonReturnCall1",
+      "source": "nonret.cpp",
       "start": 4160,
-      "end": 4169,
-      "fde": {
-        "start": 4160,
-        "end": 4169
-      },
-      "prototype": "int DataInText(int v)"
+      "end": 4166,
+      "fde": null,
+      "prototype": "int NonReturnCall1(int a)"
     }
   ],
   "number": {
@@ -199,29 +209,23 @@ TEST(Manifest, ReadsAsExpected) {
   "jump_tables": [
     {
       "function": "SwitchStatement",
-      "dispatch": 4119,
+      "dispatch": 4121,
       "address": 8192,
       "entry_size": 4,
       "targets": [
         4128,
-        4136,
+        4135,
         4128
       ],
       "bound_check": {
-        "at": 4114,
-        "default": 4136
+        "at": 4116,
+        "default": 4140
       }
     }
   ],
   "transfers": [
     {
-      "at": 4098,
-      "from": "main",
-      "to": "SwitchStatement",
-      "kind": "call"
-    },
-    {
-      "at": 4100,
+      "at": 4097,
       "from": "main",
       "to": "SwitchStatement",
       "kind": "call"
@@ -229,32 +233,44 @@ TEST(Manifest, ReadsAsExpected) {
     {
       "at": 4102,
       "from": "main",
-      "to": "DataInText",
+      "to": "SwitchStatement",
+      "kind": "call"
+    },
+    {
+      "at": 4108,
+      "from": "main",
+      "to": "NonReturnCall1",
       "kind": "tail-jump"
     },
     {
-      "at": 4104,
-      "from": "main",
-      "to": "exit",
-      "kind": "exit-call"
+      "at": 4128,
+      "from": "SwitchStatement",
+      "to": "NonReturnCall1",
+      "kind": "noreturn-call"
     },
     {
-      "at": 4133,
-      "from": "SwitchStatement",
-      "to": "DataInText",
-      "kind": "noreturn-call"
+      "at": 4161,
+      "from": "NonReturnCall1",
+      "to": "exit",
+      "kind": "exit-call"
     }
   ],
   "non_returning": [
     {
-      "name": "DataInText",
+      "name": "NonReturnCall1",
       "start": 4160
     }
   ],
   "library_calls": [
     {
-      "at": 4104,
-      "from": "main",
+      "at": 4144,
+      "from": "VariableNumberArgs",
+      "callee": "printf",
+      "target": 12304
+    },
+    {
+      "at": 4161,
+      "from": "NonReturnCall1",
       "callee": "exit",
       "target": 12288
     }
@@ -262,25 +278,77 @@ TEST(Manifest, ReadsAsExpected) {
   "instructions": [
     {
       "at": 4096,
-      "size": 2
+      "size": 1
     },
     {
-      "at": 4098,
+      "at": 4097,
       "size": 5
     },
     {
-      "at": 4103,
+      "at": 4102,
+      "size": 5
+    },
+    {
+      "at": 4107,
+      "size": 1
+    },
+    {
+      "at": 4108,
+      "size": 2
+    },
+    {
+      "at": 4112,
+      "size": 4
+    },
+    {
+      "at": 4116,
       "size": 3
     },
     {
+      "at": 4119,
+      "size": 2
+    },
+    {
+      "at": 4121,
+      "size": 7
+    },
+    {
+      "at": 4128,
+      "size": 5
+    },
+    {
+      "at": 4133,
+      "size": 2
+    },
+    {
+      "at": 4135,
+      "size": 5
+    },
+    {
+      "at": 4140,
+      "size": 1
+    },
+    {
+      "at": 4144,
+      "size": 5
+    },
+    {
+      "at": 4149,
+      "size": 1
+    },
+    {
       "at": 4160,
-      "size": 9
+      "size": 1
+    },
+    {
+      "at": 4161,
+      "size": 5
     }
   ],
   "blocks": [
     {
       "start": 4096,
-      "end": 4106,
+      "end": 4110,
       "function": "main",
       "successors": [
         {
@@ -291,21 +359,21 @@ TEST(Manifest, ReadsAsExpected) {
     },
     {
       "start": 4112,
-      "end": 4117,
+      "end": 4121,
       "function": "SwitchStatement",
       "successors": [
         {
-          "to": 4136,
+          "to": 4140,
           "kind": "branch-taken"
         },
         {
-          "to": 4117,
+          "to": 4121,
           "kind": "branch-not-taken"
         }
       ]
     },
     {
-      "start": 4117,
+      "start": 4121,
       "end": 4128,
       "function": "SwitchStatement",
       "successors": [
@@ -314,25 +382,36 @@ TEST(Manifest, ReadsAsExpected) {
           "kind": "switch-case"
         },
         {
-          "to": 4136,
+          "to": 4135,
           "kind": "switch-case"
         }
       ]
     },
     {
       "start": 4128,
-      "end": 4136,
+      "end": 4135,
       "function": "SwitchStatement",
       "successors": [
         {
-          "to": 4145,
+          "to": 4140,
           "kind": "jump"
         }
       ]
     },
     {
-      "start": 4136,
-      "end": 4145,
+      "start": 4135,
+      "end": 4140,
+      "function": "SwitchStatement",
+      "successors": [
+        {
+          "to": 4140,
+          "kind": "fall-through"
+        }
+      ]
+    },
+    {
+      "start": 4140,
+      "end": 4141,
       "function": "SwitchStatement",
       "successors": [
         {
@@ -342,25 +421,41 @@ TEST(Manifest, ReadsAsExpected) {
       ]
     },
     {
+      "start": 4144,
+      "end": 4150,
+      "function": "VariableNumberArgs",
+      "successors": [
+        {
+          "to": null,
+          "kind": "return"
+        }
+      ]
+    },
+    {
       "start": 4160,
-      "end": 4169,
-      "function": "DataInText",
+      "end": 4166,
+      "function": "NonReturnCall1",
       "successors": []
     }
   ],
   "fill": [
     {
-      "start": 4106,
+      "start": 4110,
       "end": 4112,
       "kind": "nop"
     },
     {
-      "start": 4145,
+      "start": 4141,
+      "end": 4144,
+      "kind": "nop"
+    },
+    {
+      "start": 4150,
       "end": 4160,
       "kind": "nop"
     },
     {
-      "start": 4169,
+      "start": 4166,
       "end": 4172,
       "kind": "nop"
     },

@@ -52,23 +52,23 @@ TEST_P(KnownAnswers, CountsRatiosAndListings) {
 INSTANTIATE_TEST_SUITE_P(
     Lists, KnownAnswers,
     testing::Values(
-        ScoreCase{"AllCorrect", "0x1000\n0x1010\n0x1040\n", 3, 0, 0, 0, 1, 1, 1, {}, {}},
-        ScoreCase{"AllCorrectInAnyOrderAndForm", "4160\n0X1000\n  0x1010\t\r\n", 3, 0, 0, 0, 1, 1, 1, {}, {}},
-        ScoreCase{"OneMissing", "0x1000\n0x1040\n", 2, 0, 1, 0, 1, 2.0 / 3, 0.8, {"0x1010 SwitchStatement"}, {}},
-        ScoreCase{"OneFalseStart", "0x1000\n0x1010\n0x1020\n0x1040\n", 3, 1, 0, 0, 0.75, 1, 6.0 / 7, {},
+        ScoreCase{"AllCorrect", "0x1000\n0x1010\n0x1030\n0x1040\n", 4, 0, 0, 0, 1, 1, 1, {}, {}},
+        ScoreCase{"AllCorrectInAnyOrderAndForm", "4160\n0X1000\n  0x1010\t\r\n4144\n", 4, 0, 0, 0, 1, 1, 1, {}, {}},
+        ScoreCase{"OneMissing", "0x1000\n0x1030\n0x1040\n", 3, 0, 1, 0, 1, 0.75, 6.0 / 7, {"0x1010 SwitchStatement"}, {}},
+        ScoreCase{"OneFalseStart", "0x1000\n0x1010\n0x1020\n0x1030\n0x1040\n", 4, 1, 0, 0, 0.8, 1, 8.0 / 9, {},
                   {"0x1020 inside SwitchStatement +0x10"}},
         // Below the first function, and the first byte past number: not scored.
-        ScoreCase{"OutsideTheRangeIsIgnored", "0xfff\n0x1000\n0x1010\n0x1040\n0x1064\n0xffffffff\n", 3, 0, 0, 3, 1,
-                  1, 1, {}, {}},
+        ScoreCase{"OutsideTheRangeIsIgnored", "0xfff\n0x1000\n0x1010\n0x1030\n0x1040\n0x1064\n0xffffffff\n", 4, 0, 0, 3,
+                  1, 1, 1, {}, {}},
         // Data and fill are inside the program's code range, so starts there
         // are false; the last byte of number is still scored.
-        ScoreCase{"StartsInNumberAndFillAreFalse", "0x1000\n0x100c\n0x1010\n0x1040\n0x1050\n0x1063\n", 3, 3, 0, 0,
-                  0.5, 1, 2.0 / 3, {},
-                  {"0x100c in the fill after main", "0x1050 in number +0x0", "0x1063 in number +0x13"}},
-        ScoreCase{"EmptyListFindsNothing", "\n\n", 0, 0, 3, 0, 0, 0, 0,
-                  {"0x1000 main", "0x1010 SwitchStatement", "0x1040 DataInText"}, {}},
-        ScoreCase{"OnlyOutsideAddresses", "0x10\n0x2000\n", 0, 0, 3, 2, 0, 0, 0,
-                  {"0x1000 main", "0x1010 SwitchStatement", "0x1040 DataInText"}, {}}),
+        ScoreCase{"StartsInNumberAndFillAreFalse", "0x1000\n0x100e\n0x1010\n0x1030\n0x1040\n0x1050\n0x1063\n", 4, 3, 0,
+                  0, 4.0 / 7, 1, 8.0 / 11, {},
+                  {"0x100e in the fill after main", "0x1050 in number +0x0", "0x1063 in number +0x13"}},
+        ScoreCase{"EmptyListFindsNothing", "\n\n", 0, 0, 4, 0, 0, 0, 0,
+                  {"0x1000 main", "0x1010 SwitchStatement", "0x1030 VariableNumberArgs", "0x1040 NonReturnCall1"}, {}},
+        ScoreCase{"OnlyOutsideAddresses", "0x10\n0x2000\n", 0, 0, 4, 2, 0, 0, 0,
+                  {"0x1000 main", "0x1010 SwitchStatement", "0x1030 VariableNumberArgs", "0x1040 NonReturnCall1"}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Score, RepeatedAddressCountsOnce) {
@@ -81,21 +81,22 @@ TEST(Score, RepeatedAddressCountsOnce) {
 TEST(Score, ReportNamesMissesFalseStartsAndIgnored) {
   std::string report = format_scores(synthetic_facts(), {score_text("0x1000\n0x1020\n0x1040\n0x5\n")});
   for (const char* line : {"scored range: 0x1000..0x1064 (first function start to the end of number)\n",
-                           "\nstarts:\n", "true positives:  2\n", "false positives: 1\n", "false negatives: 1\n",
-                           "precision: 0.6667\n", "recall:    0.6667\n", "F1:        0.6667\n",
+                           "\nstarts:\n", "true positives:  2\n", "false positives: 1\n", "false negatives: 2\n",
+                           "precision: 0.6667\n", "recall:    0.5000\n", "F1:        0.5714\n",
                            "ignored (outside the scored range): 1\n", "missed: 0x1010 SwitchStatement\n",
-                           "false: 0x1020 inside SwitchStatement +0x10\n"})
+                           "missed: 0x1030 VariableNumberArgs\n", "false: 0x1020 inside SwitchStatement +0x10\n"})
     EXPECT_NE(report.find(line), std::string::npos) << "missing \"" << line << "\" in:\n" << report;
   EXPECT_EQ(report.find("duplicate lines"), std::string::npos) << report;
 }
 
 // Without a number the scored range ends with the last function.
 TEST(Score, ScoredRangeEndsWithNumberOrTheLastFunction) {
-  Facts facts = synthetic_facts();
-  EXPECT_EQ(scored_range(facts).end, 0x1064u);
-  facts.number.reset();
-  EXPECT_EQ(scored_range(facts).end, 0x1049u);
-  auto lines = parse_list("0x1000\n0x1049\n", list_shape(ScoreCategory::starts), false);
+  EXPECT_EQ(scored_range(synthetic_facts()).end, 0x1064u);
+  Found found = synthetic_found();
+  found.number.reset();
+  Facts facts = build_facts(found);
+  EXPECT_EQ(scored_range(facts).end, 0x1046u);
+  auto lines = parse_list("0x1000\n0x1046\n", list_shape(ScoreCategory::starts), false);
   EXPECT_EQ(score_category(facts, ScoreCategory::starts, lines).ignored, 1u);
 }
 
@@ -165,15 +166,25 @@ INSTANTIATE_TEST_SUITE_P(
                     MalformedCase{"BadEnd", "0x20 0x3g\n", kRanges, 1, "'0x3g' is not an address"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Every category on the made-up deliverable: main 0x1000 (instructions at
-// 0x1000, 0x1002, 0x1007), SwitchStatement 0x1010 (its table at 0x1017 to
-// 0x1020 and 0x1028), DataInText 0x1040 (non-returning here), number at
-// 0x1050; calls main -> SwitchStatement, jump main -> DataInText,
-// SwitchStatement -> DataInText.
+// Every category on the made-up deliverable (synthetic_facts.h): calls
+// main -> SwitchStatement, a tail jump main -> NonReturnCall1, and a call
+// SwitchStatement -> NonReturnCall1, the one non-returning function; the
+// call into the middle of NonReturnCall1 is no edge.
+constexpr const char* kAllInstructions =
+    "0x1000\n0x1001\n0x1006\n0x100b\n0x100c\n"
+    "0x1010\n0x1014\n0x1017\n0x1019\n0x1020\n0x1025\n0x1027\n0x102c\n"
+    "0x1030\n0x1035\n0x1040\n0x1041\n";
+
+std::string all_instructions_but(const std::string& left_out, const std::string& put_in) {
+  std::string out = kAllInstructions;
+  out.replace(out.find(left_out + "\n"), left_out.size() + 1, put_in + "\n");
+  return out;
+}
+
 struct CategoryCase {
   const char* name;
   ScoreCategory category;
-  const char* list;
+  std::string list;
   std::size_t tp, fp, fn, ignored, duplicates;
   std::vector<std::string> missed;       // "item where"
   std::vector<std::string> false_items;  // "item where"
@@ -200,56 +211,61 @@ TEST_P(Categories, CountAndNameEachItem) {
 INSTANTIATE_TEST_SUITE_P(
     Lists, Categories,
     testing::Values(
-        CategoryCase{"InstructionsAll", ScoreCategory::instructions, "0x1000\n0x1002\n0x1007\n0x1040\n", 4, 0, 0, 0, 0,
-                     {}, {}},
-        CategoryCase{"InstructionInsideAnother", ScoreCategory::instructions, "0x1000\n0x1003\n0x1007\n0x1040\n0x2\n",
-                     3, 1, 1, 1, 0, {"0x1002 main +0x2"}, {"0x1003 inside main +0x3"}},
+        CategoryCase{"InstructionsAll", ScoreCategory::instructions, kAllInstructions, 17, 0, 0, 0, 0, {}, {}},
+        CategoryCase{"InstructionInsideAnother", ScoreCategory::instructions,
+                     all_instructions_but("0x1001", "0x1002\n0x2"), 16, 1, 1, 1, 0, {"0x1001 main +0x1"},
+                     {"0x1002 inside main +0x2"}},
         CategoryCase{"InstructionInFillAndNumber", ScoreCategory::instructions,
-                     "0x1000\n0x1002\n0x1007\n0x1040\n0x100c\n0x1054\n0x1000\n", 4, 2, 0, 0, 1, {},
-                     {"0x100c in the fill after main", "0x1054 in number +0x4"}},
+                     all_instructions_but("0x1000", "0x1000\n0x100e\n0x1054\n0x1000"), 17, 2, 0, 0, 1, {},
+                     {"0x100e in the fill after main", "0x1054 in number +0x4"}},
         // Targets in any order and repeated: the set counts.
-        CategoryCase{"TableAsASet", ScoreCategory::jump_tables, "0x1017 0x1028 0x1020 0x1028\n", 1, 0, 0, 0, 0, {}, {}},
-        CategoryCase{"TableTargetMissing", ScoreCategory::jump_tables, "0x1017 0x1020\n", 0, 1, 1, 0, 0,
-                     {"0x1017 with 2 targets inside SwitchStatement +0x7"},
-                     {"0x1017 with 1 targets inside SwitchStatement +0x7: 1 targets missing, 0 not targets"}},
-        CategoryCase{"TableAtNoDispatch", ScoreCategory::jump_tables, "0x1017 0x1020 0x1028\n0x1012 0x1020\n0x9 0x1\n", 1,
-                     1, 0, 1, 0, {}, {"0x1012 with 1 targets inside SwitchStatement +0x2: no table dispatches there"}},
+        CategoryCase{"TableAsASet", ScoreCategory::jump_tables, "0x1019 0x1027 0x1020 0x1027\n", 1, 0, 0, 0, 0, {}, {}},
+        CategoryCase{"TableTargetMissing", ScoreCategory::jump_tables, "0x1019 0x1020\n", 0, 1, 1, 0, 0,
+                     {"0x1019 with 2 targets inside SwitchStatement +0x9"},
+                     {"0x1019 with 1 targets inside SwitchStatement +0x9: 1 targets missing, 0 not targets"}},
+        CategoryCase{"TableAtNoDispatch", ScoreCategory::jump_tables, "0x1019 0x1020 0x1027\n0x1014 0x1020\n0x9 0x1\n", 1,
+                     1, 0, 1, 0, {}, {"0x1014 with 1 targets inside SwitchStatement +0x4: no table dispatches there"}},
         CategoryCase{"EdgesAll", ScoreCategory::edges, "0x1000 0x1010\n0x1000 0x1040\n0x1010 0x1040\n", 3, 0, 0, 0, 0,
                      {}, {}},
         // An edge to the C library is outside the program: ignored.
         CategoryCase{"EdgeReversedAndEdgeOut", ScoreCategory::edges, "0x1010 0x1000\n0x1000 0x1040\n0x1000 0x3000\n", 1,
                      1, 2, 1, 0,
                      {"0x1000 -> 0x1010 main -> SwitchStatement (call)",
-                      "0x1010 -> 0x1040 SwitchStatement -> DataInText (noreturn-call)"},
+                      "0x1010 -> 0x1040 SwitchStatement -> NonReturnCall1 (noreturn-call)"},
                      {"0x1010 -> 0x1000 from SwitchStatement to main"}},
         CategoryCase{"NonReturning", ScoreCategory::non_returning, "0x1040\n0x1000\n", 1, 1, 0, 0, 0, {},
                      {"0x1000 inside main +0x0"}},
-        CategoryCase{"RangesExact", ScoreCategory::ranges, "0x1000 0x100a\n0x1010 0x1031\n0x1040 0x1049\n0x1010 0x1010\n",
-                     3, 0, 0, 1, 0, {}, {}},
-        CategoryCase{"RangeWithTheFill", ScoreCategory::ranges, "0x1000 0x1010\n0x1010 0x1031\n0x1040 0x1049\n", 2, 1, 1,
-                     0, 0, {"0x1000 0x100a main"}, {"0x1000 0x1010 inside main +0x0"}},
+        CategoryCase{"RangesExact", ScoreCategory::ranges,
+                     "0x1000 0x100e\n0x1010 0x102d\n0x1030 0x1036\n0x1040 0x1046\n0x1010 0x1010\n", 4, 0, 0, 1, 0, {}, {}},
+        CategoryCase{"RangeWithTheFill", ScoreCategory::ranges,
+                     "0x1000 0x1010\n0x1010 0x102d\n0x1030 0x1036\n0x1040 0x1046\n", 3, 1, 1, 0, 0,
+                     {"0x1000 0x100e main"}, {"0x1000 0x1010 inside main +0x0"}},
         // A range counts only with both ends right: a right start is not enough.
-        CategoryCase{"RangesNeedBothEnds", ScoreCategory::ranges, "0x1000 0x100a\n0x1010 0x1040\n0x1040 0x1048\n", 1,
-                     2, 2, 0, 0, {"0x1010 0x1031 SwitchStatement", "0x1040 0x1049 DataInText"},
-                     {"0x1010 0x1040 inside SwitchStatement +0x0", "0x1040 0x1048 inside DataInText +0x0"}},
+        CategoryCase{"RangesNeedBothEnds", ScoreCategory::ranges,
+                     "0x1000 0x100e\n0x1010 0x1040\n0x1030 0x1036\n0x1040 0x1045\n", 2, 2, 2, 0, 0,
+                     {"0x1010 0x102d SwitchStatement", "0x1040 0x1046 NonReturnCall1"},
+                     {"0x1010 0x1040 inside SwitchStatement +0x0", "0x1040 0x1045 inside NonReturnCall1 +0x0"}},
         // A zero-length range is no claim about a function: ignored, and its function missed.
-        CategoryCase{"ZeroLengthRangeIsIgnored", ScoreCategory::ranges, "0x1000 0x100a\n0x1010 0x1010\n0x1040 0x1049\n",
-                     2, 0, 1, 1, 0, {"0x1010 0x1031 SwitchStatement"}, {}}),
+        CategoryCase{"ZeroLengthRangeIsIgnored", ScoreCategory::ranges,
+                     "0x1000 0x100e\n0x1010 0x1010\n0x1030 0x1036\n0x1040 0x1046\n", 3, 0, 1, 1, 0,
+                     {"0x1010 0x102d SwitchStatement"}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Categories, WrongEndsSayByHowMuch) {
-  CategoryScore s = score_category(synthetic_facts(), ScoreCategory::ranges,
-                                   parse_list("0x1000 0x1010\n0x1010 0x1031\n0x1040 0x1044\n", list_shape(ScoreCategory::ranges), false));
+  CategoryScore s = score_category(
+      synthetic_facts(), ScoreCategory::ranges,
+      parse_list("0x1000 0x1010\n0x1010 0x102d\n0x1030 0x1036\n0x1040 0x1041\n", list_shape(ScoreCategory::ranges), false));
   ASSERT_EQ(s.wrong_ends.size(), 2u);
   EXPECT_EQ(s.wrong_ends[0].function, "main");
-  EXPECT_EQ(s.wrong_ends[0].listed_end - s.wrong_ends[0].end, 6u);
-  EXPECT_EQ(s.wrong_ends[1].function, "DataInText");
+  EXPECT_EQ(s.wrong_ends[0].listed_end - s.wrong_ends[0].end, 2u);
+  EXPECT_EQ(s.wrong_ends[1].function, "NonReturnCall1");
   EXPECT_EQ(static_cast<int64_t>(s.wrong_ends[1].listed_end - s.wrong_ends[1].end), -5);
   std::string report = format_scores(synthetic_facts(), {s});
-  EXPECT_NE(report.find("wrong end: 0x1040 DataInText listed 0x1044, ends at 0x1049 (-5 bytes)\n"), std::string::npos)
+  EXPECT_NE(report.find("wrong end: 0x1040 NonReturnCall1 listed 0x1041, ends at 0x1046 (-5 bytes)\n"),
+            std::string::npos)
       << report;
   auto json = scores_json(synthetic_facts(), {s});
-  EXPECT_EQ(json["ranges"]["wrong_ends"][0]["off_by"], 6);
+  EXPECT_EQ(json["ranges"]["wrong_ends"][0]["off_by"], 2);
   EXPECT_EQ(json["scored_range"]["end"], 0x1064);
 }
 

@@ -1,52 +1,79 @@
-// A small made-up deliverable: three functions with fill between them and a
-// 20-byte `number` after the last, plus transfers of every kind, and the
-// blocks, fill and library calls the manifest shows of them.
+// A small made-up deliverable, found as a reading would find it and built by
+// the model's own builder, so that its transfers, blocks and fill follow
+// from its code as they do for a real file. i386 code:
+//
+//   main                0x1000  push ebp; call SwitchStatement (0x1001, 0x1006); pop ebp;
+//                               jmp NonReturnCall1 (0x100c)                        -> 0x100e
+//   SwitchStatement     0x1010  mov eax,[esp+4]; cmp eax,0x13 (0x1014); ja 0x102c;
+//                               jmp [eax*4+0x2000] (0x1019, cases 0x1020 0x1027 0x1020);
+//                       0x1020  call NonReturnCall1; jmp 0x102c
+//                       0x1027  call 0x1041 (into NonReturnCall1); 0x102c ret      -> 0x102d
+//   VariableNumberArgs  0x1030  call printf (0x3010); ret                          -> 0x1036
+//   NonReturnCall1      0x1040  push ebp; call exit (0x3000, at 0x1041)            -> 0x1046
+//   number              0x1050  20 bytes: 1 -2 3 17161 5
+//
+// with no-operation fill between the functions, and zeros from 0x104c to number.
 #pragma once
 
-#include "facts.h"
+#include <cstdint>
+#include <vector>
+
+#include "decoder.h"
+#include "facts_builder.h"
 
 namespace groundtruth {
 
-inline Facts synthetic_facts() {
-  Facts f;
+inline std::vector<Instruction> synthetic_code(uint64_t at, std::vector<uint8_t> bytes) {
+  return Decoder(Arch::i386).decode(bytes, at);
+}
+
+inline Found synthetic_found() {
+  using F = SampleFunction;
+  Found f;
   f.file.path = "/somewhere/sample-synthetic";
   f.file.sha256 = "00ff";
+  f.file.elf_class = 32;
   f.file.arch = Arch::i386;
   f.file.linking = Linking::dynamic_linked;
   f.file.has_symbol_table = true;
-  f.functions = {
-      {"main", "test.cpp", 0x1000, 0x100a, AddressRange{0x1000, 0x100a}},
-      {"SwitchStatement", "indirect.cpp", 0x1010, 0x1031, std::nullopt},
-      {"DataInText", "data.cpp", 0x1040, 0x1049, AddressRange{0x1040, 0x1049}},
-  };
-  f.number = NumberTable{0x1050, 20, {1, -2, 3, 17161, 5}};
-  f.functions[0].code = {{0x1000, 2}, {0x1002, 5}, {0x1007, 3}};
-  f.functions[2].code = {{0x1040, 9}};
-  f.jump_tables = {{"SwitchStatement", 0x1017, 0x2000, 4, {0x1020, 0x1028, 0x1020}, ".rodata", BoundCheck{0x1012, 0x1028}}};
-  f.blocks = {
-      {0x1000, 0x100a, "main", {{0x1040, EdgeKind::tail_jump}}},
-      {0x1010, 0x1015, "SwitchStatement", {{0x1028, EdgeKind::branch_taken}, {0x1015, EdgeKind::branch_not_taken}}},
-      {0x1015, 0x1020, "SwitchStatement", {{0x1020, EdgeKind::switch_case}, {0x1028, EdgeKind::switch_case}}},
-      {0x1020, 0x1028, "SwitchStatement", {{0x1031, EdgeKind::jump}}},
-      {0x1028, 0x1031, "SwitchStatement", {{std::nullopt, EdgeKind::return_}}},
-      {0x1040, 0x1049, "DataInText", {}},
-  };
-  f.fill = {{0x100a, 0x1010, "nop"}, {0x1031, 0x1040, "nop"}, {0x1049, 0x104c, "nop"}, {0x104c, 0x1050, "zero"}};
-  f.data_in_code = {{0x1050, 0x1064, "number"}};
-  f.non_returning = {"DataInText"};
-  f.outside_transfers = {{0x1008, "main", 0x3000, "exit", false, false}, {0x1030, "SwitchStatement", 0x1041, "DataInText", false, true}};
-  f.transfers = {
-      {0x1002, "main", "SwitchStatement", TransferKind::call},
-      {0x1004, "main", "SwitchStatement", TransferKind::call},
-      {0x1006, "main", "DataInText", TransferKind::tail_jump},
-      {0x1008, "main", "exit", TransferKind::exit_call},
-      {0x1025, "SwitchStatement", "DataInText", TransferKind::noreturn_call},
-  };
   f.file.imports = {"exit", "printf"};
   f.file.toolchain.compiler = {{"GCC: (Example) 1.2.3"}, ".comment"};
   f.file.toolchain.linker = {{}, "the file records no assembler or linker version"};
   f.file.toolchain.c_library = {{"libc.so.6 GLIBC_2.0"}, "symbol versions needed"};
+  f.located_by = LocatedBy::symbol_table;
+  f.functions = {
+      {F::main, 0x1000, 0x100e, AddressRange{0x1000, 0x100e},
+       synthetic_code(0x1000, {0x55, 0xe8, 0x0a, 0, 0, 0, 0xe8, 0x05, 0, 0, 0, 0x5d, 0xeb, 0x32})},
+      {F::SwitchStatement, 0x1010, 0x102d, std::nullopt,
+       synthetic_code(0x1010, {0x8b, 0x44, 0x24, 0x04, 0x83, 0xf8, 0x13, 0x77, 0x13, 0xff, 0x24, 0x85, 0x00, 0x20,
+                               0x00, 0x00, 0xe8, 0x1b, 0, 0, 0, 0xeb, 0x05, 0xe8, 0x15, 0, 0, 0, 0xc3})},
+      {F::VariableNumberArgs, 0x1030, 0x1036, std::nullopt, synthetic_code(0x1030, {0xe8, 0xdb, 0x1f, 0, 0, 0xc3})},
+      {F::NonReturnCall1, 0x1040, 0x1046, std::nullopt, synthetic_code(0x1040, {0x55, 0xe8, 0xba, 0x1f, 0, 0})},
+  };
+  f.number = NumberTable{0x1050, 20, {1, -2, 3, 17161, 5}};
+  JumpTable table;
+  table.dispatch = 0x1019;
+  table.address = 0x2000;
+  table.entry_size = 4;
+  table.targets = {0x1020, 0x1027, 0x1020};
+  table.section = ".rodata";
+  table.bound_check = BoundCheck{0x1014, 0x102c};
+  f.jump_tables = {table};
+  auto gap = [](uint64_t start, uint64_t end, uint64_t fill_end, bool rest_zero) {
+    Gap g;
+    g.start = start;
+    g.end = end;
+    g.fill_end = fill_end;
+    g.rest_zero = rest_zero;
+    return g;
+  };
+  f.gaps = {gap(0x100e, 0x1010, 0x1010, false), gap(0x102d, 0x1030, 0x1030, false),
+            gap(0x1036, 0x1040, 0x1040, false), gap(0x1046, 0x1050, 0x104c, true)};
+  f.library_functions = {{0x3000, "exit"}, {0x3010, "printf"}};
+  f.frame_entries = {{0x1000, 0x100e}, {0x5000, 0x5010}};
   return f;
 }
+
+inline Facts synthetic_facts() { return build_facts(synthetic_found()); }
 
 }  // namespace groundtruth

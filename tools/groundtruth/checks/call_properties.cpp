@@ -16,6 +16,14 @@ namespace {
 
 using Pair = std::pair<SampleFunction, SampleFunction>;
 
+// Reports list pairs in the order of their names.
+struct ByNames {
+  bool operator()(const Pair& a, const Pair& b) const {
+    return std::make_pair(name_of(a.first), name_of(a.second)) < std::make_pair(name_of(b.first), name_of(b.second));
+  }
+};
+using PairSet = std::set<Pair, ByNames>;
+
 std::string arrow(const Pair& p) { return name_of(p.first) + "->" + name_of(p.second); }
 
 // The caller and callee of a transfer between two named program functions.
@@ -31,8 +39,8 @@ bool between_functions(const Transfer& t) {
   return t.kind == TransferKind::call || t.kind == TransferKind::tail_jump || t.kind == TransferKind::noreturn_call;
 }
 
-std::map<Pair, int> count_transfers(const Facts& f, bool jumps) {
-  std::map<Pair, int> out;
+std::map<Pair, int, ByNames> count_transfers(const Facts& f, bool jumps) {
+  std::map<Pair, int, ByNames> out;
   for (const auto& t : f.transfers()) {
     if (!between_functions(t) || (t.kind == TransferKind::tail_jump) != jumps) continue;
     if (auto p = pair_of(f, t)) ++out[*p];
@@ -42,24 +50,24 @@ std::map<Pair, int> count_transfers(const Facts& f, bool jumps) {
 
 // Which function reaches which, by call or jump: the compiler may repeat a
 // call site inside one function, so sites are not counted.
-std::set<Pair> reached_pairs(const Facts& f) {
-  std::set<Pair> out;
+PairSet reached_pairs(const Facts& f) {
+  PairSet out;
   for (const auto& t : f.transfers())
     if (between_functions(t))
       if (auto p = pair_of(f, t)) out.insert(*p);
   return out;
 }
 
-std::set<Pair> pairs(const std::vector<ExpectedTransfer>& list) {
-  std::set<Pair> out;
+PairSet pairs(const std::vector<ExpectedTransfer>& list) {
+  PairSet out;
   for (const auto& e : list) out.insert({e.from, e.to});
   return out;
 }
 
 // Differences between what the file shows and what the source makes.
-template <typename T>
-std::vector<std::string> compare_sets(const std::set<T>& found, const std::set<T>& want, const std::string& what,
-                                      std::string (*show)(const T&)) {
+template <typename Set>
+std::vector<std::string> compare_sets(const Set& found, const Set& want, const std::string& what,
+                                      std::string (*show)(const typename Set::value_type&)) {
   std::vector<std::string> out;
   for (const auto& p : want)
     if (!found.count(p)) out.push_back("no " + what + " " + show(p));
@@ -101,7 +109,7 @@ CheckResult check_tail_calls(const Facts& f) {
       if (pair != allowed) problems.push_back("jump " + arrow(pair));
     }
   } else {
-    std::set<Pair> want = pairs(expected_tail_jumps());
+    PairSet want = pairs(expected_tail_jumps());
     for (const auto& p : want) {
       if (!jumps.count(p)) problems.push_back(arrow(p) + " is not a jump");
     }
@@ -110,10 +118,10 @@ CheckResult check_tail_calls(const Facts& f) {
     }
     auto calls = count_transfers(f, false);
     // TailCaller's other branch calls TailCallee; main's last call is no jump either.
-    for (Pair p : {Pair{SampleFunction::TailCaller, SampleFunction::TailCallee},
-                   Pair{SampleFunction::main, SampleFunction::DataInText}}) {
-      if (!calls.count(p)) problems.push_back(arrow(p) + " has no call");
+    if (!calls.count({SampleFunction::TailCaller, SampleFunction::TailCallee})) {
+      problems.push_back("TailCaller->TailCallee has no call");
     }
+    if (!calls.count({SampleFunction::main, SampleFunction::DataInText})) problems.push_back("main->DataInText is no call");
   }
   for (const auto& t : f.transfers()) {
     const Function& from = f.function(t.from);
@@ -286,7 +294,7 @@ CheckResult check_no_copied_bodies(const Facts& f) {
   }
   std::set<LibraryPair> wanted_library;
   for (const auto& c : expected_library_calls(f.reduced())) wanted_library.insert({name_of(c.from), name_of(c.to)});
-  auto lib = compare_sets<LibraryPair>(library, wanted_library, "C library call",
+  auto lib = compare_sets<std::set<LibraryPair>>(library, wanted_library, "C library call",
                                        [](const LibraryPair& p) { return p.first + "->" + p.second; });
   problems.insert(problems.end(), lib.begin(), lib.end());
   // Calls and tail jumps alike: which of them is a jump is the tail-calls check's business.
@@ -295,7 +303,7 @@ CheckResult check_no_copied_bodies(const Facts& f) {
     auto jumps = pairs(expected_tail_jumps());
     want.insert(jumps.begin(), jumps.end());
   }
-  auto calls = compare_sets<Pair>(reached_pairs(f), want, "call or jump", [](const Pair& p) { return arrow(p); });
+  auto calls = compare_sets<PairSet>(reached_pairs(f), want, "call or jump", [](const Pair& p) { return arrow(p); });
   problems.insert(problems.end(), calls.begin(), calls.end());
 
   const Function* sw = f.function(SampleFunction::SwitchStatement);

@@ -190,7 +190,12 @@ std::vector<JumpTable> read_jump_tables(const ElfFile& file, const Found& found)
 
 }  // namespace
 
-Facts read_facts(const std::string& path, const std::optional<std::string>& twin_path,
+Facts read_facts(const std::string& path, const std::optional<std::string>& twin,
+                 const std::optional<std::string>& deliverable) {
+  return build_facts(read_found(path, twin, deliverable));
+}
+
+Found read_found(const std::string& path, const std::optional<std::string>& twin_path,
                  const std::optional<std::string>& deliverable) {
   ElfFile file(path);
   std::unique_ptr<ElfFile> twin;
@@ -222,7 +227,7 @@ Facts read_facts(const std::string& path, const std::optional<std::string>& twin
   found.gaps = read_gaps(file, decoder, found);
   found.jump_tables = read_jump_tables(file, found);
   found.frame_entries = frames.entries();
-  return build_facts(std::move(found));
+  return found;
 }
 
 }  // namespace groundtruth

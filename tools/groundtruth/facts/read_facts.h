@@ -9,11 +9,17 @@
 #include <string>
 
 #include "facts.h"
+#include "facts_builder.h"
 #include "file_error.h"
 
 namespace groundtruth {
 
 Facts read_facts(const std::string& path, const std::optional<std::string>& twin,
+                 const std::optional<std::string>& deliverable = std::nullopt);
+
+// The reading alone, before anything is derived from it: read_facts is
+// build_facts of this. Tests put a fault into what was found and build.
+Found read_found(const std::string& path, const std::optional<std::string>& twin,
                  const std::optional<std::string>& deliverable = std::nullopt);
 
 }  // namespace groundtruth
