@@ -102,9 +102,10 @@ int verb_score(const std::vector<std::string>& args) {
     l.text = read_list(path, problem);
     if (problem.empty()) {
       try {
-        l.lines = parse_list(l.text, list_shape(l.category), parsed->hex);
-      } catch (const StartListError& e) {
-        problem = e.what();
+        l.lines = parse_list(l.text, list_shape(l.category), parsed->hex, path);
+      } catch (const FileError& e) {
+        std::cerr << "groundtruth score: " << e.what() << "\n";
+        return 2;
       }
     }
     if (!problem.empty()) {
@@ -125,12 +126,7 @@ int verb_score(const std::vector<std::string>& args) {
 
   std::vector<CategoryScore> scores;
   for (const auto& l : lists) {
-    try {
-      scores.push_back(score_category(facts, l.category, l.lines));
-    } catch (const StartListError& e) {
-      report_list_problem(l.path, e.what());
-      return 2;
-    }
+    scores.push_back(score_category(facts, l.category, l.lines));
     if (l.lines.empty()) {
       std::cerr << "groundtruth score: warning: " << one_line(l.path, kEchoedFieldBytes) << ": the list is empty\n";
     }
