@@ -126,9 +126,9 @@ std::vector<Refused> bad_usage() {
       {"ScoreRangesWithoutAnyList", fixed({"score", file, "--ranges"}),
        "--ranges without a list needs --starts LIST of ranges"},
       {"ScoreMissingList", fixed({"score", file, "--starts", "/nonexistent/list"}),
-       "/nonexistent/list: cannot open the start list"},
+       "/nonexistent/list: cannot open the starts list"},
       {"ScoreMissingJumpTableList", fixed({"score", file, "--jump-tables", "/nonexistent/list"}),
-       "/nonexistent/list: cannot open the start list"},
+       "/nonexistent/list: cannot open the jump-tables list"},
   };
 }
 
@@ -196,7 +196,7 @@ std::vector<ErrorLineCase> error_line_cases() {
        "unexpected argument '--x\\x0ay'"},
       {"NewlineInStartListPath",
        [dyn] { return std::vector<std::string>{"score", dyn, "--starts", "/nonexistent/a\nb"}; },
-       "/nonexistent/a\\x0ab: cannot open the start list: No such file or directory"},
+       "/nonexistent/a\\x0ab: cannot open the starts list: No such file or directory"},
       {"NewlineInPathOfFileWithoutFunctions",
        [] {
          return std::vector<std::string>{"score", without_entry("no\nfunctions"), "--starts",
@@ -218,14 +218,14 @@ std::vector<ErrorLineCase> error_line_cases() {
          fs::create_symlink(loop, loop);
          return std::vector<std::string>{"score", dyn, "--starts", loop.string()};
        },
-       "list-loop: cannot open the start list: Too many levels of symbolic links"},
+       "list-loop: cannot open the starts list: Too many levels of symbolic links"},
       {"NameTooLong", [] { return std::vector<std::string>{"describe", "/tmp/" + std::string(300, 'n')}; },
        "cannot open the file: File name too long"},
       {"NotADirectoryOnTheWay", [dyn] { return std::vector<std::string>{"graph", dyn + "/x"}; },
        dyn_name + "/x: cannot open the file: Not a directory"},
       {"StartListNotADirectoryOnTheWay",
        [dyn] { return std::vector<std::string>{"score", dyn, "--starts", dyn + "/x"}; },
-       dyn_name + "/x: cannot open the start list: Not a directory"},
+       dyn_name + "/x: cannot open the starts list: Not a directory"},
   };
 }
 
