@@ -1,9 +1,9 @@
 // groundtruth on malformed files, each made from a real deliverable by one
 // targeted change (or from nothing). Through the library, read_facts and
-// the checks must raise FileError; through the tool, check, describe and
-// graph must exit 2 with nothing on standard output and one line on
-// standard error that names the file and the problem, within a time and
-// memory limit: never a crash, a hang or an unbounded read.
+// the checks must raise FileError; through the tool, every verb must exit 2
+// with nothing on standard output and one line on standard error that names
+// the file and the problem, within a time and memory limit: never a crash, a
+// hang or an unbounded read.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
@@ -387,9 +387,11 @@ TEST_P(HostileFile, ReaderRaisesFileErrorNamingFileAndProblem) {
 
 TEST_P(HostileFile, EveryVerbExitsTwoWithOneLineNamingFileAndProblem) {
   Input input = make();
-  for (const char* verb : {"check", "describe", "graph"}) {
+  const std::string list = process_scratch().write("hostile-starts", "0x401150\n");
+  for (const std::string verb : {"check", "describe", "graph", "score"}) {
     std::vector<std::string> args = {verb, input.file};
     if (input.twin) args.insert(args.end(), {"--symbols", *input.twin});
+    if (verb == "score") args.insert(args.end(), {"--starts", list});
     ProcessRun run = run_tool(args);
     SCOPED_TRACE(verb);
     EXPECT_FALSE(run.timed_out);
@@ -397,7 +399,7 @@ TEST_P(HostileFile, EveryVerbExitsTwoWithOneLineNamingFileAndProblem) {
     EXPECT_EQ(run.exit_status, 2) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    EXPECT_NE(run.err.find(input.named + ": "), std::string::npos) << run.err;
+    EXPECT_TRUE(run.err.starts_with("groundtruth " + verb + ": " + input.named + ": ")) << run.err;
     EXPECT_NE(run.err.find(GetParam().problem), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(GetParam().also), std::string::npos) << run.err;
   }
@@ -695,8 +697,8 @@ TEST(HostileStrings, CheckPrintsOneLinePerPropertyWhenASectionNameHoldsLineBreak
   EXPECT_NE(run.out.find(".t\\x0axt"), std::string::npos) << run.out;
 }
 
-// score's start list is a file the user hands the tool, too: a device, a
-// FIFO or a folder must not block it, feed it for ever or pass as empty.
+// score's lists are files the user hands the tool, too: a device, a FIFO or
+// a folder must not block it, feed it for ever or pass as empty.
 TEST(HostileStartList, ScoreExitsTwoWithOneLineNamingTheList) {
   std::string fifo = scratch_file("start-list-fifo");
   fs::remove(fifo);
@@ -707,8 +709,7 @@ TEST(HostileStartList, ScoreExitsTwoWithOneLineNamingTheList) {
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.exit_status, 2) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    EXPECT_NE(run.err.find(list + ": "), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, "groundtruth score: " + list + ": the starts list is not a regular file\n");
   }
 }
 
