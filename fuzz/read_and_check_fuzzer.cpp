@@ -1,9 +1,9 @@
 // libFuzzer target: each input is a file handed to groundtruth's reader,
 // perhaps with a twin and a start list, and the facts read from it go to
 // every check, the manifest, the call graph and the score, each made as its
-// verb makes it. FileError and StartListError are the answers malformed input
-// must get, each one clean line of bounded length; any other exception
-// escaping, a crash, a hang or a sanitizer report is a finding.
+// verb makes it. FileError, naming the file, the twin or the list, is the
+// answer malformed input must get, one clean line of bounded length; any
+// other exception escaping, a crash, a hang or a sanitizer report is a finding.
 //
 // Input layout: an input that begins with GROUNDTRUTH_FUZZ_MAGIC is split,
 //   MAGIC MODE FILE SEPARATOR TWIN SEPARATOR START-LIST
@@ -108,15 +108,10 @@ void require_clean_line(const char* kind, const std::string& text) {
 }
 
 // The score verb's work on one list: the score, the look at bare numbers as
-// hex, the report and the JSON. An end before its start is the list's error.
+// hex, the report and the JSON.
 void score(const groundtruth::Facts& facts, const Parts& parts, const std::vector<groundtruth::ListLine>& listed) {
   std::vector<groundtruth::CategoryScore> scores;
-  try {
-    scores.push_back(groundtruth::score_category(facts, parts.category, listed));
-  } catch (const groundtruth::StartListError& e) {
-    require_clean_line("StartListError", e.what());
-    return;
-  }
+  scores.push_back(groundtruth::score_category(facts, parts.category, listed));
   if (!parts.hex) groundtruth::more_true_positives_as_hex(facts, scores.back(), *parts.start_list);
   groundtruth::format_scores(facts, scores);
   groundtruth::scores_json_text(facts, scores);
@@ -129,13 +124,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static InputFile twin("groundtruth-fuzz-twin");
   Parts parts = split(std::string_view(reinterpret_cast<const char*>(data), size));
 
-  // The list is parsed before the file is read, as the score verb does.
+  // A list that does not parse is not scored; the file is read all the same.
   std::optional<std::vector<groundtruth::ListLine>> listed;
   if (parts.start_list) {
     try {
-      listed = groundtruth::parse_list(*parts.start_list, groundtruth::list_shape(parts.category), parts.hex);
-    } catch (const groundtruth::StartListError& e) {
-      require_clean_line("StartListError", e.what());
+      listed = groundtruth::parse_list(*parts.start_list, groundtruth::list_shape(parts.category), parts.hex, "list");
+    } catch (const groundtruth::FileError& e) {
+      require_clean_line("FileError", e.what());
     }
   }
 

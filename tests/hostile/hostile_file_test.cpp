@@ -1,9 +1,9 @@
 // groundtruth on malformed files, each made from a real deliverable by one
 // targeted change (or from nothing). Through the library, read_facts and
-// the checks must raise FileError; through the tool, check, describe and
-// graph must exit 2 with nothing on standard output and one line on
-// standard error that names the file and the problem, within a time and
-// memory limit: never a crash, a hang or an unbounded read.
+// the checks must raise FileError; through the tool, every verb must exit 2
+// with nothing on standard output and one line on standard error that names
+// the file and the problem, within a time and memory limit: never a crash, a
+// hang or an unbounded read.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
@@ -213,7 +213,7 @@ std::vector<Hostile> hostile_files() {
        cut(kDyn64, [](ElfImage& i) { return i.section_header_at(".text") + 10; }), "section header table"},
       {"CutInsideText",
        cut(kReduced, [](ElfImage& i) { return i.section(".text").sh_offset + i.section(".text").sh_size / 2; }),
-       "past the end of the file"},
+       "past the end of the file", "at offset 0x"},
       {"ArmMachine", changed(kDyn32, [](ElfImage& i) { i.set_header(kMachine, EM_ARM); }), "machine 40"},
       {"Class64OnBody32", changed(kDyn32, [](ElfImage& i) { i.set_header(kClass, ELFCLASS64); }),
        "the class byte does not fit the file"},
@@ -272,12 +272,12 @@ std::vector<Hostile> hostile_files() {
          i.set_word(fde.at, 0xffffffff, 4);
          i.set_word(fde.at + 4, ~uint64_t{0} - 11, 8);
        }),
-       ".eh_frame"},
+       ".eh_frame", "at offset 0x"},
       {"FrameEntryLengthPastEnd",
-       changed(kReduced, [](ElfImage& i) { i.set_word(first_fde(i).at, 0x7ffffff0, 4); }), ".eh_frame"},
+       changed(kReduced, [](ElfImage& i) { i.set_word(first_fde(i).at, 0x7ffffff0, 4); }), ".eh_frame", "at offset 0x"},
       {"FrameRangeWraps",
        changed_stripped([](ElfImage& i) { i.set_word(first_fde(i).start_at + 4, 0xffffffff, 4); }),
-       "past the end of the address space"},
+       "past the end of the address space", "(start 0x"},
       {"CieLengthPastEnd",
        changed(kStatic32, [](ElfImage& i) { i.set_word(i.frame_entries().front().at, 0xfffffff0, 4); }),
        ".eh_frame"},
@@ -385,9 +385,11 @@ TEST_P(HostileFile, ReaderRaisesFileErrorNamingFileAndProblem) {
 
 TEST_P(HostileFile, EveryVerbExitsTwoWithOneLineNamingFileAndProblem) {
   Input input = make();
-  for (const char* verb : {"check", "describe", "graph"}) {
+  const std::string list = process_scratch().write("hostile-starts", "0x401150\n");
+  for (const std::string verb : {"check", "describe", "graph", "score"}) {
     std::vector<std::string> args = {verb, input.file};
     if (input.twin) args.insert(args.end(), {"--symbols", *input.twin});
+    if (verb == "score") args.insert(args.end(), {"--starts", list});
     ProcessRun run = run_tool(args);
     SCOPED_TRACE(verb);
     EXPECT_FALSE(run.timed_out);
@@ -395,7 +397,7 @@ TEST_P(HostileFile, EveryVerbExitsTwoWithOneLineNamingFileAndProblem) {
     EXPECT_EQ(run.exit_status, 2) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    EXPECT_NE(run.err.find(input.named + ": "), std::string::npos) << run.err;
+    EXPECT_TRUE(run.err.starts_with("groundtruth " + verb + ": " + input.named + ": ")) << run.err;
     EXPECT_NE(run.err.find(GetParam().problem), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(GetParam().also), std::string::npos) << run.err;
   }
@@ -696,8 +698,8 @@ TEST(HostileStrings, CheckPrintsOneLinePerPropertyWhenASectionNameHoldsLineBreak
   EXPECT_NE(run.out.find(".t\\x0axt"), std::string::npos) << run.out;
 }
 
-// score's start list is a file the user hands the tool, too: a device, a
-// FIFO or a folder must not block it, feed it for ever or pass as empty.
+// score's lists are files the user hands the tool, too: a device, a FIFO or
+// a folder must not block it, feed it for ever or pass as empty.
 TEST(HostileStartList, ScoreExitsTwoWithOneLineNamingTheList) {
   std::string fifo = scratch_file("start-list-fifo");
   fs::remove(fifo);
@@ -708,8 +710,7 @@ TEST(HostileStartList, ScoreExitsTwoWithOneLineNamingTheList) {
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.exit_status, 2) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    EXPECT_NE(run.err.find(list + ": "), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, "groundtruth score: " + list + ": the starts list is not a regular file\n");
   }
 }
 

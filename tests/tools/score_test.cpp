@@ -10,9 +10,12 @@
 namespace groundtruth {
 namespace {
 
+// The path the lists below are read from, as their errors name it.
+constexpr const char* kListPath = "tool-output.txt";
+
 CategoryScore score_text(const std::string& text, ScoreCategory category = ScoreCategory::starts) {
   static const Facts facts = synthetic_facts();
-  return score_category(facts, category, parse_list(text, list_shape(category), false));
+  return score_category(facts, category, parse_list(text, list_shape(category), false, kListPath));
 }
 
 // "item where" for each miss or false item, in the score's order.
@@ -96,25 +99,31 @@ TEST(Score, ScoredRangeEndsWithNumberOrTheLastFunction) {
   found.number.reset();
   Facts facts = build_facts(found);
   EXPECT_EQ(scored_range(facts).end, 0x1046u);
-  auto lines = parse_list("0x1000\n0x1046\n", list_shape(ScoreCategory::starts), false);
+  auto lines = parse_list("0x1000\n0x1046\n", list_shape(ScoreCategory::starts), false, kListPath);
   EXPECT_EQ(score_category(facts, ScoreCategory::starts, lines).ignored, 1u);
 }
 
-TEST(Score, NoFunctionsIsAnError) {
+// Facts without a function (which the score verb refuses first) give an
+// empty scored range: every item is ignored, and nothing is missed.
+TEST(Score, NoFunctionsScoresNothing) {
   Facts empty;
-  EXPECT_THROW(score_category(empty, ScoreCategory::starts, {}), std::invalid_argument);
-  EXPECT_THROW(format_scores(empty, {}), std::invalid_argument);
+  EXPECT_EQ(scored_range(empty).start, scored_range(empty).end);
+  auto lines = parse_list("0x0\n0x1000\n", list_shape(ScoreCategory::starts), false, kListPath);
+  CategoryScore s = score_category(empty, ScoreCategory::starts, lines);
+  EXPECT_EQ(s.ignored, 2u);
+  EXPECT_EQ(s.true_positives + s.false_positives + s.false_negatives, 0u);
+  EXPECT_NE(format_scores(empty, {s}).find("ignored (outside the scored range): 2\n"), std::string::npos);
 }
 
 TEST(StartList, ParsesHexDecimalAndRanges) {
-  auto starts = parse_list("0x401000\n\n4198400\n  0XaBc  \n", list_shape(ScoreCategory::starts), false);
+  auto starts = parse_list("0x401000\n\n4198400\n  0XaBc  \n", list_shape(ScoreCategory::starts), false, kListPath);
   ASSERT_EQ(starts.size(), 3u);
   EXPECT_EQ(starts[0].fields, std::vector<uint64_t>{0x401000u});
   EXPECT_EQ(starts[1].fields, std::vector<uint64_t>{4198400u});
   EXPECT_EQ(starts[2].fields, std::vector<uint64_t>{0xabcu});
   EXPECT_EQ(starts[2].line, 4u);  // the blank line still counts
 
-  auto ranges = parse_list("0x10 0x20\n32\t48\r\n", list_shape(ScoreCategory::ranges), false);
+  auto ranges = parse_list("0x10 0x20\n32\t48\r\n", list_shape(ScoreCategory::ranges), false, kListPath);
   ASSERT_EQ(ranges.size(), 2u);
   EXPECT_EQ(ranges[1].fields, (std::vector<uint64_t>{32, 48}));
 }
@@ -131,17 +140,18 @@ void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.name; }
 
 class MalformedLines : public testing::TestWithParam<MalformedCase> {};
 
-// Read and scored as the verb does, so that errors of either step count.
-TEST_P(MalformedLines, AreRejectedNamingTheLine) {
+// Read and scored as the verb does, so that errors of either step count:
+// each is the list's FileError, naming its path and the line.
+TEST_P(MalformedLines, AreRejectedNamingTheListAndTheLine) {
   const MalformedCase& c = GetParam();
   try {
     score_text(c.list, c.category);
     FAIL() << "accepted: " << c.list;
-  } catch (const StartListError& e) {
-    EXPECT_EQ(e.line(), c.line);
-    std::string what = e.what();
-    EXPECT_TRUE(what.starts_with("line " + std::to_string(c.line) + ": ")) << what;
-    EXPECT_NE(what.find(c.message), std::string::npos) << what;
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.file(), kListPath);
+    EXPECT_TRUE(e.problem().starts_with("line " + std::to_string(c.line) + ": ")) << e.what();
+    EXPECT_NE(e.problem().find(c.message), std::string::npos) << e.what();
+    EXPECT_EQ(std::string(e.what()), std::string(kListPath) + ": " + e.problem());
   }
 }
 
@@ -254,7 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Categories, WrongEndsSayByHowMuch) {
   CategoryScore s = score_category(
       synthetic_facts(), ScoreCategory::ranges,
-      parse_list("0x1000 0x1010\n0x1010 0x102d\n0x1030 0x1036\n0x1040 0x1041\n", list_shape(ScoreCategory::ranges), false));
+      parse_list("0x1000 0x1010\n0x1010 0x102d\n0x1030 0x1036\n0x1040 0x1041\n", list_shape(ScoreCategory::ranges), false,
+                 kListPath));
   ASSERT_EQ(s.wrong_ends.size(), 2u);
   EXPECT_EQ(s.wrong_ends[0].function, "main");
   EXPECT_EQ(s.wrong_ends[0].listed_end - s.wrong_ends[0].end, 2u);
@@ -269,22 +280,24 @@ TEST(Categories, WrongEndsSayByHowMuch) {
   EXPECT_EQ(json["scored_range"]["end"], 0x1064);
 }
 
-TEST(Categories, EndBeforeStartIsAnError) {
-  EXPECT_THROW(score_category(synthetic_facts(), ScoreCategory::ranges,
-                              parse_list("0x1040 0x1000\n", list_shape(ScoreCategory::ranges), false)),
-               StartListError);
+// A range that ends before it starts is the list's error, found as the list
+// is read; an edge to a lower address is none.
+TEST(Categories, EndBeforeStartIsAnErrorOfRangesOnly) {
+  EXPECT_THROW(parse_list("0x1040 0x1000\n", list_shape(ScoreCategory::ranges), false, kListPath), FileError);
+  EXPECT_EQ(parse_list("0x1040 0x1000\n", list_shape(ScoreCategory::edges), false, kListPath).size(), 1u);
 }
 
 TEST(ListParsing, HexReadsBareNumbersAndShapesAreKept) {
-  auto lines = parse_list("1000 0x20\n\n  ff\t1\r\n", {2, 2, "two"}, true);
+  auto lines = parse_list("1000 0x20\n\n  ff\t1\r\n", {2, 2, "two"}, true, kListPath);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].fields, (std::vector<uint64_t>{0x1000, 0x20}));
   EXPECT_EQ(lines[1].line, 3u);
   EXPECT_EQ(lines[1].fields, (std::vector<uint64_t>{0xff, 1}));
-  EXPECT_THROW(parse_list("ff\n", {1, 1, "one"}, false), StartListError);
-  EXPECT_THROW(parse_list("0x1017\n", list_shape(ScoreCategory::jump_tables), false), StartListError);
-  EXPECT_EQ(parse_list("0x1017 1 2 3 4 5 6 7 8 9 10\n", list_shape(ScoreCategory::jump_tables), false)[0].fields.size(),
-            11u);
+  EXPECT_THROW(parse_list("ff\n", {1, 1, "one"}, false, kListPath), FileError);
+  EXPECT_THROW(parse_list("0x1017\n", list_shape(ScoreCategory::jump_tables), false, kListPath), FileError);
+  EXPECT_EQ(
+      parse_list("0x1017 1 2 3 4 5 6 7 8 9 10\n", list_shape(ScoreCategory::jump_tables), false, kListPath)[0].fields.size(),
+      11u);
   EXPECT_TRUE(has_bare_numbers("0x10\n16\n"));
   EXPECT_FALSE(has_bare_numbers("0x10\n7\n0X20\n"));
 }

@@ -159,7 +159,7 @@ TEST(ScoreList, IsReadUpToItsCap) {
     std::string list = scratch.write("cap", std::string(size, '\n'));
     ProcessRun r = groundtruth("score", d, {"--starts", list});
     EXPECT_EQ(r.exit_status, status) << r.err;
-    if (status == 2) EXPECT_NE(r.err.find(list + ": the start list has more than 67108864 bytes"), std::string::npos) << r.err;
+    if (status == 2) EXPECT_NE(r.err.find(list + ": the starts list has more than 67108864 bytes"), std::string::npos) << r.err;
     else EXPECT_NE(r.err.find("warning: " + list + ": the list is empty"), std::string::npos) << r.err;
   }
 }

@@ -2,88 +2,91 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <iostream>
 
 #include "deliverable_identities.h"
-#include "read_facts.h"
 #include "text.h"
+#include "usage_error.h"
 
 namespace groundtruth {
 
-std::optional<VerbArguments> parse_verb_arguments(const std::string& verb, const std::string& usage,
-                                                  const std::vector<std::string>& args, bool takes_starts,
-                                                  bool takes_deliverable) {
+namespace {
+
+// score's list options, --starts, --ranges, --jump-tables, ..., each the
+// category of the list it takes.
+constexpr ScoreCategory kListCategories[] = {ScoreCategory::starts,      ScoreCategory::ranges,
+                                             ScoreCategory::instructions, ScoreCategory::jump_tables,
+                                             ScoreCategory::edges,        ScoreCategory::non_returning};
+
+// The category the list option `argument` names, or null for another argument.
+const ScoreCategory* list_option(const std::string& argument) {
+  for (const ScoreCategory& c : kListCategories)
+    if (argument == std::string("--") + to_string(c)) return &c;
+  return nullptr;
+}
+
+}  // namespace
+
+VerbArguments parse_verb_arguments(const VerbSyntax& syntax, const std::vector<std::string>& args) {
   VerbArguments parsed;
   bool have_file = false;
-  auto bad = [&](const std::string& problem) {
-    std::cerr << "groundtruth " << verb << ": " << problem << "; usage: " << usage << "\n";
-    return std::nullopt;
-  };
-  auto listed = [&](const std::string& category) {
-    return std::any_of(parsed.lists.begin(), parsed.lists.end(), [&](const auto& l) { return l.first == category; });
+  bool old_ranges_form = false;  // --ranges without a list: the starts list holds ranges
+  auto bad = [&](const std::string& problem) { return UsageError(problem, syntax.usage); };
+  auto listed = [&](ScoreCategory category) {
+    return std::any_of(parsed.lists.begin(), parsed.lists.end(), [&](const auto& l) { return l.category == category; });
   };
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     bool has_value = i + 1 < args.size();
-    // --ranges once stood alone after --starts LIST; it takes a list when the
-    // next argument cannot be the file instead.
-    bool ranges_has_list = has_value && !args[i + 1].starts_with("-") && (have_file || i + 2 < args.size());
+    const ScoreCategory* category = syntax.takes_lists ? list_option(a) : nullptr;
+    // Whether the option's list follows. --ranges once stood alone after
+    // --starts LIST; it takes a list when the next argument cannot be the
+    // file instead.
+    auto list_follows = [&](ScoreCategory c) {
+      bool option_like = has_value && args[i + 1].starts_with("-");
+      switch (c) {
+        case ScoreCategory::starts: return has_value;
+        case ScoreCategory::ranges: return has_value && !option_like && (have_file || i + 2 < args.size());
+        default: return has_value && !option_like;
+      }
+    };
     if (a == "--help") {
-      std::cout << "usage: " << usage << "\n";
       parsed.help = true;
       return parsed;
     } else if (a == "--symbols" && has_value && !parsed.twin) {
       parsed.twin = args[++i];
-    } else if (takes_starts && a == "--starts" && has_value && !parsed.starts) {
-      parsed.starts = args[++i];
-      parsed.lists.emplace_back("starts", *parsed.starts);
-    } else if (takes_deliverable && a == "--deliverable" && has_value && !parsed.deliverable) {
+    } else if (syntax.takes_deliverable && a == "--deliverable" && has_value && !parsed.deliverable) {
       parsed.deliverable = args[++i];
       if (!deliverable_named(*parsed.deliverable)) {
         std::string known;
         for (const auto& d : deliverables()) known += (known.empty() ? "" : ", ") + d.name;
-        return bad("no deliverable is named '" + one_line(*parsed.deliverable) + "' (" + known + ")");
+        throw bad("no deliverable is named '" + one_line(*parsed.deliverable, kEchoedFieldBytes) + "' (" + known + ")");
       }
-    } else if (takes_starts && a == "--ranges" && ranges_has_list && !listed("ranges")) {
-      parsed.lists.emplace_back("ranges", args[++i]);
-    } else if (takes_starts && a == "--ranges" && !parsed.ranges) {
-      parsed.ranges = true;
-    } else if (takes_starts && has_value && !args[i + 1].starts_with("-") &&
-               (a == "--instructions" || a == "--jump-tables" || a == "--edges" || a == "--non-returning") &&
-               !listed(a.substr(2))) {
-      parsed.lists.emplace_back(a.substr(2), args[++i]);
-    } else if (takes_starts && a == "--hex") {
+    } else if (category && !listed(*category) && list_follows(*category)) {
+      parsed.lists.push_back({*category, args[++i]});
+    } else if (category && *category == ScoreCategory::ranges && !old_ranges_form) {
+      old_ranges_form = true;
+    } else if (syntax.takes_lists && a == "--hex") {
       parsed.hex = true;
-    } else if (takes_starts && a == "--json") {
+    } else if (syntax.takes_lists && a == "--json") {
       parsed.json = true;
     } else if (!have_file && !a.starts_with("-")) {
       parsed.file = a;
       have_file = true;
     } else {
-      return bad("unexpected argument '" + one_line(a, kEchoedFieldBytes) + "'");
+      throw bad("unexpected argument '" + one_line(a, kEchoedFieldBytes) + "'");
     }
   }
-  if (!have_file) return bad("no file");
-  if (parsed.ranges) {
-    // The old form: the starts list holds ranges.
-    if (!parsed.starts || listed("ranges")) return bad("--ranges without a list needs --starts LIST of ranges");
+  if (!have_file) throw bad("no file");
+  if (old_ranges_form) {
+    if (!listed(ScoreCategory::starts) || listed(ScoreCategory::ranges))
+      throw bad("--ranges without a list needs --starts LIST of ranges");
     for (auto& l : parsed.lists)
-      if (l.first == "starts") l.first = "ranges";
+      if (l.category == ScoreCategory::starts) l.category = ScoreCategory::ranges;
   }
-  if (takes_starts && parsed.lists.empty()) return bad("no list to score (--starts LIST, --ranges LIST, ...)");
-
+  if (syntax.takes_lists && parsed.lists.empty()) throw bad("no list to score (--starts LIST, --ranges LIST, ...)");
   return parsed;
 }
 
 std::string file_name_of(const std::string& path) { return std::filesystem::path(path).filename().string(); }
-
-std::optional<Facts> read_facts_or_report(const std::string& verb, const VerbArguments& args) {
-  try {
-    return read_facts(args.file, args.twin, args.deliverable);
-  } catch (const FileError& e) {
-    std::cerr << "groundtruth " << verb << ": " << e.what() << "\n";
-    return std::nullopt;
-  }
-}
 
 }  // namespace groundtruth

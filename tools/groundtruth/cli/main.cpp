@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "file_error.h"
 #include "standard_output.h"
 #include "text.h"
+#include "usage_error.h"
 #include "verbs.h"
 
 namespace {
@@ -46,6 +48,23 @@ void hold_closed_stdout() {
   }
 }
 
+// Runs the verb; every error of any verb ends here, as one line on stderr
+// that names the verb, and exit status 2.
+int run(const Verb& verb, const std::vector<std::string>& args) {
+  auto report = [&](const std::string& line) { std::cerr << "groundtruth " << verb.name << ": " << line << "\n"; };
+  try {
+    return verb.run(args);
+  } catch (const groundtruth::FileError& e) {
+    report(e.what());  // "FILE: PROBLEM", already one bounded line
+  } catch (const groundtruth::UsageError& e) {
+    report(e.what());
+  } catch (const std::exception& e) {
+    // Not the input's fault (a library that fails, memory that runs out).
+    report(groundtruth::one_line(e.what(), groundtruth::kEchoedProblemBytes));
+  }
+  return 2;
+}
+
 // The verb's output reached standard output, or the run fails: a verdict or
 // a manifest that nobody received is no success, and no failure either.
 int with_output_written(groundtruth::StandardOutput& out, const std::string& verb, int status) {
@@ -64,16 +83,7 @@ int main(int argc, char** argv) {
   std::string verb = argv[1];
   std::vector<std::string> args(argv + 2, argv + argc);
   for (const auto& v : kVerbs) {
-    if (verb == v.name) {
-      int status = 2;
-      try {
-        status = v.run(args);
-      } catch (const std::exception& e) {
-        std::cerr << "groundtruth " << verb << ": " << groundtruth::one_line(e.what(), groundtruth::kEchoedProblemBytes)
-                  << "\n";
-      }
-      return with_output_written(out, verb, status);
-    }
+    if (verb == v.name) return with_output_written(out, verb, run(v, args));
   }
   return usage("unknown verb '" + groundtruth::one_line(verb, groundtruth::kEchoedFieldBytes) + "'");
 }

@@ -2,19 +2,15 @@
 #include <iostream>
 
 #include "manifest.h"
-#include "arguments.h"
+#include "open_verb.h"
 #include "verbs.h"
 
 namespace groundtruth {
 
 int verb_describe(const std::vector<std::string>& args) {
-  auto parsed = parse_verb_arguments("describe", "groundtruth describe FILE [--symbols TWIN]", args, false);
-  if (!parsed) return 2;
-  if (parsed->help) return 0;
-  std::optional<Facts> read = read_facts_or_report("describe", *parsed);
-  if (!read) return 2;
-  const Facts& facts = *read;
-  std::cout << manifest_text(facts, file_name_of(parsed->file)) << "\n";
+  std::optional<VerbInput> input = open_verb({.usage = "groundtruth describe FILE [--symbols TWIN]"}, args);
+  if (!input) return 0;
+  std::cout << manifest_text(input->facts, file_name_of(input->args.file)) << "\n";
   return 0;
 }
 

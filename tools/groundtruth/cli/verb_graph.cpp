@@ -2,19 +2,15 @@
 #include <iostream>
 
 #include "graph.h"
-#include "arguments.h"
+#include "open_verb.h"
 #include "verbs.h"
 
 namespace groundtruth {
 
 int verb_graph(const std::vector<std::string>& args) {
-  auto parsed = parse_verb_arguments("graph", "groundtruth graph FILE [--symbols TWIN]", args, false);
-  if (!parsed) return 2;
-  if (parsed->help) return 0;
-  std::optional<Facts> read = read_facts_or_report("graph", *parsed);
-  if (!read) return 2;
-  const Facts& facts = *read;
-  std::cout << call_graph_dot(facts, file_name_of(parsed->file));
+  std::optional<VerbInput> input = open_verb({.usage = "groundtruth graph FILE [--symbols TWIN]"}, args);
+  if (!input) return 0;
+  std::cout << call_graph_dot(input->facts, file_name_of(input->args.file));
   return 0;
 }
 

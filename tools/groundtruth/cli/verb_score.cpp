@@ -1,15 +1,12 @@
 // groundtruth score FILE [--symbols TWIN] [--hex] [--json] LISTS...: a tool's
 // lists (function starts, ranges, instruction starts, jump tables, call
 // edges, non-returning functions) against the file's facts.
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <iostream>
-#include <memory>
 #include <string>
 
-#include "arguments.h"
+#include "file_error.h"
+#include "list_file.h"
+#include "open_verb.h"
 #include "score_categories.h"
 #include "score_list.h"
 #include "text.h"
@@ -19,131 +16,57 @@ namespace groundtruth {
 
 namespace {
 
-constexpr const char* kUsage =
-    "groundtruth score FILE [--symbols TWIN] [--hex] [--json] [--starts LIST] [--ranges LIST] "
-    "[--instructions LIST] [--jump-tables LIST] [--edges LIST] [--non-returning LIST] (at least one LIST; "
-    "--starts LIST --ranges reads ranges from the starts list)";
+constexpr VerbSyntax kSyntax = {
+    .usage = "groundtruth score FILE [--symbols TWIN] [--hex] [--json] [--starts LIST] [--ranges LIST] "
+             "[--instructions LIST] [--jump-tables LIST] [--edges LIST] [--non-returning LIST] (at least one LIST; "
+             "--starts LIST --ranges reads ranges from the starts list)",
+    .takes_lists = true,
+};
 
-// Lists larger than this are refused; the cap is on the bytes read, so a file
-// that grows while it is read cannot pass it.
-constexpr std::size_t kMaxListBytes = std::size_t{64} << 20;
-
-// The system's reason for the last failed call.
-std::string reason(int error) { return error != 0 ? std::strerror(error) : "unknown reason"; }
-
-// The list's whole text, or "" with `problem` set.
-std::string read_list(const std::string& path, std::string& problem) {
-  // Only a regular file is read: a device could hand out one endless line,
-  // and a FIFO would block the open.
-  std::error_code ec;
-  auto status = std::filesystem::status(path, ec);
-  if (ec) {
-    problem = "cannot open the start list: " + ec.message();
-    return "";
-  }
-  if (!std::filesystem::is_regular_file(status)) {
-    problem = "the start list is not a regular file";
-    return "";
-  }
-  errno = 0;
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!file) {
-    problem = "cannot open the start list: " + reason(errno);
-    return "";
-  }
+struct List {
+  ListArgument given;
   std::string text;
-  char chunk[1 << 16];
-  while (std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get())) {
-    if (text.size() + got > kMaxListBytes) {
-      problem = "the start list has more than " + std::to_string(kMaxListBytes) + " bytes";
-      return "";
-    }
-    text.append(chunk, got);
+  std::vector<ListLine> lines;
+};
+
+// Every list read and parsed before any is scored, so that a bad one stops
+// the verb before a warning about another is printed.
+std::vector<List> read_lists(const VerbArguments& args) {
+  std::vector<List> lists;
+  for (const auto& given : args.lists) {
+    List l{given, read_list_file(given.path, std::string("the ") + to_string(given.category) + " list"), {}};
+    l.lines = parse_list(l.text, list_shape(given.category), args.hex, given.path);
+    lists.push_back(std::move(l));
   }
-  if (std::ferror(file.get())) {
-    problem = "cannot read the start list: " + reason(errno);
-    return "";
-  }
-  return text;
+  return lists;
 }
 
-// One error line about a list: its path and the problem, both bounded.
-void report_list_problem(const std::string& path, const std::string& problem) {
-  std::cerr << "groundtruth score: " << one_line(path, kEchoedFieldBytes) << ": "
-            << one_line(problem, kEchoedProblemBytes) << "\n";
+void warn(const std::string& path, const std::string& problem) {
+  std::cerr << "groundtruth score: warning: " << one_line(path, kEchoedFieldBytes) << ": " << problem << "\n";
 }
-
-std::optional<ScoreCategory> category_named(const std::string& name) {
-  for (auto c : {ScoreCategory::starts, ScoreCategory::ranges, ScoreCategory::instructions,
-                 ScoreCategory::jump_tables, ScoreCategory::edges, ScoreCategory::non_returning})
-    if (name == to_string(c)) return c;
-  return std::nullopt;
-}
-
-
 
 }  // namespace
 
 int verb_score(const std::vector<std::string>& args) {
-  auto parsed = parse_verb_arguments("score", kUsage, args, true);
-  if (!parsed) return 2;
-  if (parsed->help) return 0;
-
-  struct List {
-    ScoreCategory category;
-    std::string path;
-    std::string text;
-    std::vector<ListLine> lines;
-  };
-  std::vector<List> lists;
-  for (const auto& [name, path] : parsed->lists) {
-    List l{*category_named(name), path, "", {}};
-    std::string problem;
-    l.text = read_list(path, problem);
-    if (problem.empty()) {
-      try {
-        l.lines = parse_list(l.text, list_shape(l.category), parsed->hex);
-      } catch (const StartListError& e) {
-        problem = e.what();
-      }
-    }
-    if (!problem.empty()) {
-      report_list_problem(path, problem);
-      return 2;
-    }
-    lists.push_back(std::move(l));
-  }
-
-  std::optional<Facts> read = read_facts_or_report("score", *parsed);
-  if (!read) return 2;
-  const Facts& facts = *read;
-  if (facts.functions().empty()) {
-    std::cerr << "groundtruth score: " << one_line(parsed->file, kEchoedFieldBytes)
-              << ": no program functions found to score against\n";
-    return 2;
-  }
+  std::optional<VerbInput> input = open_verb(kSyntax, args);
+  if (!input) return 0;
+  const Facts& facts = input->facts;
+  if (facts.functions().empty()) throw FileError(input->args.file, "no program functions found to score against");
+  const std::vector<List> lists = read_lists(input->args);
 
   std::vector<CategoryScore> scores;
   for (const auto& l : lists) {
-    try {
-      scores.push_back(score_category(facts, l.category, l.lines));
-    } catch (const StartListError& e) {
-      report_list_problem(l.path, e.what());
-      return 2;
-    }
-    if (l.lines.empty()) {
-      std::cerr << "groundtruth score: warning: " << one_line(l.path, kEchoedFieldBytes) << ": the list is empty\n";
-    }
-    if (!parsed->hex) {
+    scores.push_back(score_category(facts, l.given.category, l.lines));
+    if (l.lines.empty()) warn(l.given.path, "the list is empty");
+    if (!input->args.hex) {
       if (auto as_hex = more_true_positives_as_hex(facts, scores.back(), l.text))
-        std::cerr << "groundtruth score: warning: " << one_line(l.path, kEchoedFieldBytes)
-                  << ": bare numbers were read as decimal; read as hex they give " << *as_hex
-                  << " true positives, not " << scores.back().true_positives << ": pass --hex if they are hex\n";
+        warn(l.given.path, "bare numbers were read as decimal; read as hex they give " + std::to_string(*as_hex) +
+                               " true positives, not " + std::to_string(scores.back().true_positives) +
+                               ": pass --hex if they are hex");
     }
   }
-  std::string out = parsed->json ? scores_json_text(facts, scores) : format_scores(facts, scores);
-  std::cout << out;  // main makes sure it is written
-  return 0;
+  std::cout << (input->args.json ? scores_json_text(facts, scores) : format_scores(facts, scores));
+  return 0;  // main makes sure the output is written
 }
 
 }  // namespace groundtruth

@@ -1,7 +1,8 @@
 // The verbs of the command line. Each takes the arguments after its name and
-// returns the exit status: 0 all ok, 1 some property fails, 2 an unreadable
-// or malformed file or bad usage (with one line on stderr). main turns any
-// status into 2 when the output did not reach standard output.
+// returns the exit status: 0 all ok, 1 some property fails. A file that
+// cannot be read (FileError) and bad usage (UsageError) are thrown; main
+// reports them in one line on stderr and exits 2, as it does when the output
+// did not reach standard output.
 #pragma once
 
 #include <string>

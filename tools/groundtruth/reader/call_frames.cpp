@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "text.h"
+
 namespace groundtruth {
 
 namespace {
@@ -148,21 +150,21 @@ CallFrames::CallFrames(const ElfFile& file) {
     Dwarf_CFI_Entry entry;
     int rc = dwarf_next_cfi(ident, data, true, offset, &next, &entry);
     if (rc == 1) break;
-    if (rc != 0) file.fail("bad .eh_frame entry at offset " + std::to_string(offset) + ": " + dwarf_errmsg(-1));
+    if (rc != 0) file.fail("bad .eh_frame entry at offset " + hex(offset) + ": " + dwarf_errmsg(-1));
     // The walk must move forward, or a length that wraps would repeat it for ever.
-    if (next <= offset) file.fail(".eh_frame entry at offset " + std::to_string(offset) + " leads back to itself");
+    if (next <= offset) file.fail(".eh_frame entry at offset " + hex(offset) + " leads back to itself");
     if (dwarf_cfi_cie_p(&entry)) {
       cie_encodings[offset] = fde_encoding(file, entry.cie);
     } else {
       auto cie = cie_encodings.find(entry.fde.CIE_pointer);
-      if (cie == cie_encodings.end()) file.fail("call-frame entry at offset " + std::to_string(offset) + " has no CIE");
+      if (cie == cie_encodings.end()) file.fail("call-frame entry at offset " + hex(offset) + " has no CIE");
       uint64_t field = eh->address + static_cast<uint64_t>(entry.fde.start - base);
       EncodedReader r(file, entry.fde.start, entry.fde.end, field);
       uint64_t start = r.read(cie->second, true);
       uint64_t length = r.read(cie->second & 0x0f, false);
       uint64_t top = file.is_64() ? ~uint64_t{0} : uint64_t{0xffffffff};
       if (start > top || length > top - start) {
-        file.fail("call-frame entry at offset " + std::to_string(offset) + " (start " + std::to_string(start) +
+        file.fail("call-frame entry at offset " + hex(offset) + " (start " + hex(start) +
                   ", length " + std::to_string(length) + ") runs past the end of the address space");
       }
       // Entries of code the linker dropped keep a start of 0; they cover nothing.
@@ -182,7 +184,7 @@ CallFrames::CallFrames(const ElfFile& file) {
     auto first = libdw_row(handle.cfi, e.start);
     auto last = libdw_row(handle.cfi, e.end - 1);
     if (!first || first->start != e.start || !last || last->end != e.end) {
-      file.fail("call-frame entry [" + std::to_string(e.start) + ", " + std::to_string(e.end) +
+      file.fail("call-frame entry [" + hex(e.start) + ", " + hex(e.end) +
                 ") disagrees with libdw's lookup");
     }
   }

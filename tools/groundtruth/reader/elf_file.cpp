@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "file_error.h"
+#include "text.h"
 
 namespace groundtruth {
 
@@ -126,7 +127,7 @@ void ElfFile::fail(const std::string& problem) const { throw FileError(path_, pr
 
 std::span<const uint8_t> ElfFile::bytes(uint64_t offset, uint64_t size, const std::string& what) const {
   if (offset > image_.size() || size > image_.size() - offset) {
-    fail(what + " (" + std::to_string(size) + " bytes at offset " + std::to_string(offset) +
+    fail(what + " (" + std::to_string(size) + " bytes at offset " + hex(offset) +
          ") lies past the end of the file (" + std::to_string(image_.size()) + " bytes)");
   }
   return {image_.data() + offset, static_cast<size_t>(size)};
@@ -278,7 +279,7 @@ std::span<const uint8_t> ElfFile::bytes_at_address(uint64_t address, uint64_t si
                                                    const std::string& what) const {
   const ElfSection* s = section_at(address);
   if (s == nullptr || s->type == SHT_NOBITS || size > s->size - (address - s->address)) {
-    fail(what + " at address " + std::to_string(address) + " is not inside a section with contents");
+    fail(what + " at address " + hex(address) + " is not inside a section with contents");
   }
   return bytes(s->offset + (address - s->address), size, what);
 }

@@ -1,6 +1,6 @@
 // Text the tool prints: addresses in hex, and one-line escaping. A line (an
 // error, a check's finding) may hold names from the file (section names) or
-// from the user (paths, arguments, a start list's fields); control bytes and
+// from the user (paths, arguments, a list's fields); control bytes and
 // NUL among them are escaped as \xNN so that they cannot break the line,
 // forge another one, or drive the terminal. A field echoed back can also be
 // cut to a bounded length, so that a huge one cannot make a huge line.
@@ -13,7 +13,7 @@
 
 namespace groundtruth {
 
-// The longest field (a path, an argument, a start list's field) a line
+// The longest field (a path, an argument, a list's field) a line
 // echoes in full; and the longest problem text an error line carries.
 constexpr std::size_t kEchoedFieldBytes = 200;
 constexpr std::size_t kEchoedProblemBytes = 1000;

@@ -171,7 +171,7 @@ const char* to_string(ScoreCategory category) {
 
 ListShape list_shape(ScoreCategory category) {
   switch (category) {
-    case ScoreCategory::ranges: return {2, 2, "a start and an end"};
+    case ScoreCategory::ranges: return {2, 2, "a start and an end", true};
     case ScoreCategory::edges: return {2, 2, "a caller's start and a callee's start"};
     case ScoreCategory::jump_tables: return {2, SIZE_MAX, "an indirect jump and its targets"};
     default: return {1, 1, "one address"};
@@ -179,7 +179,7 @@ ListShape list_shape(ScoreCategory category) {
 }
 
 AddressRange scored_range(const Facts& facts) {
-  if (facts.functions().empty()) throw std::invalid_argument("no program functions to score against");
+  if (facts.functions().empty()) return {0, 0};
   uint64_t end = facts.functions().back().end;
   if (facts.number()) end = std::max(end, facts.number()->end());
   return {facts.functions().front().start, end};
@@ -196,7 +196,6 @@ CategoryScore score_category(const Facts& facts, ScoreCategory category, const s
   for (const auto& line : lines) {
     const auto& f = line.fields;
     if (category == ScoreCategory::ranges) {
-      if (f[1] < f[0]) throw StartListError(line.line, "end " + hex(f[1]) + " is not after start " + hex(f[0]));
       if (f[1] == f[0] || !in_range(range, f[0])) {
         ++s.ignored;
         continue;
@@ -232,9 +231,12 @@ std::optional<std::size_t> more_true_positives_as_hex(const Facts& facts, const 
                                                       std::string_view text) {
   if (!has_bare_numbers(text)) return std::nullopt;
   try {
-    CategoryScore as_hex = score_category(facts, as_read.category, parse_list(text, list_shape(as_read.category), true));
+    // An error here only says the text is no list when read as hex; it is
+    // never shown, so no path names the list.
+    CategoryScore as_hex =
+        score_category(facts, as_read.category, parse_list(text, list_shape(as_read.category), true, ""));
     if (as_hex.true_positives > as_read.true_positives) return as_hex.true_positives;
-  } catch (const StartListError&) {
+  } catch (const FileError&) {
     // Not a valid list as hex: decimal it is.
   }
   return std::nullopt;

@@ -57,9 +57,11 @@ struct CategoryScore {
 };
 
 // The program's code: first function start to the end of number (or of the
-// last function when there is no number). Facts must hold a function.
+// last function when there is no number); empty, so that nothing is scored,
+// when the facts hold no function. The score verb refuses such a file first.
 AddressRange scored_range(const Facts& facts);
 
+// `lines` as parse_list read them with the category's list_shape.
 CategoryScore score_category(const Facts& facts, ScoreCategory category, const std::vector<ListLine>& lines);
 
 // A list read with bare numbers as decimal (`as_read`, scored from `text`)

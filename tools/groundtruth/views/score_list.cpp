@@ -7,9 +7,6 @@
 
 namespace groundtruth {
 
-StartListError::StartListError(std::size_t line, const std::string& what)
-    : std::runtime_error("line " + std::to_string(line) + ": " + one_line(what, kEchoedProblemBytes)), line_(line) {}
-
 namespace {
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
@@ -64,22 +61,27 @@ std::size_t for_each_field(std::string_view line, F each) {
 
 }  // namespace
 
-std::vector<ListLine> parse_list(std::string_view text, const ListShape& shape, bool hex) {
+std::vector<ListLine> parse_list(std::string_view text, const ListShape& shape, bool hex, const std::string& path) {
   std::vector<ListLine> out;
+  auto bad_line = [&](std::size_t number, const std::string& problem) {
+    return FileError(path, "line " + std::to_string(number) + ": " + problem);
+  };
   for_each_line(text, [&](std::size_t number, std::string_view line) {
     ListLine parsed{number, {}};
     std::size_t count = for_each_field(line, [&](std::string_view field) {
       if (parsed.fields.size() >= shape.max_fields) return;  // counted, reported below
       uint64_t value = 0;
       if (!parse_address(field, hex, value))
-        throw StartListError(number, "'" + one_line(field, kEchoedFieldBytes) + "' is not an address (hex with 0x, or decimal" +
-                                         (hex ? "; --hex reads bare numbers as hex)" : "; --hex for bare hex)"));
+        throw bad_line(number, "'" + one_line(field, kEchoedFieldBytes) + "' is not an address (hex with 0x, or decimal" +
+                                   (hex ? "; --hex reads bare numbers as hex)" : "; --hex for bare hex)"));
       parsed.fields.push_back(value);
     });
     if (count == 0) return;
     if (count < shape.min_fields || count > shape.max_fields)
-      throw StartListError(number, std::string("expected ") + shape.expected + ", found " + std::to_string(count) +
-                                       " fields");
+      throw bad_line(number, std::string("expected ") + shape.expected + ", found " + std::to_string(count) + " fields");
+    if (shape.end_not_before_start && parsed.fields[1] < parsed.fields[0])
+      throw bad_line(number, "end " + groundtruth::hex(parsed.fields[1]) + " is not after start " +
+                                   groundtruth::hex(parsed.fields[0]));
     out.push_back(std::move(parsed));
   });
   return out;

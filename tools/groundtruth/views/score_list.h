@@ -5,23 +5,13 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "file_error.h"
+
 namespace groundtruth {
-
-// A line of a list that does not have the list's shape, or (ranges) an end
-// before its start. what() is "line N: problem", one bounded line.
-class StartListError : public std::runtime_error {
- public:
-  StartListError(std::size_t line, const std::string& what);
-  std::size_t line() const { return line_; }
-
- private:
-  std::size_t line_;
-};
 
 struct ListLine {
   std::size_t line = 0;          // 1-based line number in the list
@@ -32,10 +22,13 @@ struct ListShape {
   std::size_t min_fields = 1;
   std::size_t max_fields = 1;  // SIZE_MAX for "any number"
   const char* expected = "one address";  // names the shape in errors
+  bool end_not_before_start = false;      // ranges: the second field, an end, is not below the first
 };
 
-// Blank lines are skipped. Throws StartListError naming the line.
-std::vector<ListLine> parse_list(std::string_view text, const ListShape& shape, bool hex);
+// The lines of the list at `path` (which names it in errors) whose text is
+// `text`; blank lines are skipped. A line of another shape throws FileError
+// naming `path`, with a problem "line N: ...".
+std::vector<ListLine> parse_list(std::string_view text, const ListShape& shape, bool hex, const std::string& path);
 
 // Whether the text holds a bare number (no 0x) that reads as another value
 // in hex, i.e. whose reading depends on --hex.

@@ -1,0 +1,41 @@
+#include "list_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "file_error.h"
+
+namespace groundtruth {
+
+namespace {
+
+// The system's reason for the last failed call.
+std::string reason(int error) { return error != 0 ? std::strerror(error) : "unknown reason"; }
+
+}  // namespace
+
+std::string read_list_file(const std::string& path, const std::string& label) {
+  // Only a regular file is read: a device could hand out one endless line,
+  // and a FIFO would block the open.
+  std::error_code ec;
+  auto status = std::filesystem::status(path, ec);
+  if (ec) throw FileError(path, "cannot open " + label + ": " + ec.message());
+  if (!std::filesystem::is_regular_file(status)) throw FileError(path, label + " is not a regular file");
+  errno = 0;
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!file) throw FileError(path, "cannot open " + label + ": " + reason(errno));
+  std::string text;
+  char chunk[1 << 16];
+  while (std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get())) {
+    if (text.size() + got > kMaxListBytes)
+      throw FileError(path, label + " has more than " + std::to_string(kMaxListBytes) + " bytes");
+    text.append(chunk, got);
+  }
+  if (std::ferror(file.get())) throw FileError(path, "cannot read " + label + ": " + reason(errno));
+  return text;
+}
+
+}  // namespace groundtruth
