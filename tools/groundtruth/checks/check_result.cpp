@@ -15,13 +15,4 @@ const SectionInfo* active_text(const Facts& f) {
   return nullptr;
 }
 
-std::string join(const std::vector<std::string>& items, const std::string& separator) {
-  std::string out;
-  for (const auto& s : items) {
-    if (!out.empty()) out += separator;
-    out += s;
-  }
-  return out;
-}
-
 }  // namespace groundtruth

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "facts.h"
+#include "text.h"
 
 namespace groundtruth {
 
@@ -25,6 +26,5 @@ CheckResult names_unknown(const Facts& f);
 // allocated and executable. Null otherwise, so that "in .text" never
 // holds for a section header that only carries the name.
 const SectionInfo* active_text(const Facts& f);
-std::string join(const std::vector<std::string>& items, const std::string& separator = ", ");
 
 }  // namespace groundtruth

@@ -1,6 +1,6 @@
 #include "code_cache.h"
 
-#include "text.h"
+#include "facts.h"
 
 namespace groundtruth {
 
@@ -9,7 +9,7 @@ const std::vector<Instruction>& CodeCache::code(uint64_t start, uint64_t end) {
   if (auto it = decoded_.find(key); it != decoded_.end()) return it->second;
   std::vector<Instruction> code;
   if (end > start && end - start <= kMaxDecodedBytes) {
-    code = decoder_.decode(file_.bytes_at_address(start, end - start, "code of the function at " + hex(start)), start);
+    code = decoder_.decode(file_.bytes_at_address(start, end - start, "code of " + unnamed_function_label(start)), start);
   }
   return decoded_.emplace(key, std::move(code)).first->second;
 }

@@ -138,7 +138,7 @@ void check_twin_names(const ElfFile& file, const ElfFile& twin, const CallFrames
     auto it = std::find_if(from_twin.functions.begin(), from_twin.functions.end(),
                            [&](const FoundFunction& t) { return t.start == fn.start; });
     if (it == from_twin.functions.end() || it->sample != fn.sample) {
-      twin.fail("names the function at " + hex(fn.start) + " " +
+      twin.fail("names " + unnamed_function_label(fn.start) + " " +
                 (it == from_twin.functions.end() ? std::string("nothing") : name_of(*it->sample)) +
                 ", but the code of " + file.path() + " makes it " + name_of(*fn.sample));
     }

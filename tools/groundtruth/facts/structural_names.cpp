@@ -149,7 +149,7 @@ class Naming {
       auto it = std::find_if(expected.begin(), expected.end(),
                              [&](const ExpectedTransfer& t) { return t.sites == file_sites[callee]; });
       if (it == expected.end()) {
-        problem(name_of(caller) + " calls the function at " + hex(functions_[callee].start) + " from " +
+        problem(name_of(caller) + " calls " + unnamed_function_label(functions_[callee].start) + " from " +
                 std::to_string(file_sites[callee]) + " sites, which matches none of the sample's callees");
         return named;
       }
@@ -221,12 +221,6 @@ class Naming {
   }
 
  private:
-  static std::string join(const std::vector<std::string>& items) {
-    std::string out;
-    for (const auto& s : items) out += (out.empty() ? "" : ", ") + s;
-    return out;
-  }
-
   const ElfFile& file_;
   std::vector<FoundFunction>& functions_;
   std::vector<const std::vector<Instruction>*> code_;
@@ -274,7 +268,7 @@ std::vector<std::string> name_from_structure(const ElfFile& file, CodeCache& cod
   }
   for (size_t i = 0; i < functions.size(); ++i) {
     if (!functions[i].sample) {
-      naming.problem("no call or jump of a named function names the function at " + hex(functions[i].start));
+      naming.problem("no call or jump of a named function names " + unnamed_function_label(functions[i].start));
     }
   }
   auto data = std::find_if(functions.begin(), functions.end(),

@@ -41,4 +41,13 @@ std::string one_line(std::string_view text, std::size_t limit) {
   return out;
 }
 
+std::string join(const std::vector<std::string>& items, const std::string& separator) {
+  std::string out;
+  for (const auto& s : items) {
+    if (!out.empty()) out += separator;
+    out += s;
+  }
+  return out;
+}
+
 }  // namespace groundtruth

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace groundtruth {
 
@@ -19,6 +20,9 @@ constexpr std::size_t kEchoedFieldBytes = 200;
 constexpr std::size_t kEchoedProblemBytes = 1000;
 
 std::string hex(uint64_t value);  // "0x401150"
+
+// The items one after another with `separator` between them.
+std::string join(const std::vector<std::string>& items, const std::string& separator = ", ");
 
 // `text` with control bytes and NUL escaped. Text longer than `limit` bytes
 // keeps its first and last limit/2 bytes around a marker that says how many
