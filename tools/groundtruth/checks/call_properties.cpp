@@ -84,6 +84,14 @@ bool refers_to(const Facts& f, const Instruction& in, uint64_t address) {
   return false;
 }
 
+// The model's transfers of one kind, in address order.
+std::vector<const Transfer*> transfers_of_kind(const Facts& f, TransferKind kind) {
+  std::vector<const Transfer*> out;
+  for (const auto& t : f.transfers())
+    if (t.kind == kind) out.push_back(&t);
+  return out;
+}
+
 // The instruction a transfer of the model's is made by; the model's
 // transfers come from its functions' code, so there is always one.
 const Instruction& instruction_of(const Facts& f, const Transfer& t) {
@@ -149,16 +157,18 @@ CheckResult check_tail_calls(const Facts& f) {
 CheckResult check_nonret_calls(const Facts& f) {
   if (!f.named()) return names_unknown(f);
   std::vector<std::string> problems;
-  int calls = 0;
-  for (const auto& t : f.transfers()) {
-    const Function& caller = f.function(t.from);
-    const Function* callee = t.to ? &f.function(*t.to) : nullptr;
-    bool to_nonret = callee != nullptr && callee->sample && never_returns(*callee->sample);
-    if (t.kind == TransferKind::tail_jump && to_nonret) {
-      problems.push_back(caller.label() + " jumps to " + callee->label() + " at " + hex(t.at));
+  // A nonret function is called, never jumped to.
+  for (const Transfer* t : transfers_of_kind(f, TransferKind::tail_jump)) {
+    const Function& callee = f.function(*t->to);
+    if (callee.sample && never_returns(*callee.sample)) {
+      problems.push_back(f.function(t->from).label() + " jumps to " + callee.label() + " at " + hex(t->at));
     }
-    if (t.kind != TransferKind::noreturn_call) continue;
-    ++calls;
+  }
+  const auto nonret_calls = transfers_of_kind(f, TransferKind::noreturn_call);
+  for (const Transfer* call : nonret_calls) {
+    const Transfer& t = *call;
+    const Function& caller = f.function(t.from);
+    const Function* callee = &f.function(*t.to);
     const Function* from = &caller;
     uint64_t after = instruction_of(f, t).next();
     if (only_fill_until_end(*from, after)) {
@@ -207,7 +217,7 @@ CheckResult check_nonret_calls(const Facts& f) {
     if (!called) problems.push_back("main does not call " + name_of(callee));
   }
   if (!problems.empty()) return fail(join(problems, "; "));
-  return pass(std::to_string(calls) + " calls of nonret functions, each followed by more of the caller's code, "
+  return pass(std::to_string(nonret_calls.size()) + " calls of nonret functions, each followed by more of the caller's code, "
               "outside main reached only through the call; main goes on to its next test and to DataInText");
 }
 
@@ -218,10 +228,9 @@ CheckResult check_nonret_calls(const Facts& f) {
 CheckResult check_exit_calls(const Facts& f) {
   if (!f.named()) return names_unknown(f);
   std::vector<std::string> problems;
-  int calls = 0;
-  for (const auto& t : f.transfers()) {
-    if (t.kind != TransferKind::exit_call) continue;
-    ++calls;
+  const auto exit_calls = transfers_of_kind(f, TransferKind::exit_call);
+  for (const Transfer* exit_call : exit_calls) {
+    const Transfer& t = *exit_call;
     const Function* from = &f.function(t.from);
     size_t i = from->instruction_at(t.at).value();
     const Instruction& call = from->code[i];
@@ -269,7 +278,7 @@ CheckResult check_exit_calls(const Facts& f) {
     }
   }
   if (!problems.empty()) return fail(join(problems, "; "));
-  return pass(std::to_string(calls) + " calls of exit, each last on its path" + layout);
+  return pass(std::to_string(exit_calls.size()) + " calls of exit, each last on its path" + layout);
 }
 
 // No function's body is copied into another. What a copy leaves behind in

@@ -1,6 +1,7 @@
 #include "facts.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "text.h"
 
@@ -74,50 +75,28 @@ std::string Facts::target_label(const Transfer& t) const {
   return t.library.empty() ? hex(t.target) : t.library;
 }
 
-const char* to_string(LocatedBy by) {
-  switch (by) {
-    case LocatedBy::nothing: return "nothing";
-    case LocatedBy::symbol_table: return "symbol table";
-    case LocatedBy::twin_symbol_table: return "twin's symbol table";
-    case LocatedBy::structure: return "call frames, entry code and the code's calls";
-  }
-  return "?";
-}
-
 const char* to_string(ExpectedBy by) { return by == ExpectedBy::option ? "--deliverable" : "file name"; }
 
-const char* to_string(TransferKind kind) {
-  switch (kind) {
-    case TransferKind::call: return "call";
-    case TransferKind::tail_jump: return "tail-jump";
-    case TransferKind::noreturn_call: return "noreturn-call";
-    case TransferKind::exit_call: return "exit-call";
-    case TransferKind::library_call: return "library-call";
-    case TransferKind::into_function: return "into-function";
-  }
-  return "?";
-}
+namespace {
 
-const char* to_string(EdgeKind kind) {
-  switch (kind) {
-    case EdgeKind::branch_taken: return "branch-taken";
-    case EdgeKind::branch_not_taken: return "branch-not-taken";
-    case EdgeKind::jump: return "jump";
-    case EdgeKind::switch_case: return "switch-case";
-    case EdgeKind::tail_jump: return "tail-jump";
-    case EdgeKind::return_: return "return";
-    case EdgeKind::fall_through: return "fall-through";
-  }
-  return "?";
-}
+// The kinds' names, in the order of each enum.
+constexpr const char* kLocatedBy[] = {"nothing", "symbol table", "twin's symbol table",
+                                      "call frames, entry code and the code's calls"};
+constexpr const char* kTransferKinds[] = {"call",      "tail-jump",    "noreturn-call",
+                                          "exit-call", "library-call", "into-function"};
+constexpr const char* kEdgeKinds[] = {"branch-taken", "branch-not-taken", "jump",        "switch-case",
+                                      "tail-jump",    "return",           "fall-through"};
+constexpr const char* kFillKinds[] = {"nop", "zero", "other"};
+static_assert(std::size(kLocatedBy) == static_cast<std::size_t>(LocatedBy::structure) + 1);
+static_assert(std::size(kTransferKinds) == static_cast<std::size_t>(TransferKind::into_function) + 1);
+static_assert(std::size(kEdgeKinds) == static_cast<std::size_t>(EdgeKind::fall_through) + 1);
+static_assert(std::size(kFillKinds) == static_cast<std::size_t>(FillKind::other) + 1);
 
-const char* to_string(FillKind kind) {
-  switch (kind) {
-    case FillKind::nop: return "nop";
-    case FillKind::zero: return "zero";
-    case FillKind::other: return "other";
-  }
-  return "?";
-}
+}  // namespace
+
+const char* to_string(LocatedBy by) { return name_in(kLocatedBy, by); }
+const char* to_string(TransferKind kind) { return name_in(kTransferKinds, kind); }
+const char* to_string(EdgeKind kind) { return name_in(kEdgeKinds, kind); }
+const char* to_string(FillKind kind) { return name_in(kFillKinds, kind); }
 
 }  // namespace groundtruth

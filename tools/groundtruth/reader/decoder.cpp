@@ -3,6 +3,7 @@
 #include <capstone/capstone.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <stdexcept>
 
 namespace groundtruth {
@@ -16,29 +17,38 @@ bool in_group(const cs_detail& d, uint8_t group) {
   return false;
 }
 
+// Each full register with capstone's names of all its parts.
+struct RegisterParts {
+  Reg full;
+  std::initializer_list<unsigned> parts;
+};
+
+const RegisterParts kRegisterParts[] = {
+    {Reg::ax, {X86_REG_AL, X86_REG_AH, X86_REG_AX, X86_REG_EAX, X86_REG_RAX}},
+    {Reg::bx, {X86_REG_BL, X86_REG_BH, X86_REG_BX, X86_REG_EBX, X86_REG_RBX}},
+    {Reg::cx, {X86_REG_CL, X86_REG_CH, X86_REG_CX, X86_REG_ECX, X86_REG_RCX}},
+    {Reg::dx, {X86_REG_DL, X86_REG_DH, X86_REG_DX, X86_REG_EDX, X86_REG_RDX}},
+    {Reg::si, {X86_REG_SIL, X86_REG_SI, X86_REG_ESI, X86_REG_RSI}},
+    {Reg::di, {X86_REG_DIL, X86_REG_DI, X86_REG_EDI, X86_REG_RDI}},
+    {Reg::bp, {X86_REG_BPL, X86_REG_BP, X86_REG_EBP, X86_REG_RBP}},
+    {Reg::sp, {X86_REG_SPL, X86_REG_SP, X86_REG_ESP, X86_REG_RSP}},
+    {Reg::r8, {X86_REG_R8B, X86_REG_R8W, X86_REG_R8D, X86_REG_R8}},
+    {Reg::r9, {X86_REG_R9B, X86_REG_R9W, X86_REG_R9D, X86_REG_R9}},
+    {Reg::r10, {X86_REG_R10B, X86_REG_R10W, X86_REG_R10D, X86_REG_R10}},
+    {Reg::r11, {X86_REG_R11B, X86_REG_R11W, X86_REG_R11D, X86_REG_R11}},
+    {Reg::r12, {X86_REG_R12B, X86_REG_R12W, X86_REG_R12D, X86_REG_R12}},
+    {Reg::r13, {X86_REG_R13B, X86_REG_R13W, X86_REG_R13D, X86_REG_R13}},
+    {Reg::r14, {X86_REG_R14B, X86_REG_R14W, X86_REG_R14D, X86_REG_R14}},
+    {Reg::r15, {X86_REG_R15B, X86_REG_R15W, X86_REG_R15D, X86_REG_R15}},
+    {Reg::ip, {X86_REG_IP, X86_REG_EIP, X86_REG_RIP}},
+    {Reg::iz, {X86_REG_EIZ, X86_REG_RIZ}},
+};
+
 // Capstone's register to the full register it is part of.
 Reg full_register(unsigned r) {
-  switch (r) {
-    case X86_REG_INVALID: return Reg::none;
-    case X86_REG_AL: case X86_REG_AH: case X86_REG_AX: case X86_REG_EAX: case X86_REG_RAX: return Reg::ax;
-    case X86_REG_BL: case X86_REG_BH: case X86_REG_BX: case X86_REG_EBX: case X86_REG_RBX: return Reg::bx;
-    case X86_REG_CL: case X86_REG_CH: case X86_REG_CX: case X86_REG_ECX: case X86_REG_RCX: return Reg::cx;
-    case X86_REG_DL: case X86_REG_DH: case X86_REG_DX: case X86_REG_EDX: case X86_REG_RDX: return Reg::dx;
-    case X86_REG_SIL: case X86_REG_SI: case X86_REG_ESI: case X86_REG_RSI: return Reg::si;
-    case X86_REG_DIL: case X86_REG_DI: case X86_REG_EDI: case X86_REG_RDI: return Reg::di;
-    case X86_REG_BPL: case X86_REG_BP: case X86_REG_EBP: case X86_REG_RBP: return Reg::bp;
-    case X86_REG_SPL: case X86_REG_SP: case X86_REG_ESP: case X86_REG_RSP: return Reg::sp;
-    case X86_REG_R8B: case X86_REG_R8W: case X86_REG_R8D: case X86_REG_R8: return Reg::r8;
-    case X86_REG_R9B: case X86_REG_R9W: case X86_REG_R9D: case X86_REG_R9: return Reg::r9;
-    case X86_REG_R10B: case X86_REG_R10W: case X86_REG_R10D: case X86_REG_R10: return Reg::r10;
-    case X86_REG_R11B: case X86_REG_R11W: case X86_REG_R11D: case X86_REG_R11: return Reg::r11;
-    case X86_REG_R12B: case X86_REG_R12W: case X86_REG_R12D: case X86_REG_R12: return Reg::r12;
-    case X86_REG_R13B: case X86_REG_R13W: case X86_REG_R13D: case X86_REG_R13: return Reg::r13;
-    case X86_REG_R14B: case X86_REG_R14W: case X86_REG_R14D: case X86_REG_R14: return Reg::r14;
-    case X86_REG_R15B: case X86_REG_R15W: case X86_REG_R15D: case X86_REG_R15: return Reg::r15;
-    case X86_REG_IP: case X86_REG_EIP: case X86_REG_RIP: return Reg::ip;
-    case X86_REG_EIZ: case X86_REG_RIZ: return Reg::iz;
-  }
+  if (r == X86_REG_INVALID) return Reg::none;
+  for (const auto& reg : kRegisterParts)
+    if (std::find(reg.parts.begin(), reg.parts.end(), r) != reg.parts.end()) return reg.full;
   return Reg::other;
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 
 #include "file_error.h"
@@ -40,31 +41,19 @@ SymbolBinding symbol_binding(unsigned b) {
 
 }  // namespace
 
-const char* to_string(SymbolType type) {
-  switch (type) {
-    case SymbolType::none: return "NOTYPE";
-    case SymbolType::object: return "OBJECT";
-    case SymbolType::function: return "FUNC";
-    case SymbolType::section: return "SECTION";
-    case SymbolType::file: return "FILE";
-    case SymbolType::common: return "COMMON";
-    case SymbolType::tls: return "TLS";
-    case SymbolType::indirect_function: return "IFUNC";
-    case SymbolType::other: break;
-  }
-  return "OTHER";
-}
+namespace {
 
-const char* to_string(SymbolBinding binding) {
-  switch (binding) {
-    case SymbolBinding::local: return "LOCAL";
-    case SymbolBinding::global: return "GLOBAL";
-    case SymbolBinding::weak: return "WEAK";
-    case SymbolBinding::unique: return "UNIQUE";
-    case SymbolBinding::other: break;
-  }
-  return "OTHER";
-}
+// As readelf spells them, in the order of each enum; "OTHER" last.
+constexpr const char* kSymbolTypes[] = {"NOTYPE", "OBJECT", "FUNC", "SECTION", "FILE",
+                                        "COMMON", "TLS",    "IFUNC", "OTHER"};
+constexpr const char* kSymbolBindings[] = {"LOCAL", "GLOBAL", "WEAK", "UNIQUE", "OTHER"};
+static_assert(std::size(kSymbolTypes) == static_cast<std::size_t>(SymbolType::other) + 1);
+static_assert(std::size(kSymbolBindings) == static_cast<std::size_t>(SymbolBinding::other) + 1);
+
+}  // namespace
+
+const char* to_string(SymbolType type) { return name_in(kSymbolTypes, type); }
+const char* to_string(SymbolBinding binding) { return name_in(kSymbolBindings, binding); }
 
 ElfFile::ElfFile(const std::string& path) : path_(path) {
   // The system's own reason when the path leads nowhere: a missing file, a

@@ -21,6 +21,14 @@ constexpr std::size_t kEchoedProblemBytes = 1000;
 
 std::string hex(uint64_t value);  // "0x401150"
 
+// An enum value's name from a table of names in the enum's order (the
+// table's users assert that it names every value).
+template <typename Enum, std::size_t N>
+const char* name_in(const char* const (&names)[N], Enum value) {
+  auto i = static_cast<std::size_t>(value);
+  return i < N ? names[i] : "?";
+}
+
 // The items one after another with `separator` between them.
 std::string join(const std::vector<std::string>& items, const std::string& separator = ", ");
 
