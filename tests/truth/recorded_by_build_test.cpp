@@ -88,8 +88,10 @@ struct BuildCommands {
 // a stripped one. A line may chain commands with "&&" (CMake's link lines
 // do); each is read alone. A compile is a command with -c; the link, the
 // command whose -o is the linked file. What is left of either once the
-// compiler, its input and output files and the dependency-file options are
-// taken out is its options.
+// compiler, its input and output files and the options that write the
+// build's dependency files (-MD, -MT, -MF; and on the link line
+// -Wl,--dependency-file=, which CMake 3.27 and later add where the linker
+// has it) are taken out is its options.
 BuildCommands build_commands(const Deliverable& d) {
   ProcessRun r = run_process({NINJA, "-C", SAMPLE_BUILD_DIR, "-t", "commands", d.name});
   if (r.exit_status != 0) throw std::runtime_error("ninja -t commands " + d.name + " failed: " + r.err);
@@ -136,7 +138,7 @@ BuildCommands build_commands(const Deliverable& d) {
                                 [&](const Compile& c) { return c.object == w; });
       if (w == "-o") {
         ++i;
-      } else if (!object) {
+      } else if (!object && w.rfind("-Wl,--dependency-file=", 0) != 0) {
         out.link_options.push_back(without_build_folder(w));
       }
     }
