@@ -2,8 +2,8 @@
 # after each build by listing the program's tests (tests/list_suites.cmake).
 # A suite runs in one process, so what its tests share (a deliverable read and
 # disassembled once, the tool's output on it) is made once per suite: one
-# process per test, as CTest's own discovery runs them, cost twice the CPU
-# time. TARGET gets the tests' main (support/test_main.cpp), whose status 77
+# process per test, as CTest's own discovery runs them, would make it again
+# for every test. TARGET gets the tests' main (support/test_main.cpp), whose status 77
 # for a suite with every test skipped CTest reports as a skip.
 include_guard(GLOBAL)
 find_package(GTest REQUIRED)

@@ -1,7 +1,8 @@
 # Reads the deliverables' table and writes it as a C++ include, so that the
 # tool's program model and the tests know the deliverables from the same rows.
 # Sets SAMPLE_DELIVERABLE_ROWS: one "name;processor;linking;symbols;variant"
-# string a row, with ';' replaced by ':' so that the rows form one CMake list.
+# string a row, with ';' replaced by ':' so that the rows form one CMake list;
+# sample_deliverable_row() reads one.
 set(SAMPLE_DELIVERABLES_TABLE ${CMAKE_CURRENT_LIST_DIR}/deliverables.tsv)
 set(SAMPLE_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${SAMPLE_DELIVERABLES_TABLE})
@@ -33,3 +34,26 @@ foreach(line IN LISTS table_lines)
   string(APPEND table_include "DELIVERABLE(\"${args}\")\n")
 endforeach()
 file(CONFIGURE OUTPUT ${SAMPLE_GENERATED_DIR}/deliverables.inc CONTENT "${table_include}" @ONLY)
+
+# sample_deliverable_row(ROW PREFIX): the fields of ROW, one of
+# SAMPLE_DELIVERABLE_ROWS, as PREFIX_NAME, PREFIX_PROCESSOR (i386, x86_64),
+# PREFIX_LINKING (static, dynamic), PREFIX_SYMBOLS (kept, stripped) and
+# PREFIX_VARIANT (full, reduced), and PREFIX_SHAPE: the deliverable's shape
+# as sample_deliverable() takes it (ARCH, LINK, STRIPPED, REDUCED).
+function(sample_deliverable_row row prefix)
+  string(REPLACE ":" ";" fields "${row}")
+  set(index 0)
+  foreach(column NAME PROCESSOR LINKING SYMBOLS VARIANT)
+    list(GET fields ${index} ${column})
+    set(${prefix}_${column} ${${column}} PARENT_SCOPE)
+    math(EXPR index "${index} + 1")
+  endforeach()
+  set(shape ARCH ${PROCESSOR} LINK ${LINKING})
+  if(SYMBOLS STREQUAL "stripped")
+    list(APPEND shape STRIPPED)
+  endif()
+  if(VARIANT STREQUAL "reduced")
+    list(APPEND shape REDUCED)
+  endif()
+  set(${prefix}_SHAPE ${shape} PARENT_SCOPE)
+endfunction()

@@ -72,6 +72,14 @@ set(SAMPLE_DYNAMIC_LINK_OPTIONS -Wl,--eh-frame-hdr)
 # GCC asks for no .eh_frame_hdr in a static link; the x86-64 file's
 # call-frame entries are read from .eh_frame itself.
 set(SAMPLE_STATIC_LINK_OPTIONS -static -Wl,--no-eh-frame-hdr)
+# The dynamic links start up from the build's own copy of crt1.o, which
+# startup.cmake makes in these folders (it says why); gcc finds it first
+# through -B.
+foreach(arch i386 x86_64)
+  string(TOUPPER ${arch} ARCH)
+  set(SAMPLE_${ARCH}_STARTUP_PREFIX ${PROJECT_BINARY_DIR}/startup/${arch})
+  set(SAMPLE_${ARCH}_STARTUP_OPTIONS -B${SAMPLE_${ARCH}_STARTUP_PREFIX}/)
+endforeach()
 
 # sample_drop_inherited_flags(): in the calling directory, the flags that the
 # environment (CFLAGS, CXXFLAGS, LDFLAGS) and the build type (-O3 -DNDEBUG)

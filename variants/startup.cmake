@@ -9,7 +9,8 @@
 # so they load on every glibc from 2.7.
 #
 # The copy is made at build time from the crt1.o that gcc would link, and gcc
-# finds it first through -B, in the prefix's multilib folder (32/ for -m32). Sets SAMPLE_<ARCH>_STARTUP_OPTIONS and
+# finds it first through -B (SAMPLE_<ARCH>_STARTUP_OPTIONS, shape_flags.cmake),
+# in SAMPLE_<ARCH>_STARTUP_PREFIX's multilib folder (32/ for -m32). Sets
 # SAMPLE_<ARCH>_STARTUP_OBJECT, and the targets sample_startup_<arch>.
 set(SAMPLE_I386_LIBC_START_VERSION GLIBC_2.0)
 set(SAMPLE_X86_64_LIBC_START_VERSION GLIBC_2.2.5)
@@ -23,8 +24,7 @@ foreach(arch i386 x86_64)
   endif()
   execute_process(COMMAND ${CMAKE_C_COMPILER} ${flag} -print-multi-directory
     OUTPUT_VARIABLE multilib_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
-  set(prefix ${PROJECT_BINARY_DIR}/startup/${arch})
-  cmake_path(APPEND prefix ${multilib_dir} OUTPUT_VARIABLE dir)
+  cmake_path(APPEND SAMPLE_${ARCH}_STARTUP_PREFIX ${multilib_dir} OUTPUT_VARIABLE dir)
   cmake_path(NORMAL_PATH dir)
   add_custom_command(
     OUTPUT ${dir}/crt1.o
@@ -37,5 +37,4 @@ foreach(arch i386 x86_64)
     VERBATIM)
   add_custom_target(sample_startup_${arch} DEPENDS ${dir}/crt1.o)
   set(SAMPLE_${ARCH}_STARTUP_OBJECT ${dir}/crt1.o)
-  set(SAMPLE_${ARCH}_STARTUP_OPTIONS -B${prefix}/)
 endforeach()

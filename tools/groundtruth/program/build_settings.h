@@ -1,6 +1,7 @@
 // The compiler and linker settings the build used for each deliverable, as
-// the build wrote them down (variants/shape_flags.cmake). They cannot be read
-// back from a file; the manifest carries them apart from what it reads.
+// the build wrote them down from the options it builds them with
+// (variants/deliverable_options.cmake). They cannot be read back from a file;
+// the manifest carries them apart from what it reads.
 #pragma once
 
 #include <string>
