@@ -22,10 +22,23 @@ std::vector<std::string> joined(const std::vector<ScoredItem>& items) {
   return out;
 }
 
+constexpr auto kStarts = ScoreCategory::starts;
+constexpr auto kRanges = ScoreCategory::ranges;
+constexpr auto kInstructions = ScoreCategory::instructions;
+constexpr auto kJumpTables = ScoreCategory::jump_tables;
+constexpr auto kEdges = ScoreCategory::edges;
+constexpr auto kNonReturning = ScoreCategory::non_returning;
+
+// Every category on the made-up deliverable: main 0x1000 (instructions at
+// 0x1000, 0x1002, 0x1007), SwitchStatement 0x1010 (its table at 0x1017 to
+// 0x1020 and 0x1028), DataInText 0x1040 (non-returning here), number at
+// 0x1050; calls main -> SwitchStatement, jump main -> DataInText,
+// SwitchStatement -> DataInText.
 struct ScoreCase {
   const char* name;
+  ScoreCategory category;
   const char* list;
-  std::size_t tp, fp, fn, ignored;
+  std::size_t tp, fp, fn, ignored, duplicates;
   double precision, recall, f1;
   std::vector<std::string> missed;       // "item where"
   std::vector<std::string> false_items;  // "item where"
@@ -37,11 +50,13 @@ class KnownAnswers : public testing::TestWithParam<ScoreCase> {};
 
 TEST_P(KnownAnswers, CountsRatiosAndListings) {
   const ScoreCase& c = GetParam();
-  CategoryScore s = score_text(c.list);
+  CategoryScore s = score_text(c.list, c.category);
+  EXPECT_EQ(s.category, c.category);
   EXPECT_EQ(s.true_positives, c.tp);
   EXPECT_EQ(s.false_positives, c.fp);
   EXPECT_EQ(s.false_negatives, c.fn);
   EXPECT_EQ(s.ignored, c.ignored);
+  EXPECT_EQ(s.duplicates, c.duplicates);
   EXPECT_DOUBLE_EQ(s.precision, c.precision);
   EXPECT_DOUBLE_EQ(s.recall, c.recall);
   EXPECT_DOUBLE_EQ(s.f1, c.f1);
@@ -49,27 +64,69 @@ TEST_P(KnownAnswers, CountsRatiosAndListings) {
   EXPECT_EQ(joined(s.false_items), c.false_items);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Lists, KnownAnswers,
     testing::Values(
-        ScoreCase{"AllCorrect", "0x1000\n0x1010\n0x1040\n", 3, 0, 0, 0, 1, 1, 1, {}, {}},
-        ScoreCase{"AllCorrectInAnyOrderAndForm", "4160\n0X1000\n  0x1010\t\r\n", 3, 0, 0, 0, 1, 1, 1, {}, {}},
-        ScoreCase{"OneMissing", "0x1000\n0x1040\n", 2, 0, 1, 0, 1, 2.0 / 3, 0.8, {"0x1010 SwitchStatement"}, {}},
-        ScoreCase{"OneFalseStart", "0x1000\n0x1010\n0x1020\n0x1040\n", 3, 1, 0, 0, 0.75, 1, 6.0 / 7, {},
+        //       name                           category  list                                   tp fp fn ign dup  precision recall   F1
+        ScoreCase{"AllCorrect",                  kStarts, "0x1000\n0x1010\n0x1040\n",             3, 0, 0, 0, 0, 1,       1,       1, {}, {}},
+        ScoreCase{"AllCorrectInAnyOrderAndForm", kStarts, "4160\n0X1000\n  0x1010\t\r\n",         3, 0, 0, 0, 0, 1,       1,       1, {}, {}},
+        ScoreCase{"OneMissing",                  kStarts, "0x1000\n0x1040\n",                     2, 0, 1, 0, 0, 1,       2.0 / 3, 0.8, {"0x1010 SwitchStatement"}, {}},
+        ScoreCase{"OneFalseStart",               kStarts, "0x1000\n0x1010\n0x1020\n0x1040\n",     3, 1, 0, 0, 0, 0.75,    1,       6.0 / 7, {},
                   {"0x1020 inside SwitchStatement +0x10"}},
         // Below the first function, and the first byte past number: not scored.
-        ScoreCase{"OutsideTheRangeIsIgnored", "0xfff\n0x1000\n0x1010\n0x1040\n0x1064\n0xffffffff\n", 3, 0, 0, 3, 1,
-                  1, 1, {}, {}},
+        ScoreCase{"OutsideTheRangeIsIgnored",    kStarts, "0xfff\n0x1000\n0x1010\n0x1040\n0x1064\n0xffffffff\n",
+                                                                                                 3, 0, 0, 3, 0, 1,       1,       1, {}, {}},
         // Data and fill are inside the program's code range, so starts there
         // are false; the last byte of number is still scored.
-        ScoreCase{"StartsInNumberAndFillAreFalse", "0x1000\n0x100c\n0x1010\n0x1040\n0x1050\n0x1063\n", 3, 3, 0, 0,
-                  0.5, 1, 2.0 / 3, {},
+        ScoreCase{"StartsInNumberAndFillAreFalse", kStarts, "0x1000\n0x100c\n0x1010\n0x1040\n0x1050\n0x1063\n",
+                                                                                                 3, 3, 0, 0, 0, 0.5,     1,       2.0 / 3, {},
                   {"0x100c in the fill after main", "0x1050 in number +0x0", "0x1063 in number +0x13"}},
-        ScoreCase{"EmptyListFindsNothing", "\n\n", 0, 0, 3, 0, 0, 0, 0,
+        ScoreCase{"EmptyListFindsNothing",       kStarts, "\n\n",                                   0, 0, 3, 0, 0, 0,       0,       0,
                   {"0x1000 main", "0x1010 SwitchStatement", "0x1040 DataInText"}, {}},
-        ScoreCase{"OnlyOutsideAddresses", "0x10\n0x2000\n", 0, 0, 3, 2, 0, 0, 0,
-                  {"0x1000 main", "0x1010 SwitchStatement", "0x1040 DataInText"}, {}}),
+        ScoreCase{"OnlyOutsideAddresses",        kStarts, "0x10\n0x2000\n",                         0, 0, 3, 2, 0, 0,       0,       0,
+                  {"0x1000 main", "0x1010 SwitchStatement", "0x1040 DataInText"}, {}},
+        ScoreCase{"InstructionsAll",             kInstructions, "0x1000\n0x1002\n0x1007\n0x1040\n",  4, 0, 0, 0, 0, 1,       1,       1, {}, {}},
+        ScoreCase{"InstructionInsideAnother",    kInstructions, "0x1000\n0x1003\n0x1007\n0x1040\n0x2\n",
+                                                                                                 3, 1, 1, 1, 0, 0.75,    0.75,    0.75,
+                  {"0x1002 main +0x2"}, {"0x1003 inside main +0x3"}},
+        ScoreCase{"InstructionInFillAndNumber",  kInstructions, "0x1000\n0x1002\n0x1007\n0x1040\n0x100c\n0x1054\n0x1000\n",
+                                                                                                 4, 2, 0, 0, 1, 2.0 / 3, 1,       0.8, {},
+                  {"0x100c in the fill after main", "0x1054 in number +0x4"}},
+        // Targets in any order and repeated: the set counts.
+        ScoreCase{"TableAsASet",                 kJumpTables, "0x1017 0x1028 0x1020 0x1028\n",       1, 0, 0, 0, 0, 1,       1,       1, {}, {}},
+        ScoreCase{"TableTargetMissing",          kJumpTables, "0x1017 0x1020\n",                     0, 1, 1, 0, 0, 0,       0,       0,
+                  {"0x1017 with 2 targets inside SwitchStatement +0x7"},
+                  {"0x1017 with 1 targets inside SwitchStatement +0x7: 1 targets missing, 0 not targets"}},
+        ScoreCase{"TableAtNoDispatch",           kJumpTables, "0x1017 0x1020 0x1028\n0x1012 0x1020\n0x9 0x1\n",
+                                                                                                 1, 1, 0, 1, 0, 0.5,     1,       2.0 / 3, {},
+                  {"0x1012 with 1 targets inside SwitchStatement +0x2: no table dispatches there"}},
+        ScoreCase{"EdgesAll",                    kEdges, "0x1000 0x1010\n0x1000 0x1040\n0x1010 0x1040\n",
+                                                                                                 3, 0, 0, 0, 0, 1,       1,       1, {}, {}},
+        // An edge to the C library is outside the program: ignored.
+        ScoreCase{"EdgeReversedAndEdgeOut",      kEdges, "0x1010 0x1000\n0x1000 0x1040\n0x1000 0x3000\n",
+                                                                                                 1, 1, 2, 1, 0, 0.5,     1.0 / 3, 0.4,
+                  {"0x1000 -> 0x1010 main -> SwitchStatement (call)",
+                   "0x1010 -> 0x1040 SwitchStatement -> DataInText (noreturn-call)"},
+                  {"0x1010 -> 0x1000 from SwitchStatement to main"}},
+        ScoreCase{"NonReturning",                kNonReturning, "0x1040\n0x1000\n",                 1, 1, 0, 0, 0, 0.5,     1,       2.0 / 3, {},
+                  {"0x1000 inside main +0x0"}},
+        ScoreCase{"RangesExact",                 kRanges, "0x1000 0x100a\n0x1010 0x1031\n0x1040 0x1049\n0x1010 0x1010\n",
+                                                                                                 3, 0, 0, 1, 0, 1,       1,       1, {}, {}},
+        ScoreCase{"RangeWithTheFill",            kRanges, "0x1000 0x1010\n0x1010 0x1031\n0x1040 0x1049\n",
+                                                                                                 2, 1, 1, 0, 0, 2.0 / 3, 2.0 / 3, 2.0 / 3,
+                  {"0x1000 0x100a main"}, {"0x1000 0x1010 inside main +0x0"}},
+        // A range counts only with both ends right: a right start is not enough.
+        ScoreCase{"RangesNeedBothEnds",          kRanges, "0x1000 0x100a\n0x1010 0x1040\n0x1040 0x1048\n",
+                                                                                                 1, 2, 2, 0, 0, 1.0 / 3, 1.0 / 3, 1.0 / 3,
+                  {"0x1010 0x1031 SwitchStatement", "0x1040 0x1049 DataInText"},
+                  {"0x1010 0x1040 inside SwitchStatement +0x0", "0x1040 0x1048 inside DataInText +0x0"}},
+        // A zero-length range is no claim about a function: ignored, and its function missed.
+        ScoreCase{"ZeroLengthRangeIsIgnored",    kRanges, "0x1000 0x100a\n0x1010 0x1010\n0x1040 0x1049\n",
+                                                                                                 2, 0, 1, 1, 0, 1,       2.0 / 3, 0.8,
+                  {"0x1010 0x1031 SwitchStatement"}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(Score, RepeatedAddressCountsOnce) {
   CategoryScore s = score_text("0x1000\n4096\n0x1000\n0x1020\n0x1020\n");
@@ -144,9 +201,6 @@ TEST_P(MalformedLines, AreRejectedNamingTheLine) {
   }
 }
 
-constexpr auto kStarts = ScoreCategory::starts;
-constexpr auto kRanges = ScoreCategory::ranges;
-
 INSTANTIATE_TEST_SUITE_P(
     Lists, MalformedLines,
     testing::Values(MalformedCase{"HexWithoutPrefix", "0x1000\n\n40100a\n", kStarts, 3, "'40100a' is not an address"},
@@ -163,78 +217,6 @@ INSTANTIATE_TEST_SUITE_P(
                     MalformedCase{"EndBeforeStart", "0x1000 0x100a\n0x20 0x10\n", kRanges, 2,
                                   "end 0x10 is not after start 0x20"},
                     MalformedCase{"BadEnd", "0x20 0x3g\n", kRanges, 1, "'0x3g' is not an address"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// Every category on the made-up deliverable: main 0x1000 (instructions at
-// 0x1000, 0x1002, 0x1007), SwitchStatement 0x1010 (its table at 0x1017 to
-// 0x1020 and 0x1028), DataInText 0x1040 (non-returning here), number at
-// 0x1050; calls main -> SwitchStatement, jump main -> DataInText,
-// SwitchStatement -> DataInText.
-struct CategoryCase {
-  const char* name;
-  ScoreCategory category;
-  const char* list;
-  std::size_t tp, fp, fn, ignored, duplicates;
-  std::vector<std::string> missed;       // "item where"
-  std::vector<std::string> false_items;  // "item where"
-};
-
-void PrintTo(const CategoryCase& c, std::ostream* os) { *os << c.name; }
-
-class Categories : public testing::TestWithParam<CategoryCase> {};
-
-TEST_P(Categories, CountAndNameEachItem) {
-  const CategoryCase& c = GetParam();
-  CategoryScore s = score_text(c.list, c.category);
-  EXPECT_EQ(s.true_positives, c.tp);
-  EXPECT_EQ(s.false_positives, c.fp);
-  EXPECT_EQ(s.false_negatives, c.fn);
-  EXPECT_EQ(s.ignored, c.ignored);
-  EXPECT_EQ(s.duplicates, c.duplicates);
-  EXPECT_EQ(joined(s.missed), c.missed);
-  EXPECT_EQ(joined(s.false_items), c.false_items);
-  if (c.fp == 0 && c.fn == 0 && c.tp > 0) EXPECT_DOUBLE_EQ(s.f1, 1.0);
-  if (c.fp + c.fn > 0) EXPECT_LT(s.f1, 1.0);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Lists, Categories,
-    testing::Values(
-        CategoryCase{"InstructionsAll", ScoreCategory::instructions, "0x1000\n0x1002\n0x1007\n0x1040\n", 4, 0, 0, 0, 0,
-                     {}, {}},
-        CategoryCase{"InstructionInsideAnother", ScoreCategory::instructions, "0x1000\n0x1003\n0x1007\n0x1040\n0x2\n",
-                     3, 1, 1, 1, 0, {"0x1002 main +0x2"}, {"0x1003 inside main +0x3"}},
-        CategoryCase{"InstructionInFillAndNumber", ScoreCategory::instructions,
-                     "0x1000\n0x1002\n0x1007\n0x1040\n0x100c\n0x1054\n0x1000\n", 4, 2, 0, 0, 1, {},
-                     {"0x100c in the fill after main", "0x1054 in number +0x4"}},
-        // Targets in any order and repeated: the set counts.
-        CategoryCase{"TableAsASet", ScoreCategory::jump_tables, "0x1017 0x1028 0x1020 0x1028\n", 1, 0, 0, 0, 0, {}, {}},
-        CategoryCase{"TableTargetMissing", ScoreCategory::jump_tables, "0x1017 0x1020\n", 0, 1, 1, 0, 0,
-                     {"0x1017 with 2 targets inside SwitchStatement +0x7"},
-                     {"0x1017 with 1 targets inside SwitchStatement +0x7: 1 targets missing, 0 not targets"}},
-        CategoryCase{"TableAtNoDispatch", ScoreCategory::jump_tables, "0x1017 0x1020 0x1028\n0x1012 0x1020\n0x9 0x1\n", 1,
-                     1, 0, 1, 0, {}, {"0x1012 with 1 targets inside SwitchStatement +0x2: no table dispatches there"}},
-        CategoryCase{"EdgesAll", ScoreCategory::edges, "0x1000 0x1010\n0x1000 0x1040\n0x1010 0x1040\n", 3, 0, 0, 0, 0,
-                     {}, {}},
-        // An edge to the C library is outside the program: ignored.
-        CategoryCase{"EdgeReversedAndEdgeOut", ScoreCategory::edges, "0x1010 0x1000\n0x1000 0x1040\n0x1000 0x3000\n", 1,
-                     1, 2, 1, 0,
-                     {"0x1000 -> 0x1010 main -> SwitchStatement (call)",
-                      "0x1010 -> 0x1040 SwitchStatement -> DataInText (noreturn-call)"},
-                     {"0x1010 -> 0x1000 from SwitchStatement to main"}},
-        CategoryCase{"NonReturning", ScoreCategory::non_returning, "0x1040\n0x1000\n", 1, 1, 0, 0, 0, {},
-                     {"0x1000 inside main +0x0"}},
-        CategoryCase{"RangesExact", ScoreCategory::ranges, "0x1000 0x100a\n0x1010 0x1031\n0x1040 0x1049\n0x1010 0x1010\n",
-                     3, 0, 0, 1, 0, {}, {}},
-        CategoryCase{"RangeWithTheFill", ScoreCategory::ranges, "0x1000 0x1010\n0x1010 0x1031\n0x1040 0x1049\n", 2, 1, 1,
-                     0, 0, {"0x1000 0x100a main"}, {"0x1000 0x1010 inside main +0x0"}},
-        // A range counts only with both ends right: a right start is not enough.
-        CategoryCase{"RangesNeedBothEnds", ScoreCategory::ranges, "0x1000 0x100a\n0x1010 0x1040\n0x1040 0x1048\n", 1,
-                     2, 2, 0, 0, {"0x1010 0x1031 SwitchStatement", "0x1040 0x1049 DataInText"},
-                     {"0x1010 0x1040 inside SwitchStatement +0x0", "0x1040 0x1048 inside DataInText +0x0"}},
-        // A zero-length range is no claim about a function: ignored, and its function missed.
-        CategoryCase{"ZeroLengthRangeIsIgnored", ScoreCategory::ranges, "0x1000 0x100a\n0x1010 0x1010\n0x1040 0x1049\n",
-                     2, 0, 1, 1, 0, {"0x1010 0x1031 SwitchStatement"}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Categories, WrongEndsSayByHowMuch) {
