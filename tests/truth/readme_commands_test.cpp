@@ -22,12 +22,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <regex>
 #include <sstream>
 
 #include "deliverables.h"
 #include "process_run.h"
+#include "recorded_build.h"
 #include "scratch_folder.h"
 #include "test_name.h"
 
@@ -231,42 +230,6 @@ std::string joined(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& l : lines) out += l + "\n";
   return out;
-}
-
-// Whether the deliverables built here are those of the README's first block
-// of recorded hashes (under its first "    toolchain: " line), which its
-// shown outputs were measured on.
-bool built_as_the_readme_records() {
-  static const bool same = [] {
-    std::map<std::string, std::string> recorded;
-    bool in_block = false;
-    for (const std::string& line : readme_lines()) {
-      if (line.rfind("    toolchain: ", 0) == 0) {
-        if (in_block) break;
-        in_block = true;
-        continue;
-      }
-      if (!in_block) continue;
-      std::istringstream fields(line);
-      std::string hash, name;
-      if (!(fields >> hash >> name) || hash.size() != 64) break;
-      recorded[name] = hash;
-    }
-    for (const Deliverable& d : deliverables()) {
-      std::istringstream out(run_process({SHA256SUM, d.path}).out);
-      std::string hash;
-      out >> hash;
-      if (recorded.count(d.name) == 0 || recorded[d.name] != hash) return false;
-    }
-    return true;
-  }();
-  return same;
-}
-
-// The line with every number in it (decimal, hex, with or without 0x) made '#'.
-std::string without_numbers(const std::string& text) {
-  static const std::regex number("(0x)?[0-9a-f]*[0-9][0-9a-f]*(\\.[0-9]+)?");
-  return std::regex_replace(text, number, "#");
 }
 
 class ReadmeBlock : public testing::TestWithParam<Block> {};
