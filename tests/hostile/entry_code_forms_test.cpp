@@ -98,9 +98,13 @@ TEST_P(NewerEntryCode, HandsOverWhatTheCodeComputes) {
   groundtruth::Facts changed = groundtruth::read_facts(image.write(scratch.path(form.name)), std::nullopt);
   ASSERT_TRUE(changed.main_from_entry().has_value());
   EXPECT_EQ(*changed.main_from_entry(), reached->start);
+  int symbols_lines = 0;
   for (const auto& line : groundtruth::check_all(changed)) {
-    if (line.property == "symbols") EXPECT_EQ(line.result.ok, form.symbols_ok) << line.result.found;
+    if (line.property != "symbols") continue;
+    ++symbols_lines;
+    EXPECT_EQ(line.result.ok, form.symbols_ok) << line.result.found;
   }
+  EXPECT_EQ(symbols_lines, 1) << "the check reports the symbols property once";
 }
 
 INSTANTIATE_TEST_SUITE_P(I386Deliverables, NewerEntryCode,

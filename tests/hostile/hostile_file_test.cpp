@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <span>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "check_table.h"
+#include "decoder.h"
 #include "elf_file.h"
 #include "elf_image.h"
 #include "deliverables.h"
@@ -553,11 +555,6 @@ std::function<std::vector<std::string>(const std::string&)> checked_as(const std
   return [=](const std::string&) { return std::vector<std::string>{file, "--deliverable", as.name}; };
 }
 
-// main's symbol grown by 10 bytes, into the fill after it.
-void grow_main_into_fill(ElfImage& image) {
-  image.set(image.symbol_at(".symtab", "main"), kSymbolSize, image.symbol(".symtab", "main").st_size + 10);
-}
-
 std::vector<WrongFile> wrong_files() {
   return {
       // The loader would run other bytes than .text's, or refuse the file.
@@ -585,9 +582,6 @@ std::vector<WrongFile> wrong_files() {
       {"TextSectionInactiveSymbolsNotInCode",
        wrong(kStatic32, [](ElfImage& i) { i.set_section(".text", kSectionType, SHT_NULL); }), "symbols",
        ".text is not the active code section"},
-      // A function's symbol size that takes in the fill after its code.
-      {"MainSizeTakesFillStatic", wrong(kStatic32, grow_main_into_fill), "layout", "main ends in 10 bytes of fill"},
-      {"MainSizeTakesFillDynamic", wrong(kDyn32, grow_main_into_fill), "layout", "main ends in 10 bytes of fill"},
       // Files under a deliverable's name, or checked as one, that are another.
       {"DynamicFileNamedStatic", named_as(kDyn32.path, kStatic32), "linking",
        "expected static for " + kStatic32.name},
@@ -605,14 +599,13 @@ std::vector<WrongFile> wrong_files() {
   };
 }
 
-class WrongFileRefused : public testing::TestWithParam<WrongFile> {};
-
-TEST_P(WrongFileRefused, CheckFailsThePropertyAndExitsOne) {
-  std::string out = scratch_file(GetParam().name);
-  fs::remove_all(out);
-  std::vector<std::string> args = GetParam().make(out);
-  args.insert(args.begin(), "check");
-  ProcessRun run = run_tool(args);
+// `check args...` must exit 1 with every line a verdict, and fail
+// `property` with `problem` in its line.
+void expect_check_fails(const std::vector<std::string>& args, const std::string& property,
+                        const std::string& problem) {
+  std::vector<std::string> argv = {"check"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ProcessRun run = run_tool(argv);
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
   EXPECT_EQ(run.err, "");
@@ -620,15 +613,60 @@ TEST_P(WrongFileRefused, CheckFailsThePropertyAndExitsOne) {
   bool seen = false;
   for (std::string line; std::getline(lines, line);) {
     EXPECT_TRUE(line.rfind("ok   ", 0) == 0 || line.rfind("FAIL ", 0) == 0) << line;
-    if (line.rfind("FAIL " + std::string(GetParam().property) + ": ", 0) == 0) {
+    if (line.rfind("FAIL " + property + ": ", 0) == 0) {
       seen = true;
-      EXPECT_NE(line.find(GetParam().problem), std::string::npos) << line;
+      EXPECT_NE(line.find(problem), std::string::npos) << line;
     }
   }
-  EXPECT_TRUE(seen) << "no FAIL line for " << GetParam().property << " in\n" << run.out;
+  EXPECT_TRUE(seen) << "no FAIL line for " << property << " in\n" << run.out;
+}
+
+class WrongFileRefused : public testing::TestWithParam<WrongFile> {};
+
+TEST_P(WrongFileRefused, CheckFailsThePropertyAndExitsOne) {
+  std::string out = scratch_file(GetParam().name);
+  fs::remove_all(out);
+  expect_check_fails(GetParam().make(out), GetParam().property, GetParam().problem);
 }
 
 INSTANTIATE_TEST_SUITE_P(Wrong, WrongFileRefused, testing::ValuesIn(wrong_files()),
+                         [](const auto& info) { return test_name(info.param.name); });
+
+// How many bytes of no-operation fill the file holds from `start`, up to
+// `end`, as the reader decodes them.
+uint64_t fill_bytes(const ElfImage& image, uint64_t start, uint64_t end) {
+  const uint64_t at = image.file_offset_of(start);
+  if (end <= start || at + (end - start) > image.bytes().size()) return 0;
+  groundtruth::Decoder decoder(image.is_64() ? groundtruth::Arch::x86_64 : groundtruth::Arch::i386);
+  auto code = decoder.decode(std::span(image.bytes()).subspan(at, end - start), start);
+  return groundtruth::fill_end(code, start) - start;
+}
+
+// A function's symbol size that takes in the fill after its code: main's,
+// grown over all the fill between its code and the next function, which
+// the layout check must then count at main's end. How much fill there is
+// depends on the compiler's code for main, so it is read from the file; a
+// build whose main runs up to the next function has none, and says so.
+class MainSymbolOverItsFill : public testing::TestWithParam<Deliverable> {};
+
+TEST_P(MainSymbolOverItsFill, LayoutCountsTheFillAtMainsEnd) {
+  const Deliverable& d = GetParam();
+  ElfImage image(d.path);
+  const GElf_Sym main = image.symbol(".symtab", "main");
+  const std::string next_name = groundtruth::name_of(groundtruth::variant_functions(d.reduced).at(1));
+  const uint64_t end = main.st_value + main.st_size;
+  const uint64_t next = image.symbol(".symtab", next_name).st_value;
+  ASSERT_LE(end, next) << "main overlaps " << next_name;
+  const uint64_t fill = fill_bytes(image, end, next);
+  if (fill == 0) GTEST_SKIP() << d.name << ": no fill after main's code (it ends at " << end << ", " << next_name
+                              << " starts at " << next << "), so its symbol has none to grow into";
+  image.set(image.symbol_at(".symtab", "main"), kSymbolSize, main.st_size + fill);
+  std::ostringstream problem;
+  problem << "main ends in " << fill << " bytes of fill at 0x" << std::hex << end << "-0x" << end + fill;
+  expect_check_fails({image.write(scratch_file("main-over-its-fill-" + d.name))}, "layout", problem.str());
+}
+
+INSTANTIATE_TEST_SUITE_P(WithSymbols, MainSymbolOverItsFill, testing::ValuesIn(deliverables({.stripped = false})),
                          [](const auto& info) { return test_name(info.param.name); });
 
 // Every program symbol of a twin shifted or resized by a few bytes: the

@@ -125,9 +125,11 @@ TEST(CheckReport, ImportsNeedNothingAfterTheOldestLibrary) {
   for (const auto& c : cases) {
     Found f = program_that_calls_nothing();
     f.file.needed_versions = c.versions;
+    std::vector<std::string> imports;
     for (const auto& line : check_all(build_facts(f))) {
-      if (line.property == "imports") EXPECT_EQ(format_line(line), c.line);
+      if (line.property == "imports") imports.push_back(format_line(line));
     }
+    EXPECT_EQ(imports, std::vector<std::string>{c.line});
   }
 }
 

@@ -25,10 +25,35 @@ std::vector<std::string> joined(const std::vector<ScoredItem>& items) {
   return out;
 }
 
+constexpr auto kStarts = ScoreCategory::starts;
+constexpr auto kRanges = ScoreCategory::ranges;
+constexpr auto kInstructions = ScoreCategory::instructions;
+constexpr auto kJumpTables = ScoreCategory::jump_tables;
+constexpr auto kEdges = ScoreCategory::edges;
+constexpr auto kNonReturning = ScoreCategory::non_returning;
+
+// Every category on the made-up deliverable (synthetic_facts.h): functions
+// main 0x1000, SwitchStatement 0x1010, VariableNumberArgs 0x1030 and
+// NonReturnCall1 0x1040 (the one non-returning function), number at 0x1050;
+// calls main -> SwitchStatement, a tail jump main -> NonReturnCall1, a call
+// SwitchStatement -> NonReturnCall1; the call into the middle of
+// NonReturnCall1 is no edge.
+constexpr const char* kAllInstructions =
+    "0x1000\n0x1001\n0x1006\n0x100b\n0x100c\n"
+    "0x1010\n0x1014\n0x1017\n0x1019\n0x1020\n0x1025\n0x1027\n0x102c\n"
+    "0x1030\n0x1035\n0x1040\n0x1041\n";
+
+std::string all_instructions_but(const std::string& left_out, const std::string& put_in) {
+  std::string out = kAllInstructions;
+  out.replace(out.find(left_out + "\n"), left_out.size() + 1, put_in + "\n");
+  return out;
+}
+
 struct ScoreCase {
   const char* name;
-  const char* list;
-  std::size_t tp, fp, fn, ignored;
+  ScoreCategory category;
+  std::string list;
+  std::size_t tp, fp, fn, ignored, duplicates;
   double precision, recall, f1;
   std::vector<std::string> missed;       // "item where"
   std::vector<std::string> false_items;  // "item where"
@@ -40,11 +65,13 @@ class KnownAnswers : public testing::TestWithParam<ScoreCase> {};
 
 TEST_P(KnownAnswers, CountsRatiosAndListings) {
   const ScoreCase& c = GetParam();
-  CategoryScore s = score_text(c.list);
+  CategoryScore s = score_text(c.list, c.category);
+  EXPECT_EQ(s.category, c.category);
   EXPECT_EQ(s.true_positives, c.tp);
   EXPECT_EQ(s.false_positives, c.fp);
   EXPECT_EQ(s.false_negatives, c.fn);
   EXPECT_EQ(s.ignored, c.ignored);
+  EXPECT_EQ(s.duplicates, c.duplicates);
   EXPECT_DOUBLE_EQ(s.precision, c.precision);
   EXPECT_DOUBLE_EQ(s.recall, c.recall);
   EXPECT_DOUBLE_EQ(s.f1, c.f1);
@@ -52,27 +79,68 @@ TEST_P(KnownAnswers, CountsRatiosAndListings) {
   EXPECT_EQ(joined(s.false_items), c.false_items);
 }
 
+const std::vector<std::string> kEveryStart = {"0x1000 main", "0x1010 SwitchStatement", "0x1030 VariableNumberArgs",
+                                              "0x1040 NonReturnCall1"};
+
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Lists, KnownAnswers,
     testing::Values(
-        ScoreCase{"AllCorrect", "0x1000\n0x1010\n0x1030\n0x1040\n", 4, 0, 0, 0, 1, 1, 1, {}, {}},
-        ScoreCase{"AllCorrectInAnyOrderAndForm", "4160\n0X1000\n  0x1010\t\r\n4144\n", 4, 0, 0, 0, 1, 1, 1, {}, {}},
-        ScoreCase{"OneMissing", "0x1000\n0x1030\n0x1040\n", 3, 0, 1, 0, 1, 0.75, 6.0 / 7, {"0x1010 SwitchStatement"}, {}},
-        ScoreCase{"OneFalseStart", "0x1000\n0x1010\n0x1020\n0x1030\n0x1040\n", 4, 1, 0, 0, 0.8, 1, 8.0 / 9, {},
+        //       name                           category  list                                          tp fp fn ign dup precision recall  F1
+        ScoreCase{"AllCorrect",                  kStarts, "0x1000\n0x1010\n0x1030\n0x1040\n",             4, 0, 0, 0, 0, 1,        1,      1, {}, {}},
+        ScoreCase{"AllCorrectInAnyOrderAndForm", kStarts, "4160\n0X1000\n  0x1010\t\r\n4144\n",           4, 0, 0, 0, 0, 1,        1,      1, {}, {}},
+        ScoreCase{"OneMissing",                  kStarts, "0x1000\n0x1030\n0x1040\n",                     3, 0, 1, 0, 0, 1,        0.75,   6.0 / 7, {"0x1010 SwitchStatement"}, {}},
+        ScoreCase{"OneFalseStart",               kStarts, "0x1000\n0x1010\n0x1020\n0x1030\n0x1040\n",     4, 1, 0, 0, 0, 0.8,      1,      8.0 / 9, {},
                   {"0x1020 inside SwitchStatement +0x10"}},
         // Below the first function, and the first byte past number: not scored.
-        ScoreCase{"OutsideTheRangeIsIgnored", "0xfff\n0x1000\n0x1010\n0x1030\n0x1040\n0x1064\n0xffffffff\n", 4, 0, 0, 3,
-                  1, 1, 1, {}, {}},
+        ScoreCase{"OutsideTheRangeIsIgnored",    kStarts, "0xfff\n0x1000\n0x1010\n0x1030\n0x1040\n0x1064\n0xffffffff\n",
+                                                                                                           4, 0, 0, 3, 0, 1,        1,      1, {}, {}},
         // Data and fill are inside the program's code range, so starts there
         // are false; the last byte of number is still scored.
-        ScoreCase{"StartsInNumberAndFillAreFalse", "0x1000\n0x100e\n0x1010\n0x1030\n0x1040\n0x1050\n0x1063\n", 4, 3, 0,
-                  0, 4.0 / 7, 1, 8.0 / 11, {},
+        ScoreCase{"StartsInNumberAndFillAreFalse", kStarts, "0x1000\n0x100e\n0x1010\n0x1030\n0x1040\n0x1050\n0x1063\n",
+                                                                                                           4, 3, 0, 0, 0, 4.0 / 7,  1,      8.0 / 11, {},
                   {"0x100e in the fill after main", "0x1050 in number +0x0", "0x1063 in number +0x13"}},
-        ScoreCase{"EmptyListFindsNothing", "\n\n", 0, 0, 4, 0, 0, 0, 0,
-                  {"0x1000 main", "0x1010 SwitchStatement", "0x1030 VariableNumberArgs", "0x1040 NonReturnCall1"}, {}},
-        ScoreCase{"OnlyOutsideAddresses", "0x10\n0x2000\n", 0, 0, 4, 2, 0, 0, 0,
-                  {"0x1000 main", "0x1010 SwitchStatement", "0x1030 VariableNumberArgs", "0x1040 NonReturnCall1"}, {}}),
+        ScoreCase{"EmptyListFindsNothing",       kStarts, "\n\n",                                         0, 0, 4, 0, 0, 0,        0,      0, kEveryStart, {}},
+        ScoreCase{"OnlyOutsideAddresses",        kStarts, "0x10\n0x2000\n",                               0, 0, 4, 2, 0, 0,        0,      0, kEveryStart, {}},
+        ScoreCase{"InstructionsAll",             kInstructions, kAllInstructions,                        17, 0, 0, 0, 0, 1,        1,      1, {}, {}},
+        ScoreCase{"InstructionInsideAnother",    kInstructions, all_instructions_but("0x1001", "0x1002\n0x2"),
+                                                                                                          16, 1, 1, 1, 0, 16.0 / 17, 16.0 / 17, 16.0 / 17,
+                  {"0x1001 main +0x1"}, {"0x1002 inside main +0x2"}},
+        ScoreCase{"InstructionInFillAndNumber",  kInstructions, all_instructions_but("0x1000", "0x1000\n0x100e\n0x1054\n0x1000"),
+                                                                                                          17, 2, 0, 0, 1, 17.0 / 19, 1,      17.0 / 18, {},
+                  {"0x100e in the fill after main", "0x1054 in number +0x4"}},
+        // Targets in any order and repeated: the set counts.
+        ScoreCase{"TableAsASet",                 kJumpTables, "0x1019 0x1027 0x1020 0x1027\n",            1, 0, 0, 0, 0, 1,        1,      1, {}, {}},
+        ScoreCase{"TableTargetMissing",          kJumpTables, "0x1019 0x1020\n",                          0, 1, 1, 0, 0, 0,        0,      0,
+                  {"0x1019 with 2 targets inside SwitchStatement +0x9"},
+                  {"0x1019 with 1 targets inside SwitchStatement +0x9: 1 targets missing, 0 not targets"}},
+        ScoreCase{"TableAtNoDispatch",           kJumpTables, "0x1019 0x1020 0x1027\n0x1014 0x1020\n0x9 0x1\n",
+                                                                                                           1, 1, 0, 1, 0, 0.5,      1,      2.0 / 3, {},
+                  {"0x1014 with 1 targets inside SwitchStatement +0x4: no table dispatches there"}},
+        ScoreCase{"EdgesAll",                    kEdges, "0x1000 0x1010\n0x1000 0x1040\n0x1010 0x1040\n", 3, 0, 0, 0, 0, 1,        1,      1, {}, {}},
+        // An edge to the C library is outside the program: ignored.
+        ScoreCase{"EdgeReversedAndEdgeOut",      kEdges, "0x1010 0x1000\n0x1000 0x1040\n0x1000 0x3000\n", 1, 1, 2, 1, 0, 0.5,      1.0 / 3, 0.4,
+                  {"0x1000 -> 0x1010 main -> SwitchStatement (call)",
+                   "0x1010 -> 0x1040 SwitchStatement -> NonReturnCall1 (noreturn-call)"},
+                  {"0x1010 -> 0x1000 from SwitchStatement to main"}},
+        ScoreCase{"NonReturning",                kNonReturning, "0x1040\n0x1000\n",                       1, 1, 0, 0, 0, 0.5,      1,      2.0 / 3, {},
+                  {"0x1000 inside main +0x0"}},
+        ScoreCase{"RangesExact",                 kRanges, "0x1000 0x100e\n0x1010 0x102d\n0x1030 0x1036\n0x1040 0x1046\n0x1010 0x1010\n",
+                                                                                                           4, 0, 0, 1, 0, 1,        1,      1, {}, {}},
+        ScoreCase{"RangeWithTheFill",            kRanges, "0x1000 0x1010\n0x1010 0x102d\n0x1030 0x1036\n0x1040 0x1046\n",
+                                                                                                           3, 1, 1, 0, 0, 0.75,     0.75,   0.75,
+                  {"0x1000 0x100e main"}, {"0x1000 0x1010 inside main +0x0"}},
+        // A range counts only with both ends right: a right start is not enough.
+        ScoreCase{"RangesNeedBothEnds",          kRanges, "0x1000 0x100e\n0x1010 0x1040\n0x1030 0x1036\n0x1040 0x1045\n",
+                                                                                                           2, 2, 2, 0, 0, 0.5,      0.5,    0.5,
+                  {"0x1010 0x102d SwitchStatement", "0x1040 0x1046 NonReturnCall1"},
+                  {"0x1010 0x1040 inside SwitchStatement +0x0", "0x1040 0x1045 inside NonReturnCall1 +0x0"}},
+        // A zero-length range is no claim about a function: ignored, and its function missed.
+        ScoreCase{"ZeroLengthRangeIsIgnored",    kRanges, "0x1000 0x100e\n0x1010 0x1010\n0x1030 0x1036\n0x1040 0x1046\n",
+                                                                                                           3, 0, 1, 1, 0, 1,        0.75,   6.0 / 7,
+                  {"0x1010 0x102d SwitchStatement"}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(Score, RepeatedAddressCountsOnce) {
   CategoryScore s = score_text("0x1000\n4096\n0x1000\n0x1020\n0x1020\n");
@@ -155,9 +223,6 @@ TEST_P(MalformedLines, AreRejectedNamingTheListAndTheLine) {
   }
 }
 
-constexpr auto kStarts = ScoreCategory::starts;
-constexpr auto kRanges = ScoreCategory::ranges;
-
 INSTANTIATE_TEST_SUITE_P(
     Lists, MalformedLines,
     testing::Values(MalformedCase{"HexWithoutPrefix", "0x1000\n\n40100a\n", kStarts, 3, "'40100a' is not an address"},
@@ -174,91 +239,6 @@ INSTANTIATE_TEST_SUITE_P(
                     MalformedCase{"EndBeforeStart", "0x1000 0x100a\n0x20 0x10\n", kRanges, 2,
                                   "end 0x10 is not after start 0x20"},
                     MalformedCase{"BadEnd", "0x20 0x3g\n", kRanges, 1, "'0x3g' is not an address"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// Every category on the made-up deliverable (synthetic_facts.h): calls
-// main -> SwitchStatement, a tail jump main -> NonReturnCall1, and a call
-// SwitchStatement -> NonReturnCall1, the one non-returning function; the
-// call into the middle of NonReturnCall1 is no edge.
-constexpr const char* kAllInstructions =
-    "0x1000\n0x1001\n0x1006\n0x100b\n0x100c\n"
-    "0x1010\n0x1014\n0x1017\n0x1019\n0x1020\n0x1025\n0x1027\n0x102c\n"
-    "0x1030\n0x1035\n0x1040\n0x1041\n";
-
-std::string all_instructions_but(const std::string& left_out, const std::string& put_in) {
-  std::string out = kAllInstructions;
-  out.replace(out.find(left_out + "\n"), left_out.size() + 1, put_in + "\n");
-  return out;
-}
-
-struct CategoryCase {
-  const char* name;
-  ScoreCategory category;
-  std::string list;
-  std::size_t tp, fp, fn, ignored, duplicates;
-  std::vector<std::string> missed;       // "item where"
-  std::vector<std::string> false_items;  // "item where"
-};
-
-void PrintTo(const CategoryCase& c, std::ostream* os) { *os << c.name; }
-
-class Categories : public testing::TestWithParam<CategoryCase> {};
-
-TEST_P(Categories, CountAndNameEachItem) {
-  const CategoryCase& c = GetParam();
-  CategoryScore s = score_text(c.list, c.category);
-  EXPECT_EQ(s.true_positives, c.tp);
-  EXPECT_EQ(s.false_positives, c.fp);
-  EXPECT_EQ(s.false_negatives, c.fn);
-  EXPECT_EQ(s.ignored, c.ignored);
-  EXPECT_EQ(s.duplicates, c.duplicates);
-  EXPECT_EQ(joined(s.missed), c.missed);
-  EXPECT_EQ(joined(s.false_items), c.false_items);
-  if (c.fp == 0 && c.fn == 0 && c.tp > 0) EXPECT_DOUBLE_EQ(s.f1, 1.0);
-  if (c.fp + c.fn > 0) EXPECT_LT(s.f1, 1.0);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Lists, Categories,
-    testing::Values(
-        CategoryCase{"InstructionsAll", ScoreCategory::instructions, kAllInstructions, 17, 0, 0, 0, 0, {}, {}},
-        CategoryCase{"InstructionInsideAnother", ScoreCategory::instructions,
-                     all_instructions_but("0x1001", "0x1002\n0x2"), 16, 1, 1, 1, 0, {"0x1001 main +0x1"},
-                     {"0x1002 inside main +0x2"}},
-        CategoryCase{"InstructionInFillAndNumber", ScoreCategory::instructions,
-                     all_instructions_but("0x1000", "0x1000\n0x100e\n0x1054\n0x1000"), 17, 2, 0, 0, 1, {},
-                     {"0x100e in the fill after main", "0x1054 in number +0x4"}},
-        // Targets in any order and repeated: the set counts.
-        CategoryCase{"TableAsASet", ScoreCategory::jump_tables, "0x1019 0x1027 0x1020 0x1027\n", 1, 0, 0, 0, 0, {}, {}},
-        CategoryCase{"TableTargetMissing", ScoreCategory::jump_tables, "0x1019 0x1020\n", 0, 1, 1, 0, 0,
-                     {"0x1019 with 2 targets inside SwitchStatement +0x9"},
-                     {"0x1019 with 1 targets inside SwitchStatement +0x9: 1 targets missing, 0 not targets"}},
-        CategoryCase{"TableAtNoDispatch", ScoreCategory::jump_tables, "0x1019 0x1020 0x1027\n0x1014 0x1020\n0x9 0x1\n", 1,
-                     1, 0, 1, 0, {}, {"0x1014 with 1 targets inside SwitchStatement +0x4: no table dispatches there"}},
-        CategoryCase{"EdgesAll", ScoreCategory::edges, "0x1000 0x1010\n0x1000 0x1040\n0x1010 0x1040\n", 3, 0, 0, 0, 0,
-                     {}, {}},
-        // An edge to the C library is outside the program: ignored.
-        CategoryCase{"EdgeReversedAndEdgeOut", ScoreCategory::edges, "0x1010 0x1000\n0x1000 0x1040\n0x1000 0x3000\n", 1,
-                     1, 2, 1, 0,
-                     {"0x1000 -> 0x1010 main -> SwitchStatement (call)",
-                      "0x1010 -> 0x1040 SwitchStatement -> NonReturnCall1 (noreturn-call)"},
-                     {"0x1010 -> 0x1000 from SwitchStatement to main"}},
-        CategoryCase{"NonReturning", ScoreCategory::non_returning, "0x1040\n0x1000\n", 1, 1, 0, 0, 0, {},
-                     {"0x1000 inside main +0x0"}},
-        CategoryCase{"RangesExact", ScoreCategory::ranges,
-                     "0x1000 0x100e\n0x1010 0x102d\n0x1030 0x1036\n0x1040 0x1046\n0x1010 0x1010\n", 4, 0, 0, 1, 0, {}, {}},
-        CategoryCase{"RangeWithTheFill", ScoreCategory::ranges,
-                     "0x1000 0x1010\n0x1010 0x102d\n0x1030 0x1036\n0x1040 0x1046\n", 3, 1, 1, 0, 0,
-                     {"0x1000 0x100e main"}, {"0x1000 0x1010 inside main +0x0"}},
-        // A range counts only with both ends right: a right start is not enough.
-        CategoryCase{"RangesNeedBothEnds", ScoreCategory::ranges,
-                     "0x1000 0x100e\n0x1010 0x1040\n0x1030 0x1036\n0x1040 0x1045\n", 2, 2, 2, 0, 0,
-                     {"0x1010 0x102d SwitchStatement", "0x1040 0x1046 NonReturnCall1"},
-                     {"0x1010 0x1040 inside SwitchStatement +0x0", "0x1040 0x1045 inside NonReturnCall1 +0x0"}},
-        // A zero-length range is no claim about a function: ignored, and its function missed.
-        CategoryCase{"ZeroLengthRangeIsIgnored", ScoreCategory::ranges,
-                     "0x1000 0x100e\n0x1010 0x1010\n0x1030 0x1036\n0x1040 0x1046\n", 3, 0, 1, 1, 0,
-                     {"0x1010 0x102d SwitchStatement"}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Categories, WrongEndsSayByHowMuch) {

@@ -291,8 +291,10 @@ TEST_P(CodeFields, ScoreOfEachDamagedListIsBelowOne) {
     return line + text.substr(text.find('\n'));
   };
   const json& f = r().manifest.at("functions");
+  ASSERT_FALSE(f.empty());
   uint64_t main_start = f[0].at("start"), main_end = f[0].at("end");
   const uint64_t number = symbol("number").value;  // inside the scored range, and never code
+  ASSERT_FALSE(r().manifest.at("jump_tables").empty()) << "the manifest has no jump table";
   const json& t = r().manifest.at("jump_tables")[0];
   std::string table = hex(t.at("dispatch"));
   for (const auto& target : t.at("targets")) table += " " + hex(target);

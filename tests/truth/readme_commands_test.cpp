@@ -11,6 +11,8 @@
 // block whose paragraph says it holds "on all four deliverables" sets the file
 // with a line `$ f=NAME`: it is run once more for every other deliverable,
 // where each command must still succeed quietly and print as many lines.
+// A block's test is named by what it runs (its groundtruth verbs and
+// options), which stays put when lines are added above it.
 //
 // The README's outputs were measured on the build its first recorded
 // SHA256SUMS describe. A build on another toolchain places the code
@@ -20,12 +22,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <regex>
 #include <sstream>
 
 #include "deliverables.h"
 #include "process_run.h"
+#include "recorded_build.h"
 #include "scratch_folder.h"
 #include "test_name.h"
 
@@ -43,9 +44,11 @@ struct Block {
   int line = 0;                  // README line of its first command
   bool on_all_four = false;      // its paragraph says it holds on every deliverable
   std::vector<Command> commands;
+  std::string runs;              // what it runs, e.g. "describe --symbols, jq"; see what_it_runs
+  std::string name;              // the test's name, from `runs`, unique among the blocks
 };
 
-void PrintTo(const Block& block, std::ostream* os) { *os << "README.md:" << block.line; }
+void PrintTo(const Block& block, std::ostream* os) { *os << block.runs; }
 
 const std::string kSectionHeading = "## For tool authors";
 const std::string kAllFour = "on all four deliverables";
@@ -63,6 +66,57 @@ bool blank(const std::string& line) { return line.find_first_not_of(' ') == std:
 
 void drop_trailing_blanks(std::vector<std::string>& lines) {
   while (!lines.empty() && blank(lines.back())) lines.pop_back();
+}
+
+// What a block runs, so that its test is named by that and not by where it
+// stands in the README: each groundtruth command's verb and options
+// ("score --hex --json --starts"), or where the block runs none, the programs
+// of its commands; ", " between commands.
+std::string what_it_runs(const std::vector<Command>& commands) {
+  auto ends_command = [](const std::string& word) {
+    return word == "|" || word == ";" || word == "&&" || word == "||" || word.find_first_of("<>") == 0;
+  };
+  std::vector<std::string> tool_commands, programs;
+  for (const Command& c : commands) {
+    std::istringstream words(c.text);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    for (std::size_t i = 0; i < w.size(); ++i) {
+      if (ends_command(w[i]) || (i > 0 && !ends_command(w[i - 1]))) continue;
+      // w[i] starts a command: a program, or groundtruth with its verb.
+      const std::string program = fs::path(w[i]).filename().string();
+      programs.push_back(program);
+      if (program != "groundtruth" || i + 1 == w.size()) continue;
+      std::string run = w[i + 1];
+      for (std::size_t k = i + 2; k < w.size() && !ends_command(w[k]); ++k)
+        if (w[k].rfind("-", 0) == 0) run += " " + w[k];
+      tool_commands.push_back(run);
+    }
+  }
+  const std::vector<std::string>& parts = tool_commands.empty() ? programs : tool_commands;
+  std::string out;
+  for (const std::string& p : parts) out += (out.empty() ? "" : ", ") + p;
+  return out;
+}
+
+// `runs` as a test name: "score --symbols --starts, score --edges" becomes
+// "score_symbols_starts_then_score_edges".
+std::string name_from(const std::string& runs) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < runs.size()) {
+    if (runs.compare(i, 2, ", ") == 0) {
+      out += "_then_";
+      i += 2;
+    } else if (std::isalnum(static_cast<unsigned char>(runs[i]))) {
+      out += runs[i++];
+    } else {
+      if (!out.empty() && out.back() != '_') out += '_';
+      ++i;
+    }
+  }
+  while (!out.empty() && out.back() == '_') out.pop_back();
+  return out.empty() ? "no_command" : out;
 }
 
 // The blocks with commands in the tool-author section, in README order.
@@ -97,7 +151,14 @@ std::vector<Block> tool_author_blocks() {
       drop_trailing_blanks(command.expected);
       block.commands.push_back(command);
     }
-    if (!block.commands.empty()) blocks.push_back(block);
+    if (block.commands.empty()) continue;
+    block.runs = what_it_runs(block.commands);
+    block.name = name_from(block.runs);
+    // Blocks that run the same are told apart by their order among those.
+    int same = 0;
+    for (const Block& b : blocks) same += b.runs == block.runs;
+    if (same > 0) block.name += "_" + std::to_string(same + 1);
+    blocks.push_back(block);
   }
   return blocks;
 }
@@ -171,42 +232,6 @@ std::string joined(const std::vector<std::string>& lines) {
   return out;
 }
 
-// Whether the deliverables built here are those of the README's first block
-// of recorded hashes (under its first "    toolchain: " line), which its
-// shown outputs were measured on.
-bool built_as_the_readme_records() {
-  static const bool same = [] {
-    std::map<std::string, std::string> recorded;
-    bool in_block = false;
-    for (const std::string& line : readme_lines()) {
-      if (line.rfind("    toolchain: ", 0) == 0) {
-        if (in_block) break;
-        in_block = true;
-        continue;
-      }
-      if (!in_block) continue;
-      std::istringstream fields(line);
-      std::string hash, name;
-      if (!(fields >> hash >> name) || hash.size() != 64) break;
-      recorded[name] = hash;
-    }
-    for (const Deliverable& d : deliverables()) {
-      std::istringstream out(run_process({SHA256SUM, d.path}).out);
-      std::string hash;
-      out >> hash;
-      if (recorded.count(d.name) == 0 || recorded[d.name] != hash) return false;
-    }
-    return true;
-  }();
-  return same;
-}
-
-// The line with every number in it (decimal, hex, with or without 0x) made '#'.
-std::string without_numbers(const std::string& text) {
-  static const std::regex number("(0x)?[0-9a-f]*[0-9][0-9a-f]*(\\.[0-9]+)?");
-  return std::regex_replace(text, number, "#");
-}
-
 class ReadmeBlock : public testing::TestWithParam<Block> {};
 
 TEST_P(ReadmeBlock, PrintsWhatTheReadmeShows) {
@@ -264,7 +289,7 @@ TEST(ReadmeToolAuthorSection, HasCommandsAndABlockForAllFourDeliverables) {
   EXPECT_TRUE(all_four);
 }
 
-std::string block_name(const testing::TestParamInfo<Block>& info) { return "line_" + std::to_string(info.param.line); }
+std::string block_name(const testing::TestParamInfo<Block>& info) { return info.param.name; }
 
 std::vector<Block> blocks_on_all_four() {
   std::vector<Block> out;
