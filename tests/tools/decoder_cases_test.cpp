@@ -149,6 +149,7 @@ const DecoderCase kCases[] = {
     {k64, "e8 f0 ff ff ff",                "call (back)",                      "5 other call -> 0x400ff5 (0x400ff5) r:sp,ip w:sp", 0},
     {k64, "0f 84 f0 ff ff ff",             "je (near, back)",                  "6 other jump conditional -> 0x400ff6 (0x400ff6) r:other w:-", 0},
     {k64, "77 f0",                         "ja (short, back)",                 "2 ja jump conditional -> 0x400ff2 (0x400ff2) r:other w:-", 0},
+    {k64, "76 05",                         "jbe (short, forward)",             "2 jbe jump conditional -> 0x401007 (0x401007) r:other w:-", 0},
     {k64, "e3 f0",                         "jrcxz",                            "2 other jump conditional -> 0x400ff2 (0x400ff2) r:cx w:-", 0},
     // Indirect transfers: no target.
     {k64, "ff 24 c5 10 20 40 00",          "jmp *0x402010(,%rax,8) (a table)", "7 jmp jump indirect (m8[ax*8+0x402010]) r:ax w:-", 0},
@@ -167,6 +168,7 @@ const char* name_of(Opcode op) {
   switch (op) {
     case Opcode::other: return "other";
     case Opcode::nop: return "nop";
+    case Opcode::jbe: return "jbe";
     case Opcode::cmp: return "cmp";
     case Opcode::test: return "test";
     case Opcode::jmp: return "jmp";

@@ -48,13 +48,13 @@ std::map<Pair, int, ByNames> count_transfers(const Facts& f, bool jumps) {
   return out;
 }
 
-// Which function reaches which, by call or jump: the compiler may repeat a
-// call site inside one function, so sites are not counted.
-PairSet reached_pairs(const Facts& f) {
-  PairSet out;
+// How many call sites each function has for each other one, calls and
+// jumps alike.
+std::map<Pair, unsigned, ByNames> sites_between_functions(const Facts& f) {
+  std::map<Pair, unsigned, ByNames> out;
   for (const auto& t : f.transfers())
     if (between_functions(t))
-      if (auto p = pair_of(f, t)) out.insert(*p);
+      if (auto p = pair_of(f, t)) ++out[*p];
   return out;
 }
 
@@ -64,14 +64,21 @@ PairSet pairs(const std::vector<ExpectedTransfer>& list) {
   return out;
 }
 
-// Differences between what the file shows and what the source makes.
-template <typename Set>
-std::vector<std::string> compare_sets(const Set& found, const Set& want, const std::string& what,
-                                      std::string (*show)(const typename Set::value_type&)) {
+// Differences between the call sites the file shows and those the source
+// makes, one pair of caller and callee at a time.
+template <typename Map, typename Show>
+std::vector<std::string> compare_sites(const Map& found, const Map& want, const std::string& what, Show show) {
   std::vector<std::string> out;
-  for (const auto& p : want)
-    if (!found.count(p)) out.push_back("no " + what + " " + show(p));
-  for (const auto& p : found)
+  for (const auto& [p, n] : want) {
+    auto it = found.find(p);
+    if (it == found.end()) {
+      out.push_back("no " + what + " " + show(p));
+    } else if (it->second != n) {
+      out.push_back(what + " " + show(p) + " at " + std::to_string(it->second) + " call sites, the source has " +
+                    std::to_string(n));
+    }
+  }
+  for (const auto& [p, n] : found)
     if (!want.count(p)) out.push_back("unexpected " + what + " " + show(p));
   return out;
 }
@@ -82,6 +89,25 @@ bool refers_to(const Facts& f, const Instruction& in, uint64_t address) {
     if (op.kind == Operand::Kind::imm && !in.target && f.file().address(op.imm) == address) return true;
   }
   return false;
+}
+
+// The returns of `fn` that some path from its entry reaches without a call
+// of exit or of a function that never returns.
+std::vector<uint64_t> returns_without_nonret_call(const Function& fn) {
+  auto ends_return = [&](size_t i) {
+    for (const auto& t : fn.transfers) {
+      if (t.at != fn.code[i].address || t.by_jump) continue;
+      if (t.kind == TransferKind::exit_call || t.kind == TransferKind::noreturn_call) return true;
+    }
+    return false;
+  };
+  // Whether some path here has called no such function yet.
+  auto step = [&](size_t i, bool free) { return free && !ends_return(i); };
+  auto before = along_every_path(fn, true, step, [](bool a, bool b) { return a || b; });
+  std::vector<uint64_t> out;
+  for (size_t i = 0; i < fn.code.size(); ++i)
+    if (fn.code[i].is_return && before[i] && *before[i]) out.push_back(fn.code[i].address);
+  return out;
 }
 
 // The model's transfers of one kind, in address order.
@@ -134,6 +160,10 @@ CheckResult check_tail_calls(const Facts& f) {
   for (const auto& t : f.transfers()) {
     const Function& from = f.function(t.from);
     if (t.kind == TransferKind::exit_call && t.by_jump) problems.push_back(from.label() + " jumps to exit");
+    // A jump leaves a function only for the named tail-call targets.
+    if (t.by_jump && (t.kind == TransferKind::library_call || t.kind == TransferKind::into_function)) {
+      problems.push_back(from.label() + " jumps to " + f.target_label(t) + " at " + hex(t.at));
+    }
     // A tail jump leaves the stack as the function found it, so a chain of
     // them runs in constant stack.
     if (t.kind != TransferKind::tail_jump) continue;
@@ -208,6 +238,15 @@ CheckResult check_nonret_calls(const Facts& f) {
                            (next.instruction ? describe(*next.instruction) : std::string("nothing")) +
                            ", not the call of DataInText");
       }
+    }
+  }
+  // A function that never returns has no path to a return that calls
+  // neither exit nor another function that never returns.
+  for (const auto& fn : f.functions()) {
+    if (!fn.sample || !never_returns(*fn.sample)) continue;
+    for (uint64_t at : returns_without_nonret_call(fn)) {
+      problems.push_back(fn.label() + " returns at " + hex(at) +
+                         " on a path that calls neither exit nor a function that never returns");
     }
   }
   for (SampleFunction callee : {SampleFunction::NonReturnCallTestEasy, SampleFunction::NonReturnCallTestHard}) {
@@ -291,28 +330,26 @@ CheckResult check_no_copied_bodies(const Facts& f) {
   if (!f.named()) return names_unknown(f);
   std::vector<std::string> problems;
   using LibraryPair = std::pair<std::string, std::string>;  // caller, C library function (or its address)
-  std::set<LibraryPair> library;
+  std::map<LibraryPair, unsigned> library;
   for (const auto& t : f.transfers()) {
     const Function& from = f.function(t.from);
     if (t.kind == TransferKind::into_function) {
       problems.push_back(from.label() + " " + (t.by_jump ? "jumps" : "calls") + " into the middle of " +
                          f.target_label(t) + " at " + hex(t.target));
     } else if (t.kind == TransferKind::exit_call || t.kind == TransferKind::library_call) {
-      library.insert({from.label(), f.target_label(t)});
+      ++library[{from.label(), f.target_label(t)}];
     }
   }
-  std::set<LibraryPair> wanted_library;
-  for (const auto& c : expected_library_calls(f.reduced())) wanted_library.insert({name_of(c.from), name_of(c.to)});
-  auto lib = compare_sets<std::set<LibraryPair>>(library, wanted_library, "C library call",
-                                       [](const LibraryPair& p) { return p.first + "->" + p.second; });
+  std::map<LibraryPair, unsigned> wanted_library;
+  for (const auto& c : expected_library_calls(f.reduced())) wanted_library[{name_of(c.from), name_of(c.to)}] = c.sites;
+  auto lib = compare_sites(library, wanted_library, "C library call",
+                           [](const LibraryPair& p) { return p.first + "->" + p.second; });
   problems.insert(problems.end(), lib.begin(), lib.end());
-  // Calls and tail jumps alike: which of them is a jump is the tail-calls check's business.
-  auto want = pairs(expected_calls(f.reduced()));
-  if (!f.reduced()) {
-    auto jumps = pairs(expected_tail_jumps());
-    want.insert(jumps.begin(), jumps.end());
-  }
-  auto calls = compare_sets<PairSet>(reached_pairs(f), want, "call or jump", [](const Pair& p) { return arrow(p); });
+  // Calls and tail jumps alike, each call site of the source once: which of
+  // them is a jump is the tail-calls check's business.
+  std::map<Pair, unsigned, ByNames> want;
+  for (const auto& t : call_sites(f.reduced())) want[{t.from, t.to}] = t.sites;
+  auto calls = compare_sites(sites_between_functions(f), want, "call or jump", arrow);
   problems.insert(problems.end(), calls.begin(), calls.end());
 
   const Function* sw = f.function(SampleFunction::SwitchStatement);

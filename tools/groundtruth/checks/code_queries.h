@@ -6,11 +6,49 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "facts.h"
 #include "text.h"
 
 namespace groundtruth {
+
+// The instructions that may run right after code[i] inside the function, as
+// its blocks say: the next one inside a block; after a block's last
+// instruction its successors inside the function (a return, a hlt and a call
+// of exit have none; a jump through the switch's table has its cases).
+std::vector<size_t> successors_of(const Function& fn, size_t i);
+
+// A forward analysis of the function from its entry along every path:
+// `step(i, state)` turns the state before code[i] into the state after it,
+// and where paths meet `merge(a, b)` joins their states (it must only ever
+// lose information, so that the walk ends). The state before each
+// instruction; none for an instruction that no path reaches.
+template <typename State, typename Step, typename Merge>
+std::vector<std::optional<State>> along_every_path(const Function& fn, State entry, Step step, Merge merge) {
+  std::vector<std::optional<State>> before(fn.code.size());
+  if (fn.code.empty()) return before;
+  before[0] = std::move(entry);
+  std::vector<size_t> work = {0};
+  while (!work.empty()) {
+    size_t i = work.back();
+    work.pop_back();
+    State after = step(i, *before[i]);
+    for (size_t k : successors_of(fn, i)) {
+      if (!before[k]) {
+        before[k] = after;
+        work.push_back(k);
+        continue;
+      }
+      State merged = merge(*before[k], after);
+      if (!(merged == *before[k])) {
+        before[k] = std::move(merged);
+        work.push_back(k);
+      }
+    }
+  }
+  return before;
+}
 
 // The first thing a path meets when it runs on from `address` through plain
 // instructions, fill and unconditional jumps inside the function.
@@ -24,22 +62,36 @@ PathStep follow_path(const Function& fn, uint64_t address);
 bool only_fill_until_end(const Function& fn, uint64_t address);
 
 // The constant the call at code[call] passes as its first argument, when the
-// straight code before it sets one (x86-64: %edi; i386: the word at (%esp)).
+// straight code before it sets one (x86-64: %edi; i386: the word at (%esp))
+// and no other path enters that code between the setting and the call.
 std::optional<int64_t> first_argument_constant(const Function& fn, size_t call, Arch arch);
 
-// How many of the first two argument slots the straight code before the call
-// at code[call] writes, back to the previous call or the function's start.
+// How many of the first two argument slots are written on every path from
+// the function's entry to the call at code[call], since that path's last
+// call (x86-64: %edi and %esi; i386: the words at (%esp) and 4(%esp) at the
+// call, by stores or pushes).
 int arguments_set(const Function& fn, size_t call, Arch arch);
 
-// Whether `reg` holds the function's first argument at code[at]: on x86-64
-// it is %rdi unchanged; on i386 a register loaded from the argument's stack
-// slot and not written since.
+// Whether `reg` holds the function's first argument at code[at] on every
+// path there: on x86-64 %rdi or a copy of it, unchanged; on i386 a register
+// loaded from the argument's stack slot and not written since.
 bool holds_first_argument(const Function& fn, size_t at, Reg reg, Arch arch);
 
-// Whether the function reads its argument number `n` (0 the first) as it
-// arrives: on x86-64 its register before anything writes it, on i386 its
-// stack slot.
+// Whether some path through the function reads its argument number `n` (0
+// the first) as it arrived: on x86-64 its register before anything writes
+// it; on i386 its stack slot, or a stack slot the walk cannot place (a read
+// through a stack pointer it lost track of), which may be it.
 bool reads_argument(const Function& fn, int n, Arch arch);
+
+// The stack pointer's depth below the one the function was entered with at
+// code[i], and the depth at which the frame pointer took it; each none where
+// the stack moves in a way not followed here or paths bring different values.
+struct StackState {
+  std::optional<int64_t> depth;
+  std::optional<int64_t> frame;
+  friend bool operator==(const StackState&, const StackState&) = default;
+};
+std::vector<std::optional<StackState>> stack_states(const Function& fn, Arch arch);
 
 // How many bytes the function has pushed below the stack pointer it was
 // entered with, when the instruction at code[at] runs; nullopt where the

@@ -166,11 +166,28 @@ std::vector<ExpectedTransfer> expected_program_callees(SampleFunction from, bool
   return out;
 }
 
+std::vector<ExpectedTransfer> call_sites(bool reduced) {
+  std::vector<ExpectedTransfer> out;
+  auto add = [&](const ExpectedTransfer& t) {
+    if (reduced && !(in_reduced(t.from) && in_reduced(t.to))) return;
+    auto same = std::find_if(out.begin(), out.end(),
+                             [&](const ExpectedTransfer& o) { return o.from == t.from && o.to == t.to; });
+    if (same == out.end()) {
+      out.push_back(t);
+    } else {
+      same->sites += t.sites;
+    }
+  };
+  for (const auto& t : expected_calls(reduced)) add(t);
+  for (const auto& t : expected_tail_jumps()) add(t);
+  return out;
+}
+
 const std::vector<ExpectedLibraryCall>& expected_library_calls(bool reduced) {
   using L = LibraryFunction;
   static const std::vector<ExpectedLibraryCall> full = {
       {F::main, L::scanf},           {F::VariableNumberArgs, L::printf}, {F::NonReturnCall1, L::exit},
-      {F::NonReturnCall2, L::exit},  {F::NonReturnCallTestEasy, L::exit}, {F::TailCallHardCallee, L::printf},
+      {F::NonReturnCall2, L::exit},  {F::NonReturnCallTestEasy, L::exit, 2}, {F::TailCallHardCallee, L::printf, 2},
       {F::TailCallee, L::printf},
   };
   static const std::vector<ExpectedLibraryCall> reduced_calls = kept_in_reduced(full);

@@ -69,10 +69,11 @@ struct ExpectedTransfer {
   unsigned sites = 1;  // call sites the source has for it
 };
 
-// A call of the C library the source makes.
+// A call of the C library the source makes (at one call site or more).
 struct ExpectedLibraryCall {
   SampleFunction from;
   LibraryFunction to;
+  unsigned sites = 1;  // call sites the source has for it
 };
 
 // Calls between program functions; the jumps are the calls in tail position.
@@ -89,5 +90,8 @@ std::vector<SampleFunction> main_calls_in_order(bool reduced);
 // and tail jumps together), with the source's call sites for each.
 std::vector<ExpectedTransfer> expected_program_callees(SampleFunction from, bool reduced);
 const std::vector<ExpectedLibraryCall>& expected_library_calls(bool reduced);
+// Every call site between the variant's program functions in its source,
+// calls and calls in tail position together, one entry a caller and callee.
+std::vector<ExpectedTransfer> call_sites(bool reduced);
 
 }  // namespace groundtruth
