@@ -337,7 +337,7 @@ std::vector<Hostile> hostile_files() {
        changed_twin([](ElfImage& i) {
          i.set(i.symbol_at(".symtab", "main"), kSymbolSize, i.symbol(".symtab", "main").st_size + 1);
        }),
-       "code of main does not decode"},
+       "but its call-frame entry in"},
       // A stripped file that lacks its own .text is at fault, not its twin.
       {"StrippedFileWithoutText",
        changed_stripped([](ElfImage& i) {

@@ -306,7 +306,8 @@ CheckResult check_exit_calls(const Facts& f) {
         const Instruction& in = easy->code[k];
         if (in.is_jump || in.is_call || in.is_return || in.is_fill) straight = false;
       }
-      if (first != kEasyFirstExit || second != kEasySecondExit || !straight) {
+      const auto& statuses = exit_statuses(SampleFunction::NonReturnCallTestEasy);
+      if (first != statuses.at(0) || second != statuses.at(1) || !straight) {
         problems.push_back("NonReturnCallTestEasy: first exit(" + (first ? std::to_string(*first) : "?") +
                            ") at " + hex(easy->code[exits[0]].address) + ", then exit(" +
                            (second ? std::to_string(*second) : "?") + ")" +

@@ -96,6 +96,7 @@ CheckResult kept_symbols(const Facts& f) {
     if (is_program_source_symbol(s)) sources.push_back(s);
   }
   if (sources != program_sources()) problems.push_back("file symbols of the program: " + join(sources, " "));
+  for (const auto& p : f.structure_problems()) problems.push_back(p);
   if (!problems.empty()) return fail(join(problems, "; "));
   return pass(std::to_string(expected.size()) + " functions global in .text under their names, number a " +
               std::to_string(kNumberSize) + "-byte global object in .text, file symbols " + join(sources, " "));
@@ -108,6 +109,7 @@ CheckResult stripped_symbols(const Facts& f) {
   // Its dynamic symbol table may hold the C library imports, nothing it defines.
   if (!f.file().dynamic_exports.empty()) problems.push_back("dynamic symbols defined: " + join(f.file().dynamic_exports));
   check_entry_main(f, problems);
+  for (const auto& p : f.structure_problems()) problems.push_back(p);
   if (!problems.empty()) return fail(join(problems, "; "));
   if (!f.named()) return names_unknown(f);
   return pass("stripped, no program name anywhere in the file; functions named by the " +

@@ -176,6 +176,10 @@ class Facts {
   // What a stripped file's structure lacked to lead to the sample; empty
   // when its functions are named.
   const std::vector<std::string>& naming_problems() const { return naming_problems_; }
+  // Where the code's structure alone does not lead to the names that
+  // symbols (the file's own or its twin's) give; empty when it agrees, and
+  // for a file named by its structure.
+  const std::vector<std::string>& structure_problems() const { return structure_problems_; }
   // Whether the functions are the sample's, named: no naming problem, and a
   // function found under one of the sample's names.
   bool named() const;
@@ -233,6 +237,7 @@ class Facts {
   ExpectedBy expected_by_ = ExpectedBy::file_name;
   LocatedBy located_by_ = LocatedBy::nothing;
   std::vector<std::string> naming_problems_;
+  std::vector<std::string> structure_problems_;
   bool reduced_ = false;
   std::optional<uint64_t> main_from_entry_;
   std::vector<Function> functions_;

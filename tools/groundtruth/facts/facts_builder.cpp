@@ -84,6 +84,7 @@ Facts build_facts(Found found) {
   f.expected_by_ = found.expected_by;
   f.located_by_ = found.located_by;
   f.naming_problems_ = std::move(found.naming_problems);
+  f.structure_problems_ = std::move(found.structure_problems);
   f.main_from_entry_ = found.main_from_entry;
   f.number_ = std::move(found.number);
   f.program_symbols_ = std::move(found.program_symbols);

@@ -31,6 +31,9 @@ struct Found {
   ExpectedBy expected_by = ExpectedBy::file_name;
   LocatedBy located_by = LocatedBy::nothing;
   std::vector<std::string> naming_problems;
+  // Where the code's structure alone does not lead to the names the symbols
+  // give, for functions named by symbols.
+  std::vector<std::string> structure_problems;
   std::optional<uint64_t> main_from_entry;
   std::vector<FoundFunction> functions;  // in any order
   std::optional<NumberTable> number;

@@ -128,29 +128,65 @@ FromStructure from_structure(const ElfFile& file, const CallFrames& frames, cons
   return out;
 }
 
-// A twin of a stripped file must name its functions and `number` as the
-// stripped file's own structure does, where that structure names them all.
-void check_twin_names(const ElfFile& file, const ElfFile& twin, const CallFrames& frames, const Decoder& decoder,
-                      CodeCache& code, const std::optional<uint64_t>& main, const FromSymbols& from_twin) {
-  FromStructure own = from_structure(file, frames, decoder, code, main);
-  if (!own.naming_problems.empty()) return;
-  for (const auto& fn : own.functions) {
-    auto it = std::find_if(from_twin.functions.begin(), from_twin.functions.end(),
-                           [&](const FoundFunction& t) { return t.start == fn.start; });
-    if (it == from_twin.functions.end() || it->sample != fn.sample) {
-      twin.fail("names " + unnamed_function_label(fn.start) + " " +
-                (it == from_twin.functions.end() ? std::string("nothing") : name_of(*it->sample)) +
-                ", but the code of " + file.path() + " makes it " + name_of(*fn.sample));
+// The code's structure held against the names that symbols give (the
+// file's own or its twin's): every structural reading runs whether or not
+// names come from elsewhere, and the names only add what must agree. For a
+// stripped file with its twin, the structure reads the functions from the
+// file's call frames, and a twin whose functions start, end or are named
+// otherwise than the file's code makes them is no twin of it; for a file
+// with symbols of its own, from those symbols' ranges. Returns what the
+// structure lacked to lead to the sample, and where it names a function or
+// places `number` otherwise than the symbols: faults of the file's code.
+std::vector<std::string> structure_against(const ElfFile& file, const ElfFile* twin, const CallFrames& frames,
+                                           const Decoder& decoder, CodeCache& code, std::optional<uint64_t> main,
+                                           const FromSymbols& listed) {
+  FromStructure own;
+  if (twin != nullptr) {
+    own = from_structure(file, frames, decoder, code, main);
+    for (const auto& fn : own.functions) {
+      auto it = std::find_if(listed.functions.begin(), listed.functions.end(),
+                             [&](const FoundFunction& t) { return t.start == fn.start; });
+      if (it != listed.functions.end() && it->end != fn.end) {
+        twin->fail("gives " + name_of(*it->sample) + " " + std::to_string(it->end - it->start) + " bytes at " +
+                   hex(it->start) + ", but its call-frame entry in " + file.path() + " covers " +
+                   std::to_string(fn.end - fn.start));
+      }
     }
+  } else {
+    // The symbol's main where the entry code's hand-over is not followed.
+    if (!main) {
+      for (const auto& fn : listed.functions)
+        if (fn.sample == SampleFunction::main) main = fn.start;
+    }
+    if (!main) return {"no main to start from"};
+    for (const auto& fn : listed.functions) own.functions.push_back({std::nullopt, fn.start, fn.end, fn.fde, {}});
+    std::sort(own.functions.begin(), own.functions.end(),
+              [](const FoundFunction& a, const FoundFunction& b) { return a.start < b.start; });
+    own.naming_problems = name_from_structure(file, code, *main, own.functions, own.number, own.library_functions);
   }
-  if (from_twin.functions.size() != own.functions.size()) {
-    twin.fail("has " + std::to_string(from_twin.functions.size()) + " program functions, but the code of " +
-              file.path() + " has " + std::to_string(own.functions.size()));
+  if (!own.naming_problems.empty()) return own.naming_problems;
+  std::vector<std::string> problems;
+  for (const auto& fn : own.functions) {
+    auto it = std::find_if(listed.functions.begin(), listed.functions.end(),
+                           [&](const FoundFunction& t) { return t.start == fn.start; });
+    if (it != listed.functions.end() && it->sample == fn.sample) continue;
+    std::string named = it == listed.functions.end() ? std::string("nothing") : name_of(*it->sample);
+    if (twin != nullptr) {
+      twin->fail("names " + unnamed_function_label(fn.start) + " " + named + ", but the code of " + file.path() +
+                 " makes it " + name_of(*fn.sample));
+    }
+    problems.push_back("the code makes " + unnamed_function_label(fn.start) + " " + name_of(*fn.sample) +
+                       ", its symbol names " + named);
   }
-  if (!from_twin.number || from_twin.number->address != own.number->address) {
-    twin.fail("places number " + (from_twin.number ? "at " + hex(from_twin.number->address) : std::string("nowhere")) +
-              ", but DataInText in " + file.path() + " reads it at " + hex(own.number->address));
+  if (twin != nullptr && listed.functions.size() != own.functions.size()) {
+    twin->fail("has " + std::to_string(listed.functions.size()) + " program functions, but the code of " +
+               file.path() + " has " + std::to_string(own.functions.size()));
   }
+  if (!listed.number || listed.number->address != own.number->address) {
+    problems.push_back("DataInText reads number at " + hex(own.number->address) + ", the symbols place it " +
+                       (listed.number ? "at " + hex(listed.number->address) : std::string("nowhere")));
+  }
+  return problems;
 }
 
 // A twin given to a file with symbols of its own is held against them: the
@@ -214,7 +250,8 @@ const ElfFile* locate(const ElfFile& file, const ElfFile* twin, const CallFrames
   if (names != nullptr) {
     FromSymbols listed = from_symbols(*names);
     library_symbols(*names, found.library_functions);
-    if (names == twin) check_twin_names(file, *twin, frames, decoder, code, found.main_from_entry, listed);
+    found.structure_problems = structure_against(file, names == twin ? twin : nullptr, frames, decoder, code,
+                                                 found.main_from_entry, listed);
     if (twin != nullptr && names == &file) check_twin_symbols(file, *twin, listed);
     found.functions = std::move(listed.functions);
     found.number = listed.number;

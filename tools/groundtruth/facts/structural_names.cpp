@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "code_queries.h"
 #include "machine.h"
 #include "program.h"
 #include "text.h"
@@ -210,6 +211,38 @@ class Naming {
     }
   }
 
+  // Functions of one source that call each other alike (NonReturnCall1 and
+  // NonReturnCall2) could trade names unnoticed; the statuses each passes
+  // to exit tell them apart, so a named function must pass its own.
+  void check_exit_statuses(const std::map<uint64_t, std::string>& library) {
+    const Arch arch = file_.is_64() ? Arch::x86_64 : Arch::i386;
+    for (size_t i = 0; i < functions_.size(); ++i) {
+      if (!functions_[i].sample) continue;
+      std::vector<int64_t> want = exit_statuses(*functions_[i].sample);
+      std::vector<std::string> passed;
+      std::vector<int64_t> found;
+      const auto& code = *code_[i];
+      for (size_t k = 0; k < code.size(); ++k) {
+        if (!code[k].is_call || !code[k].target) continue;
+        auto it = library.find(*code[k].target);
+        if (it == library.end() || library_function_named(it->second) != LibraryFunction::exit) continue;
+        auto status = first_argument_constant(code, k, arch);
+        passed.push_back(status ? std::to_string(*status) : "?");
+        found.push_back(status.value_or(INT64_MIN));
+      }
+      std::sort(want.begin(), want.end());
+      std::sort(found.begin(), found.end());
+      if (found != want) {
+        std::vector<std::string> wanted;
+        for (int64_t w : exit_statuses(*functions_[i].sample)) wanted.push_back(std::to_string(w));
+        auto calls = [](const std::vector<std::string>& statuses) {
+          return statuses.empty() ? std::string("no exit") : "exit(" + join(statuses, "), exit(") + ")";
+        };
+        problem(name_of(i) + " calls " + calls(passed) + ", the sample's " + name_of(i) + " " + calls(wanted));
+      }
+    }
+  }
+
   void problem(const std::string& p) {
     if (std::find(problems_.begin(), problems_.end(), p) == problems_.end()) problems_.push_back(p);
   }
@@ -275,6 +308,7 @@ std::vector<std::string> name_from_structure(const ElfFile& file, CodeCache& cod
                            [](const FoundFunction& f) { return f.sample == SampleFunction::DataInText; });
   if (data != functions.end()) naming.find_number(data - functions.begin(), number);
   naming.name_library_calls(*reduced, library);
+  naming.check_exit_statuses(library);
   return naming.take_problems();
 }
 

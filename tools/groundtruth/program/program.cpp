@@ -110,6 +110,19 @@ const std::string& prototype_of(SampleFunction f, bool reduced) {
 
 bool never_returns(SampleFunction f) { return info(f).source == "nonret.cpp"; }
 
+const std::vector<int64_t>& exit_statuses(SampleFunction f) {
+  static const std::vector<int64_t> none;
+  static const std::vector<int64_t> nrc1 = {1};
+  static const std::vector<int64_t> nrc2 = {0};
+  static const std::vector<int64_t> easy = {0, -1};
+  switch (f) {
+    case F::NonReturnCall1: return nrc1;
+    case F::NonReturnCall2: return nrc2;
+    case F::NonReturnCallTestEasy: return easy;
+    default: return none;
+  }
+}
+
 const std::string& name_of(LibraryFunction f) { return library_table()[static_cast<size_t>(f)].name; }
 
 std::optional<LibraryFunction> library_function_named(std::string_view name) {

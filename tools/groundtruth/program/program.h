@@ -53,6 +53,10 @@ const std::string& prototype_of(SampleFunction f, bool reduced);
 // never return to their callers.
 bool never_returns(SampleFunction f);
 
+// The statuses the function passes to exit, one a call site of the source,
+// in source order; empty for a function that does not call exit.
+const std::vector<int64_t>& exit_statuses(SampleFunction f);
+
 // The library function's symbol name, e.g. "__isoc99_scanf".
 const std::string& name_of(LibraryFunction f);
 std::optional<LibraryFunction> library_function_named(std::string_view name);

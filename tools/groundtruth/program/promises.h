@@ -47,9 +47,6 @@ inline constexpr uint64_t kReducedZeroRun = 48;
 // The code section every piece of the program lies in.
 inline constexpr const char* kCodeSection = ".text";
 
-// NonReturnCallTestEasy calls exit with these, in this order.
-inline constexpr int64_t kEasyFirstExit = 0;
-inline constexpr int64_t kEasySecondExit = -1;
 // main calls NonReturnCallTestHard for a first sum above this.
 inline constexpr int64_t kHardTestBound = 100;
 

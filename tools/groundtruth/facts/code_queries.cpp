@@ -26,8 +26,8 @@ bool stores_to_stack_slot(const Instruction& in, int64_t offset) {
 
 // Whether a jump of the function, or a table target of its own, enters it
 // at `address`: another path meets the straight code there.
-bool entered_by_jump(const Function& fn, uint64_t address) {
-  return std::any_of(fn.code.begin(), fn.code.end(),
+bool entered_by_jump(const std::vector<Instruction>& code, uint64_t address) {
+  return std::any_of(code.begin(), code.end(),
                      [&](const Instruction& in) { return in.is_jump && in.target == address; });
 }
 
@@ -103,10 +103,14 @@ bool only_fill_until_end(const Function& fn, uint64_t address) {
 }
 
 std::optional<int64_t> first_argument_constant(const Function& fn, size_t call, Arch arch) {
+  return first_argument_constant(fn.code, call, arch);
+}
+
+std::optional<int64_t> first_argument_constant(const std::vector<Instruction>& code, size_t call, Arch arch) {
   for (size_t k = call; k-- > 0;) {
-    const Instruction& in = fn.code[k];
+    const Instruction& in = code[k];
     // Another path that enters after `in` skips it.
-    if (entered_by_jump(fn, fn.code[k + 1].address)) break;
+    if (entered_by_jump(code, code[k + 1].address)) break;
     if (ends_straight_code(in)) break;
     if (arch == Arch::x86_64) {
       if (!in.writes(Reg::di)) continue;
