@@ -31,6 +31,7 @@
 #include "read_facts.h"
 #include "scratch_folder.h"
 #include "test_name.h"
+#include "wrong_files.h"
 
 namespace sample_test {
 namespace {
@@ -131,10 +132,6 @@ const ElfField kSectionHeaderSize = SAMPLE_ELF_FIELD(Ehdr, e_shentsize);
 const ElfField kSymbolValue = SAMPLE_ELF_FIELD(Sym, st_value);
 const ElfField kSymbolSize = SAMPLE_ELF_FIELD(Sym, st_size);
 const ElfField kSymbolSection = SAMPLE_ELF_FIELD(Sym, st_shndx);
-const ElfField kSectionType = SAMPLE_ELF_FIELD(Shdr, sh_type);
-const ElfField kSegmentOffset = SAMPLE_ELF_FIELD(Phdr, p_offset);
-const ElfField kSegmentAddress = SAMPLE_ELF_FIELD(Phdr, p_vaddr);
-const ElfField kSegmentPhysicalAddress = SAMPLE_ELF_FIELD(Phdr, p_paddr);
 
 // The last byte of a string table, its NUL, made a letter.
 void unterminate(ElfImage& image, const std::string& table) {
@@ -507,98 +504,6 @@ TEST_P(StructureNotTheSample, CheckFailsSayingWhatTheStructureLacked) {
 INSTANTIATE_TEST_SUITE_P(Stripped, StructureNotTheSample, testing::ValuesIn(kWrongStructures),
                          [](const auto& info) { return test_name(info.param.name); });
 
-// Wrong files the tool reads: each must fail one property, with a phrase in
-// its line, while every line stays a verdict. Each row is a copy of a
-// deliverable that passes every check, changed in one way (or put under
-// another deliverable's name).
-struct WrongFile {
-  const char* name;
-  std::function<std::vector<std::string>(const std::string& out)> make;  // the arguments after "check"
-  const char* property;
-  std::string problem;
-};
-
-void PrintTo(const WrongFile& w, std::ostream* os) { *os << w.name; }
-
-// The index of the first program header of `type` whose flags hold `flags`.
-size_t segment_index(const ElfImage& image, uint32_t type, uint32_t flags) {
-  auto all = image.segments();
-  for (size_t i = 0; i < all.size(); ++i) {
-    if (all[i].p_type == type && (all[i].p_flags & flags) == flags) return i;
-  }
-  throw std::runtime_error("no such program header");
-}
-
-// A copy of `d` changed by `change`, checked alone.
-std::function<std::vector<std::string>(const std::string&)> wrong(const Deliverable& d,
-                                                                  std::function<void(ElfImage&)> change) {
-  return [=](const std::string& out) {
-    ElfImage image(d.path);
-    change(image);
-    return std::vector<std::string>{image.write(out)};
-  };
-}
-
-// An unchanged copy of `file`, put in a folder of its own under the name of `as`.
-std::function<std::vector<std::string>(const std::string&)> named_as(const std::string& file, const Deliverable& as) {
-  return [=](const std::string& out) {
-    fs::create_directories(out);
-    std::string copy = (fs::path(out) / as.name).string();
-    fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
-    return std::vector<std::string>{copy};
-  };
-}
-
-// A file checked as a deliverable it is not.
-std::function<std::vector<std::string>(const std::string&)> checked_as(const std::string& file,
-                                                                       const Deliverable& as) {
-  return [=](const std::string&) { return std::vector<std::string>{file, "--deliverable", as.name}; };
-}
-
-std::vector<WrongFile> wrong_files() {
-  return {
-      // The loader would run other bytes than .text's, or refuse the file.
-      {"CodeSegmentMapsAnotherPage",
-       wrong(kDyn32,
-             [](ElfImage& i) {
-               size_t x = segment_index(i, PT_LOAD, PF_X);
-               i.set_segment(x, kSegmentOffset, i.segments()[x].p_offset + 0x1000);
-             }),
-       "loadable", "maps file offset"},
-      {"TwoLoadSegmentsAtOneAddress",
-       wrong(kStatic32,
-             [](ElfImage& i) {
-               size_t x = segment_index(i, PT_LOAD, PF_X);
-               size_t w = segment_index(i, PT_LOAD, PF_W);
-               i.set_segment(w, kSegmentAddress, i.segments()[x].p_vaddr);
-               i.set_segment(w, kSegmentPhysicalAddress, i.segments()[x].p_paddr);
-             }),
-       "loadable", "overlap in memory"},
-      {"TextSectionInactive", wrong(kDyn32, [](ElfImage& i) { i.set_section(".text", kSectionType, SHT_NULL); }),
-       "loadable", ".text is neither SHT_PROGBITS"},
-      {"TextSectionInactiveNumberNotInCode",
-       wrong(kStatic32, [](ElfImage& i) { i.set_section(".text", kSectionType, SHT_NULL); }), "number",
-       "not in the active code section .text"},
-      {"TextSectionInactiveSymbolsNotInCode",
-       wrong(kStatic32, [](ElfImage& i) { i.set_section(".text", kSectionType, SHT_NULL); }), "symbols",
-       ".text is not the active code section"},
-      // Files under a deliverable's name, or checked as one, that are another.
-      {"DynamicFileNamedStatic", named_as(kDyn32.path, kStatic32), "linking",
-       "expected static for " + kStatic32.name},
-      {"StaticFileCheckedAsDynamic", checked_as(kStatic32.path, kDyn32), "linking",
-       "expected dynamic for " + kDyn32.name + " (--deliverable)"},
-      {"I386FileNamedX86_64", named_as(kDyn32.path, kDyn64), "processor", "expected x86-64 for " + kDyn64.name},
-      {"FullFileCheckedAsReduced",
-       [](const std::string&) {
-         return std::vector<std::string>{kDyn64.path, "--symbols", *kDyn64.twin, "--deliverable", kReduced.name};
-       },
-       "processor", "expected the reduced variant"},
-      {"UnstrippedTwinCheckedAsTheStrippedFile", checked_as(*kDyn64.twin, kDyn64), "symbols",
-       "the file has a symbol table"},
-      {"StrippedFileNamedI386", named_as(kReduced.path, kStatic32), "symbols", "expected its symbols kept"},
-  };
-}
-
 // `check args...` must exit 1 with every line a verdict, and fail
 // `property` with `problem` in its line.
 void expect_check_fails(const std::vector<std::string>& args, const std::string& property,
@@ -621,6 +526,8 @@ void expect_check_fails(const std::vector<std::string>& args, const std::string&
   EXPECT_TRUE(seen) << "no FAIL line for " << property << " in\n" << run.out;
 }
 
+// Wrong files the tool reads (wrong_files.cpp): each must fail its
+// property, with its phrase in the line, while every line stays a verdict.
 class WrongFileRefused : public testing::TestWithParam<WrongFile> {};
 
 TEST_P(WrongFileRefused, CheckFailsThePropertyAndExitsOne) {

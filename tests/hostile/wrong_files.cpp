@@ -1,0 +1,119 @@
+#include "wrong_files.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "deliverables.h"
+#include "elf_image.h"
+
+namespace sample_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The deliverables the wrong files are made from.
+const Deliverable& kDyn32 = deliverable({.processor = Processor::i386, .linking = Linking::dynamically});
+const Deliverable& kStatic32 = deliverable({.processor = Processor::i386, .linking = Linking::statically});
+const Deliverable& kDyn64 =
+    deliverable({.processor = Processor::x86_64, .linking = Linking::dynamically, .stripped = true});
+const Deliverable& kReduced64 = deliverable({.reduced = true});
+
+const ElfField kSectionType = SAMPLE_ELF_FIELD(Shdr, sh_type);
+const ElfField kSegmentOffset = SAMPLE_ELF_FIELD(Phdr, p_offset);
+const ElfField kSegmentAddress = SAMPLE_ELF_FIELD(Phdr, p_vaddr);
+const ElfField kSegmentPhysicalAddress = SAMPLE_ELF_FIELD(Phdr, p_paddr);
+
+// The index of the first program header of `type` whose flags hold `flags`.
+size_t segment_index(const ElfImage& image, uint32_t type, uint32_t flags) {
+  auto all = image.segments();
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (all[i].p_type == type && (all[i].p_flags & flags) == flags) return i;
+  }
+  throw std::runtime_error("no such program header");
+}
+
+// A copy of `d` changed by `change`, checked alone.
+std::function<std::vector<std::string>(const std::string&)> wrong(const Deliverable& d,
+                                                                  std::function<void(ElfImage&)> change) {
+  return [=](const std::string& out) {
+    ElfImage image(d.path);
+    change(image);
+    return std::vector<std::string>{image.write(out)};
+  };
+}
+
+// An unchanged copy of `file`, put in a folder of its own under the name of `as`.
+std::function<std::vector<std::string>(const std::string&)> named_as(const std::string& file, const Deliverable& as) {
+  return [=](const std::string& out) {
+    fs::create_directories(out);
+    std::string copy = (fs::path(out) / as.name).string();
+    fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+    return std::vector<std::string>{copy};
+  };
+}
+
+// A file checked as a deliverable it is not.
+std::function<std::vector<std::string>(const std::string&)> checked_as(const std::string& file,
+                                                                       const Deliverable& as) {
+  return [=](const std::string&) { return std::vector<std::string>{file, "--deliverable", as.name}; };
+}
+
+}  // namespace
+
+std::vector<WrongFile> wrong_files() {
+  return {
+      // processor: files under a deliverable's name, or checked as one, that
+      // are another.
+      {"I386FileNamedX86_64", named_as(kDyn32.path, kDyn64), "processor", "expected x86-64 for " + kDyn64.name},
+      {"FullFileCheckedAsReduced",
+       [](const std::string&) {
+         return std::vector<std::string>{kDyn64.path, "--symbols", *kDyn64.twin, "--deliverable", kReduced64.name};
+       },
+       "processor", "expected the reduced variant"},
+
+      // loadable: the loader would run other bytes than .text's, or refuse the file.
+      {"CodeSegmentMapsAnotherPage",
+       wrong(kDyn32,
+             [](ElfImage& i) {
+               size_t x = segment_index(i, PT_LOAD, PF_X);
+               i.set_segment(x, kSegmentOffset, i.segments()[x].p_offset + 0x1000);
+             }),
+       "loadable", "maps file offset"},
+      {"TwoLoadSegmentsAtOneAddress",
+       wrong(kStatic32,
+             [](ElfImage& i) {
+               size_t x = segment_index(i, PT_LOAD, PF_X);
+               size_t w = segment_index(i, PT_LOAD, PF_W);
+               i.set_segment(w, kSegmentAddress, i.segments()[x].p_vaddr);
+               i.set_segment(w, kSegmentPhysicalAddress, i.segments()[x].p_paddr);
+             }),
+       "loadable", "overlap in memory"},
+      {"TextSectionInactive", wrong(kDyn32, [](ElfImage& i) { i.set_section(".text", kSectionType, SHT_NULL); }),
+       "loadable", ".text is neither SHT_PROGBITS"},
+
+      // linking: a file under a deliverable's name, or checked as one, linked the other way.
+      {"DynamicFileNamedStatic", named_as(kDyn32.path, kStatic32), "linking",
+       "expected static for " + kStatic32.name},
+      {"StaticFileCheckedAsDynamic", checked_as(kStatic32.path, kDyn32), "linking",
+       "expected dynamic for " + kDyn32.name + " (--deliverable)"},
+
+      // symbols: .text inactive, so no symbol lies in the code; a file with a
+      // symbol table checked as a stripped deliverable, and the other way round.
+      {"TextSectionInactiveSymbolsNotInCode",
+       wrong(kStatic32, [](ElfImage& i) { i.set_section(".text", kSectionType, SHT_NULL); }), "symbols",
+       ".text is not the active code section"},
+      {"UnstrippedTwinCheckedAsTheStrippedFile", checked_as(*kDyn64.twin, kDyn64), "symbols",
+       "the file has a symbol table"},
+      {"StrippedFileNamedI386", named_as(kReduced64.path, kStatic32), "symbols", "expected its symbols kept"},
+
+      // layout: MainSymbolOverItsFill (hostile_file_test.cpp) grows main's
+      // symbol over the fill after it, in each deliverable with symbols.
+
+      // number: .text inactive, so number lies in no active code section.
+      {"TextSectionInactiveNumberNotInCode",
+       wrong(kStatic32, [](ElfImage& i) { i.set_section(".text", kSectionType, SHT_NULL); }), "number",
+       "not in the active code section .text"},
+  };
+}
+
+}  // namespace sample_test
