@@ -405,14 +405,17 @@ TEST_P(HostileFile, EveryVerbExitsTwoWithOneLineNamingFileAndProblem) {
 INSTANTIATE_TEST_SUITE_P(Malformed, HostileFile, testing::ValuesIn(hostile_files()),
                          [](const auto& info) { return test_name(info.param.name); });
 
-// A stripped file given alone whose code does not lead to the sample: each
-// row changes one instruction of the x86-64 deliverable, found through its
-// twin. The check must fail (exit 1) and say what the structure lacked,
-// rather than ask for a twin or name a function wrongly.
+// A stripped file whose code does not lead to the sample: each row changes
+// one instruction or two of a stripped deliverable (found through its twin)
+// and of its twin alike. The check must fail (exit 1) and say what the
+// structure lacked, alone and with the twin, rather than ask for a twin or
+// name a function wrongly; describe and graph alone must refuse to publish
+// names (exit 1, the same reasons, nothing on standard output).
 struct WrongStructure {
   const char* name;
   std::function<void(ElfImage&, const groundtruth::Facts&)> change;
   const char* lacked;  // a phrase the failing lines must hold
+  const Deliverable* stripped = &kDyn64;
 };
 
 void PrintTo(const WrongStructure& w, std::ostream* os) { *os << w.name; }
@@ -431,6 +434,20 @@ const groundtruth::Transfer& transfer(const groundtruth::Facts& f, groundtruth::
 const groundtruth::Function& function(const groundtruth::Facts& f, groundtruth::SampleFunction name) {
   if (const groundtruth::Function* fn = f.function(name)) return *fn;
   throw std::runtime_error("no function " + groundtruth::name_of(name));
+}
+
+// The caller's last call or jump of `to`.
+const groundtruth::Transfer& last_transfer(const groundtruth::Facts& f, groundtruth::SampleFunction from,
+                                           groundtruth::SampleFunction to) {
+  const groundtruth::Function* caller = f.function(from);
+  const groundtruth::Function* callee = f.function(to);
+  const groundtruth::Transfer* last = nullptr;
+  if (caller != nullptr && callee != nullptr) {
+    for (const auto& t : caller->transfers)
+      if (t.to == callee->id) last = &t;
+  }
+  if (last == nullptr) throw std::runtime_error("no transfer " + groundtruth::name_of(from) + "->" + groundtruth::name_of(to));
+  return *last;
 }
 
 // Points the direct call or jump at `at` (rel32 in its last four bytes) to `target`.
@@ -482,23 +499,70 @@ const WrongStructure kWrongStructures[] = {
        if (changed == 0) throw std::runtime_error("DataInText reads no absolute address");
      },
      "DataInText reads no absolute address"},
+    // main's calls of TailCaller and TailCallHardCaller swapped: the
+    // functions in between keep their places, names no longer follow.
+    {"MainCallsTheTailCallersSwapped",
+     [](ElfImage& i, const groundtruth::Facts& f) {
+       using F = groundtruth::SampleFunction;
+       uint64_t easy = function(f, F::TailCaller).start;
+       uint64_t hard = function(f, F::TailCallHardCaller).start;
+       uint64_t to_easy = transfer(f, F::main, F::TailCaller).at;
+       uint64_t to_hard = transfer(f, F::main, F::TailCallHardCaller).at;
+       retarget(i, f, to_easy, hard);
+       retarget(i, f, to_hard, easy);
+     },
+     "reaches TailCaller, which the sample's TailCallee does not"},
+    // The reduced file's NonReturnCallTestHard calls NonReturnCall2 from
+    // its third site: by their sites alone the pair would trade names.
+    {"ReducedThirdSiteCallsNonReturnCall2",
+     [](ElfImage& i, const groundtruth::Facts& f) {
+       using F = groundtruth::SampleFunction;
+       retarget(i, f, last_transfer(f, F::NonReturnCallTestHard, F::NonReturnCall1).at,
+                function(f, F::NonReturnCall2).start);
+     },
+     "where the sample's calls exit(", &kReduced},
 };
 
 class StructureNotTheSample : public testing::TestWithParam<WrongStructure> {};
 
 TEST_P(StructureNotTheSample, CheckFailsSayingWhatTheStructureLacked) {
-  groundtruth::Facts truth = groundtruth::read_facts(kDyn64.path, kDyn64.twin);
-  ElfImage image(kDyn64.path);
+  const Deliverable& d = *GetParam().stripped;
+  groundtruth::Facts truth = groundtruth::read_facts(d.path, d.twin);
+  ElfImage image(d.path);
   GetParam().change(image, truth);
   std::string file = image.write(scratch_file(GetParam().name));
-  ProcessRun run = run_tool({"check", file});
-  SCOPED_TRACE(run.out + run.err);
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, "");
-  EXPECT_NE(run.out.find("FAIL layout: "), std::string::npos);
-  EXPECT_NE(run.out.find(GetParam().lacked), std::string::npos);
-  EXPECT_EQ(run.out.find("--symbols"), std::string::npos);
-  EXPECT_EQ(run.out.find("ok   number"), std::string::npos);
+  ElfImage twin_image(*d.twin);
+  GetParam().change(twin_image, truth);
+  std::string twin = twin_image.write(scratch_file(std::string(GetParam().name) + ".unstripped"));
+
+  ProcessRun alone = run_tool({"check", file});
+  {
+    SCOPED_TRACE("alone: " + alone.out + alone.err);
+    EXPECT_EQ(alone.exit_status, 1);
+    EXPECT_EQ(alone.err, "");
+    EXPECT_NE(alone.out.find("FAIL layout: "), std::string::npos);
+    EXPECT_NE(alone.out.find(GetParam().lacked), std::string::npos);
+    EXPECT_EQ(alone.out.find("--symbols"), std::string::npos);
+    EXPECT_EQ(alone.out.find("ok   number"), std::string::npos);
+  }
+  // The twin adds names; the structure's verdict stands.
+  ProcessRun with_twin = run_tool({"check", file, "--symbols", twin});
+  {
+    SCOPED_TRACE("with the twin: " + with_twin.out + with_twin.err);
+    EXPECT_EQ(with_twin.exit_status, 1);
+    EXPECT_EQ(with_twin.err, "");
+    EXPECT_NE(with_twin.out.find("FAIL symbols: "), std::string::npos);
+    EXPECT_NE(with_twin.out.find(GetParam().lacked), std::string::npos);
+  }
+  for (const char* verb : {"describe", "graph"}) {
+    ProcessRun run = run_tool({verb, file});
+    SCOPED_TRACE(std::string(verb) + ": " + run.out + run.err);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+    EXPECT_EQ(run.err.rfind("groundtruth " + std::string(verb) + ": " + file + ": ", 0), 0u);
+    EXPECT_NE(run.err.find(GetParam().lacked), std::string::npos);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stripped, StructureNotTheSample, testing::ValuesIn(kWrongStructures),

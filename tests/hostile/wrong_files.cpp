@@ -5,6 +5,7 @@
 
 #include "deliverables.h"
 #include "elf_image.h"
+#include "read_facts.h"
 
 namespace sample_test {
 namespace {
@@ -40,6 +41,38 @@ std::function<std::vector<std::string>(const std::string&)> wrong(const Delivera
     change(image);
     return std::vector<std::string>{image.write(out)};
   };
+}
+
+// A copy of the stripped `d` and of its twin, both changed by `change`,
+// checked together: the twin adds names, never a kinder verdict.
+std::function<std::vector<std::string>(const std::string&)> wrong_with_twin(const Deliverable& d,
+                                                                            std::function<void(ElfImage&)> change) {
+  return [=](const std::string& out) {
+    ElfImage image(d.path);
+    change(image);
+    ElfImage twin(*d.twin);
+    change(twin);
+    return std::vector<std::string>{image.write(out), "--symbols", twin.write(out + ".unstripped")};
+  };
+}
+
+// Every absolute reference of DataInText to number (an instruction's last
+// four bytes) made one to number + 4.
+void data_in_text_reads_past_number(ElfImage& image, const Deliverable& d) {
+  groundtruth::Facts truth = groundtruth::read_facts(d.path, d.twin);
+  const groundtruth::Function* data = truth.function(groundtruth::SampleFunction::DataInText);
+  int changed = 0;
+  for (const auto& in : data->code) {
+    for (const auto& op : in.ops) {
+      bool by_disp = op.kind == groundtruth::Operand::Kind::mem && op.base == groundtruth::Reg::none &&
+                     truth.file().address(op.disp) == truth.number()->address;
+      bool by_imm = op.kind == groundtruth::Operand::Kind::imm && truth.file().address(op.imm) == truth.number()->address;
+      if (!by_disp && !by_imm) continue;
+      image.set_word(image.file_offset_of(in.next() - 4), truth.number()->address + 4, 4);
+      ++changed;
+    }
+  }
+  if (changed == 0) throw std::runtime_error("DataInText reads no absolute address");
 }
 
 // An unchanged copy of `file`, put in a folder of its own under the name of `as`.
@@ -113,6 +146,14 @@ std::vector<WrongFile> wrong_files() {
       {"TextSectionInactiveNumberNotInCode",
        wrong(kStatic32, [](ElfImage& i) { i.set_section(".text", kSectionType, SHT_NULL); }), "number",
        "not in the active code section .text"},
+      // DataInText reads 4 bytes past number, in the file and twin alike: a
+      // fault of the code, judged as such, alone and with the twin (the
+      // twin's number is the link's own).
+      {"DataInTextReadsPastNumber", wrong(kDyn64, [](ElfImage& i) { data_in_text_reads_past_number(i, kDyn64); }),
+       "number", "is not on 16 bytes"},
+      {"DataInTextReadsPastNumberWithTwin",
+       wrong_with_twin(kDyn64, [](ElfImage& i) { data_in_text_reads_past_number(i, kDyn64); }), "number",
+       "DataInText does not read number through its absolute address"},
   };
 }
 

@@ -2,7 +2,9 @@
 
 #include <iostream>
 
+#include "check_result.h"
 #include "read_facts.h"
+#include "text.h"
 
 namespace groundtruth {
 
@@ -14,6 +16,13 @@ std::optional<VerbInput> open_verb(const VerbSyntax& syntax, const std::vector<s
   }
   Facts facts = read_facts(parsed.file, parsed.twin, parsed.deliverable);
   return VerbInput{std::move(parsed), std::move(facts)};
+}
+
+bool names_the_sample(const std::string& verb, const VerbInput& input) {
+  if (input.facts.named()) return true;
+  std::cerr << "groundtruth " << verb << ": " << one_line(input.args.file, kEchoedFieldBytes) << ": "
+            << one_line(names_unknown(input.facts).found, kEchoedProblemBytes) << "\n";
+  return false;
 }
 
 }  // namespace groundtruth

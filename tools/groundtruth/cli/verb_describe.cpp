@@ -10,6 +10,7 @@ namespace groundtruth {
 int verb_describe(const std::vector<std::string>& args) {
   std::optional<VerbInput> input = open_verb({.usage = "groundtruth describe FILE [--symbols TWIN]"}, args);
   if (!input) return 0;
+  if (!names_the_sample("describe", *input)) return 1;
   std::cout << manifest_text(input->facts, file_name_of(input->args.file)) << "\n";
   return 0;
 }

@@ -105,13 +105,23 @@ std::vector<Gap> read_gaps(const ElfFile& file, const Decoder& decoder, const Fo
   return gaps;
 }
 
-void read_number(const ElfFile& file, const ElfFile& bounds, NumberTable& number) {
-  // Read through its absolute address: the bytes the loaded image holds
-  // there. A hostile size must not make a huge list: a few more values than
-  // the table has show that it is too long.
+// `number`'s values, read through its absolute address: the bytes the
+// loaded image holds there. Where a symbol (the file's or its twin's) gave
+// its bounds, they must fit the file, or that symbol's file is at fault;
+// where the code's structure gave them, the values that lie in the file are
+// read and the checks judge the rest.
+void read_number(const ElfFile& file, const ElfFile* bounds, NumberTable& number) {
+  // A hostile size must not make a huge list: a few more values than the
+  // table has show that it is too long.
   constexpr uint64_t kMaxValuesRead = 64;
   uint64_t count = std::min<uint64_t>(number.size / 4, kMaxValuesRead);
-  require_contents(file, bounds, number.address, 4 * count, "number");
+  if (bounds != nullptr) {
+    require_contents(file, *bounds, number.address, 4 * count, "number");
+  } else {
+    const ElfSection* s = file.section_at(number.address);
+    uint64_t room = s == nullptr || s->type == SHT_NOBITS ? 0 : (s->size - (number.address - s->address)) / 4;
+    count = std::min(count, room);
+  }
   for (uint64_t i = 0; i < count; ++i) {
     uint64_t w = file.read_word(number.address + 4 * i, 4, "number");
     number.values.push_back(static_cast<int32_t>(static_cast<uint32_t>(w)));
@@ -223,7 +233,7 @@ Found read_found(const std::string& path, const std::optional<std::string>& twin
   take_code(file, bounds, code, found.functions);
   for (auto& fn : found.functions)
     if (!fn.fde) fn.fde = frames.covering(fn.start);
-  if (found.number) read_number(file, bounds, *found.number);
+  if (found.number) read_number(file, bounds_from, *found.number);
   found.gaps = read_gaps(file, decoder, found);
   found.jump_tables = read_jump_tables(file, found);
   found.frame_entries = frames.entries();

@@ -238,7 +238,7 @@ class Naming {
         auto calls = [](const std::vector<std::string>& statuses) {
           return statuses.empty() ? std::string("no exit") : "exit(" + join(statuses, "), exit(") + ")";
         };
-        problem(name_of(i) + " calls " + calls(passed) + ", the sample's " + name_of(i) + " " + calls(wanted));
+        problem(name_of(i) + " calls " + calls(passed) + ", where the sample's calls " + calls(wanted));
       }
     }
   }
