@@ -75,6 +75,24 @@ void data_in_text_reads_past_number(ElfImage& image, const Deliverable& d) {
   if (changed == 0) throw std::runtime_error("DataInText reads no absolute address");
 }
 
+// main's calls of TailCaller and TailCallHardCaller swapped (each call's
+// rel32, its last four bytes, pointed at the other).
+void main_calls_the_tail_callers_swapped(ElfImage& image, const Deliverable& d) {
+  using F = groundtruth::SampleFunction;
+  groundtruth::Facts truth = groundtruth::read_facts(d.path, d.twin);
+  const groundtruth::Function* main = truth.function(F::main);
+  const groundtruth::Function* easy = truth.function(F::TailCaller);
+  const groundtruth::Function* hard = truth.function(F::TailCallHardCaller);
+  int changed = 0;
+  for (const auto& in : main->code) {
+    if (!in.is_call || !in.target || (*in.target != easy->start && *in.target != hard->start)) continue;
+    uint64_t other = *in.target == easy->start ? hard->start : easy->start;
+    image.set_word(image.file_offset_of(in.next() - 4), static_cast<uint32_t>(other - in.next()), 4);
+    ++changed;
+  }
+  if (changed != 2) throw std::runtime_error("main does not call each tail caller once");
+}
+
 // An unchanged copy of `file`, put in a folder of its own under the name of `as`.
 std::function<std::vector<std::string>(const std::string&)> named_as(const std::string& file, const Deliverable& as) {
   return [=](const std::string& out) {
@@ -138,6 +156,11 @@ std::vector<WrongFile> wrong_files() {
       {"UnstrippedTwinCheckedAsTheStrippedFile", checked_as(*kDyn64.twin, kDyn64), "symbols",
        "the file has a symbol table"},
       {"StrippedFileNamedI386", named_as(kReduced64.path, kStatic32), "symbols", "expected its symbols kept"},
+      // The code's structure is held against a kept symbol table too: main's
+      // calls in another order than its source's.
+      {"I386MainCallsTheTailCallersSwapped",
+       wrong(kStatic32, [](ElfImage& i) { main_calls_the_tail_callers_swapped(i, kStatic32); }), "symbols",
+       "which the sample's TailCallee does not"},
 
       // layout: MainSymbolOverItsFill (hostile_file_test.cpp) grows main's
       // symbol over the fill after it, in each deliverable with symbols.
