@@ -214,6 +214,21 @@ uint64_t first_return(const FoundFunction& fn) {
   throw std::invalid_argument("no return");
 }
 
+// NonReturnCall2's exit(0) path jumps to its own return: the instruction
+// before its call of exit becomes that jump, and the call stays in the code,
+// reached by nothing.
+void exit_path_jumps_to_its_return(Found& f) {
+  auto& nrc2 = function(f, F::NonReturnCall2);
+  size_t exit_call = 0;
+  for (size_t i = 0; i < nrc2.code.size(); ++i)
+    if (nrc2.code[i].is_call && f.library_functions.count(*nrc2.code[i].target)) exit_call = i;
+  if (exit_call == 0) throw std::invalid_argument("no exit call to skip");
+  groundtruth::Instruction jump = replacement(nrc2.code[exit_call - 1], groundtruth::Opcode::jmp, "jmp");
+  jump.is_jump = true;
+  jump.target = first_return(nrc2);
+  nrc2.code[exit_call - 1] = jump;
+}
+
 }  // namespace
 
 const std::vector<Fault>& reader_faults() {
@@ -315,32 +330,11 @@ const std::vector<Fault>& reader_faults() {
 
       // NonReturnCall2's exit(0) path jumps to its own return; the call of
       // exit stays in the code, reached by nothing.
-      {"NonretExitPathJumpsToItsReturn", kX86_64Dynamic, "nonret-calls",
-       [](Found& f) {
-         auto& nrc2 = function(f, F::NonReturnCall2);
-         size_t exit_call = 0;
-         for (size_t i = 0; i < nrc2.code.size(); ++i)
-           if (nrc2.code[i].is_call && f.library_functions.count(*nrc2.code[i].target)) exit_call = i;
-         if (exit_call == 0) throw std::invalid_argument("no exit call to skip");
-         groundtruth::Instruction jump = replacement(nrc2.code[exit_call - 1], groundtruth::Opcode::jmp, "jmp");
-         jump.is_jump = true;
-         jump.target = first_return(nrc2);
-         nrc2.code[exit_call - 1] = jump;
-       },
+      {"NonretExitPathJumpsToItsReturn", kX86_64Dynamic, "nonret-calls", exit_path_jumps_to_its_return,
        "NonReturnCall2 returns at"},
-      {"NonretExitPathJumpsToItsReturnI386", kI386Dynamic, "nonret-calls",
-       [](Found& f) {
-         auto& nrc2 = function(f, F::NonReturnCall2);
-         size_t exit_call = 0;
-         for (size_t i = 0; i < nrc2.code.size(); ++i)
-           if (nrc2.code[i].is_call && f.library_functions.count(*nrc2.code[i].target)) exit_call = i;
-         if (exit_call == 0) throw std::invalid_argument("no exit call to skip");
-         groundtruth::Instruction jump = replacement(nrc2.code[exit_call - 1], groundtruth::Opcode::jmp, "jmp");
-         jump.is_jump = true;
-         jump.target = first_return(nrc2);
-         nrc2.code[exit_call - 1] = jump;
-       },
+      {"NonretExitPathJumpsToItsReturnI386", kI386Dynamic, "nonret-calls", exit_path_jumps_to_its_return,
        "NonReturnCall2 returns at"},
+
       // exit-calls: NonReturnCall1's call of exit made a jump.
       {"ExitReachedByJump", kX86_64Dynamic, "exit-calls",
        [](Found& f) {

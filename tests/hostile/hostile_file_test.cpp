@@ -420,34 +420,26 @@ struct WrongStructure {
 
 void PrintTo(const WrongStructure& w, std::ostream* os) { *os << w.name; }
 
+// The caller's first (or last) call or jump of `to`.
 const groundtruth::Transfer& transfer(const groundtruth::Facts& f, groundtruth::SampleFunction from,
-                                      groundtruth::SampleFunction to) {
+                                      groundtruth::SampleFunction to, bool last = false) {
   const groundtruth::Function* caller = f.function(from);
   const groundtruth::Function* callee = f.function(to);
+  const groundtruth::Transfer* found = nullptr;
   if (caller != nullptr && callee != nullptr) {
-    for (const auto& t : caller->transfers)
-      if (t.to == callee->id) return t;
+    for (const auto& t : caller->transfers) {
+      if (t.to != callee->id) continue;
+      found = &t;
+      if (!last) break;
+    }
   }
-  throw std::runtime_error("no transfer " + groundtruth::name_of(from) + "->" + groundtruth::name_of(to));
+  if (found == nullptr) throw std::runtime_error("no transfer " + groundtruth::name_of(from) + "->" + groundtruth::name_of(to));
+  return *found;
 }
 
 const groundtruth::Function& function(const groundtruth::Facts& f, groundtruth::SampleFunction name) {
   if (const groundtruth::Function* fn = f.function(name)) return *fn;
   throw std::runtime_error("no function " + groundtruth::name_of(name));
-}
-
-// The caller's last call or jump of `to`.
-const groundtruth::Transfer& last_transfer(const groundtruth::Facts& f, groundtruth::SampleFunction from,
-                                           groundtruth::SampleFunction to) {
-  const groundtruth::Function* caller = f.function(from);
-  const groundtruth::Function* callee = f.function(to);
-  const groundtruth::Transfer* last = nullptr;
-  if (caller != nullptr && callee != nullptr) {
-    for (const auto& t : caller->transfers)
-      if (t.to == callee->id) last = &t;
-  }
-  if (last == nullptr) throw std::runtime_error("no transfer " + groundtruth::name_of(from) + "->" + groundtruth::name_of(to));
-  return *last;
 }
 
 // Points the direct call or jump at `at` (rel32 in its last four bytes) to `target`.
@@ -517,7 +509,7 @@ const WrongStructure kWrongStructures[] = {
     {"ReducedThirdSiteCallsNonReturnCall2",
      [](ElfImage& i, const groundtruth::Facts& f) {
        using F = groundtruth::SampleFunction;
-       retarget(i, f, last_transfer(f, F::NonReturnCallTestHard, F::NonReturnCall1).at,
+       retarget(i, f, transfer(f, F::NonReturnCallTestHard, F::NonReturnCall1, true).at,
                 function(f, F::NonReturnCall2).start);
      },
      "where the sample's calls exit(", &kReduced},

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "facts_builder.h"
+#include "synthetic_facts.h"
 
 namespace groundtruth {
 namespace {
@@ -81,15 +82,8 @@ TEST(FillAndData, FromTheGaps) {
                      {SampleFunction::SwitchStatement, 0x10, 0x30, std::nullopt, {}},
                      {SampleFunction::TailCaller, 0x74, 0x80, std::nullopt, {}}};
   found.number = NumberTable{0x60, 20, {}};
-  auto gap = [](uint64_t start, uint64_t end, uint64_t fill_end, bool rest_zero) {
-    Gap g;
-    g.start = start;
-    g.end = end;
-    g.fill_end = fill_end;
-    g.rest_zero = rest_zero;
-    return g;
-  };
-  found.gaps = {gap(0x0a, 0x10, 0x10, false), gap(0x30, 0x60, 0x38, true), gap(0x72, 0x74, 0x72, false)};
+  found.gaps = {gap_between(0x0a, 0x10, 0x10, false), gap_between(0x30, 0x60, 0x38, true),
+                gap_between(0x72, 0x74, 0x72, false)};
   Facts f = build_facts(found);
   std::ostringstream fill;
   fill << std::hex;

@@ -27,6 +27,17 @@ inline std::vector<Instruction> synthetic_code(uint64_t at, std::vector<uint8_t>
   return Decoder(Arch::i386).decode(bytes, at);
 }
 
+// The bytes between two pieces: no-operation fill up to `fill_end`, then
+// zeros or not.
+inline Gap gap_between(uint64_t start, uint64_t end, uint64_t fill_end, bool rest_zero) {
+  Gap g;
+  g.start = start;
+  g.end = end;
+  g.fill_end = fill_end;
+  g.rest_zero = rest_zero;
+  return g;
+}
+
 inline Found synthetic_found() {
   using F = SampleFunction;
   Found f;
@@ -59,16 +70,8 @@ inline Found synthetic_found() {
   table.section = ".rodata";
   table.bound_check = BoundCheck{0x1014, 0x102c};
   f.jump_tables = {table};
-  auto gap = [](uint64_t start, uint64_t end, uint64_t fill_end, bool rest_zero) {
-    Gap g;
-    g.start = start;
-    g.end = end;
-    g.fill_end = fill_end;
-    g.rest_zero = rest_zero;
-    return g;
-  };
-  f.gaps = {gap(0x100e, 0x1010, 0x1010, false), gap(0x102d, 0x1030, 0x1030, false),
-            gap(0x1036, 0x1040, 0x1040, false), gap(0x1046, 0x1050, 0x104c, true)};
+  f.gaps = {gap_between(0x100e, 0x1010, 0x1010, false), gap_between(0x102d, 0x1030, 0x1030, false),
+            gap_between(0x1036, 0x1040, 0x1040, false), gap_between(0x1046, 0x1050, 0x104c, true)};
   f.library_functions = {{0x3000, "exit"}, {0x3010, "printf"}};
   f.frame_entries = {{0x1000, 0x100e}, {0x5000, 0x5010}};
   return f;

@@ -23,7 +23,7 @@ std::optional<std::size_t> Function::instruction_at(uint64_t address) const {
 }
 
 bool Facts::named() const {
-  return naming_problems_.empty() &&
+  return read_.naming_problems.empty() &&
          std::any_of(functions_.begin(), functions_.end(), [](const Function& f) { return f.sample.has_value(); });
 }
 

@@ -162,31 +162,52 @@ struct ProgramSymbol {
   std::string section;
 };
 
+// What the reading found of the file besides its functions and their code,
+// kept in the model as it was found.
+struct FileReading {
+  FileStructure file;
+  // The deliverable the file must be, and whence that came; none when no
+  // deliverable's name names it.
+  std::optional<Deliverable> expected;
+  ExpectedBy expected_by = ExpectedBy::file_name;
+  LocatedBy located_by = LocatedBy::nothing;
+  // What a stripped file's structure lacked to lead to the sample.
+  std::vector<std::string> naming_problems;
+  // Where the code's structure alone does not lead to the names the symbols
+  // give, for functions named by symbols.
+  std::vector<std::string> structure_problems;
+  std::optional<uint64_t> main_from_entry;
+  std::optional<NumberTable> number;
+  std::vector<ProgramSymbol> program_symbols;
+  std::vector<std::string> clone_symbols;   // "name.suffix" copies of program functions
+  std::vector<std::string> names_in_bytes;  // program names found anywhere in the file's bytes
+};
+
 class Facts {
  public:
-  const FileStructure& file() const { return file_; }
+  const FileStructure& file() const { return read_.file; }
 
   // The deliverable the file must be: named on the command line, or by the
   // file's own name; none when neither is one of the deliverables' names, and
   // the file is checked as what it is.
-  const std::optional<Deliverable>& expected() const { return expected_; }
-  ExpectedBy expected_by() const { return expected_by_; }
+  const std::optional<Deliverable>& expected() const { return read_.expected; }
+  ExpectedBy expected_by() const { return read_.expected_by; }
 
-  LocatedBy located_by() const { return located_by_; }
+  LocatedBy located_by() const { return read_.located_by; }
   // What a stripped file's structure lacked to lead to the sample; empty
   // when its functions are named.
-  const std::vector<std::string>& naming_problems() const { return naming_problems_; }
+  const std::vector<std::string>& naming_problems() const { return read_.naming_problems; }
   // Where the code's structure alone does not lead to the names that
   // symbols (the file's own or its twin's) give; empty when it agrees, and
   // for a file named by its structure.
-  const std::vector<std::string>& structure_problems() const { return structure_problems_; }
+  const std::vector<std::string>& structure_problems() const { return read_.structure_problems; }
   // Whether the functions are the sample's, named: no naming problem, and a
   // function found under one of the sample's names.
   bool named() const;
   // The reduced variant (no VariableNumberArgs, no hard pair).
   bool reduced() const { return reduced_; }
   // What the entry code hands the C library as main.
-  const std::optional<uint64_t>& main_from_entry() const { return main_from_entry_; }
+  const std::optional<uint64_t>& main_from_entry() const { return read_.main_from_entry; }
 
   // The program's functions, in address order; a FunctionId indexes them.
   const std::vector<Function>& functions() const { return functions_; }
@@ -198,7 +219,7 @@ class Facts {
   // The function that starts at `address`; null when none does.
   const Function* function_starting_at(uint64_t address) const;
 
-  const std::optional<NumberTable>& number() const { return number_; }
+  const std::optional<NumberTable>& number() const { return read_.number; }
   const std::vector<JumpTable>& jump_tables() const { return jump_tables_; }
   // The table SwitchStatement dispatches through; null when it has none or
   // more than one.
@@ -219,9 +240,9 @@ class Facts {
   const std::vector<AddressRange>& frame_entries() const { return frame_entries_; }
 
   // What the file's own symbols and bytes hold of the program's names.
-  const std::vector<ProgramSymbol>& program_symbols() const { return program_symbols_; }
-  const std::vector<std::string>& clone_symbols() const { return clone_symbols_; }
-  const std::vector<std::string>& names_in_bytes() const { return names_in_bytes_; }
+  const std::vector<ProgramSymbol>& program_symbols() const { return read_.program_symbols; }
+  const std::vector<std::string>& clone_symbols() const { return read_.clone_symbols; }
+  const std::vector<std::string>& names_in_bytes() const { return read_.names_in_bytes; }
 
   // A piece by name: "number", or the function's label.
   std::string label(const Piece& piece) const;
@@ -232,16 +253,9 @@ class Facts {
  private:
   friend Facts build_facts(struct Found found);
 
-  FileStructure file_;
-  std::optional<Deliverable> expected_;
-  ExpectedBy expected_by_ = ExpectedBy::file_name;
-  LocatedBy located_by_ = LocatedBy::nothing;
-  std::vector<std::string> naming_problems_;
-  std::vector<std::string> structure_problems_;
+  FileReading read_;
   bool reduced_ = false;
-  std::optional<uint64_t> main_from_entry_;
   std::vector<Function> functions_;
-  std::optional<NumberTable> number_;
   std::vector<JumpTable> jump_tables_;
   std::vector<Transfer> transfers_;
   std::vector<BasicBlock> blocks_;
@@ -249,9 +263,6 @@ class Facts {
   std::vector<FillRange> fill_;
   std::vector<uint64_t> jump_targets_;  // sorted
   std::vector<AddressRange> frame_entries_;
-  std::vector<ProgramSymbol> program_symbols_;
-  std::vector<std::string> clone_symbols_;
-  std::vector<std::string> names_in_bytes_;
 };
 
 // The names the text and JSON views give the model's kinds, in one place.

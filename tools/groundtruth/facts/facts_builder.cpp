@@ -79,17 +79,7 @@ std::vector<FillRange> fill_of(const std::vector<Gap>& gaps) {
 
 Facts build_facts(Found found) {
   Facts f;
-  f.file_ = std::move(found.file);
-  f.expected_ = std::move(found.expected);
-  f.expected_by_ = found.expected_by;
-  f.located_by_ = found.located_by;
-  f.naming_problems_ = std::move(found.naming_problems);
-  f.structure_problems_ = std::move(found.structure_problems);
-  f.main_from_entry_ = found.main_from_entry;
-  f.number_ = std::move(found.number);
-  f.program_symbols_ = std::move(found.program_symbols);
-  f.clone_symbols_ = std::move(found.clone_symbols);
-  f.names_in_bytes_ = std::move(found.names_in_bytes);
+  f.read_ = std::move(static_cast<FileReading&>(found));
 
   // Identities are places in address order.
   std::stable_sort(found.functions.begin(), found.functions.end(),
@@ -131,7 +121,7 @@ Facts build_facts(Found found) {
 
   // Each gap lies between the piece that ends where it starts and the one
   // that starts where it ends.
-  const std::vector<Extent> pieces = pieces_of(f.functions_, f.number_);
+  const std::vector<Extent> pieces = pieces_of(f.functions_, f.read_.number);
   for (auto& g : found.gaps) {
     auto ending = std::find_if(pieces.begin(), pieces.end(), [&](const Extent& p) { return p.end == g.start; });
     auto starting = std::find_if(pieces.begin(), pieces.end(), [&](const Extent& p) { return p.start == g.end; });

@@ -24,19 +24,10 @@ struct FoundFunction {
   std::vector<Instruction> code;
 };
 
-// What the reading found, before anything is derived from it.
-struct Found {
-  FileStructure file;
-  std::optional<Deliverable> expected;
-  ExpectedBy expected_by = ExpectedBy::file_name;
-  LocatedBy located_by = LocatedBy::nothing;
-  std::vector<std::string> naming_problems;
-  // Where the code's structure alone does not lead to the names the symbols
-  // give, for functions named by symbols.
-  std::vector<std::string> structure_problems;
-  std::optional<uint64_t> main_from_entry;
+// What the reading found, before anything is derived from it: what the
+// model keeps as found, and the pieces the builder derives the rest from.
+struct Found : FileReading {
   std::vector<FoundFunction> functions;  // in any order
-  std::optional<NumberTable> number;
   // `function` is left to the builder: the function holding the dispatch.
   std::vector<JumpTable> jump_tables;
   // `after` and `before` are left to the builder: the pieces that end where
@@ -44,9 +35,6 @@ struct Found {
   std::vector<Gap> gaps;
   std::map<uint64_t, std::string> library_functions;  // code address -> C library name
   std::vector<AddressRange> frame_entries;            // every entry of the file
-  std::vector<ProgramSymbol> program_symbols;
-  std::vector<std::string> clone_symbols;
-  std::vector<std::string> names_in_bytes;
 };
 
 Facts build_facts(Found found);
