@@ -454,21 +454,27 @@ void retarget(ElfImage& image, const groundtruth::Facts& f, uint64_t at, uint64_
   throw std::runtime_error("no instruction at " + std::to_string(at));
 }
 
+// Points the caller's first call or jump of `to` at `instead`.
+void retarget_call(ElfImage& image, const groundtruth::Facts& f, groundtruth::SampleFunction from,
+                   groundtruth::SampleFunction to, groundtruth::SampleFunction instead) {
+  retarget(image, f, transfer(f, from, to).at, function(f, instead).start);
+}
+
+using F = groundtruth::SampleFunction;
+
 const WrongStructure kWrongStructures[] = {
     {"MainCallsTailCallerForSwitchStatement",
-     [](ElfImage& i, const groundtruth::Facts& f) {
-       retarget(i, f, transfer(f, groundtruth::SampleFunction::main, groundtruth::SampleFunction::SwitchStatement).at, function(f, groundtruth::SampleFunction::TailCaller).start);
-     },
+     [](ElfImage& i, const groundtruth::Facts& f) { retarget_call(i, f, F::main, F::SwitchStatement, F::TailCaller); },
      "main calls 6 of them: neither variant's"},
     {"MainCallsSwitchStatementAndTailCallerSwapped",
      [](ElfImage& i, const groundtruth::Facts& f) {
-       retarget(i, f, transfer(f, groundtruth::SampleFunction::main, groundtruth::SampleFunction::SwitchStatement).at, function(f, groundtruth::SampleFunction::TailCaller).start);
-       retarget(i, f, transfer(f, groundtruth::SampleFunction::main, groundtruth::SampleFunction::TailCaller).at, function(f, groundtruth::SampleFunction::SwitchStatement).start);
+       retarget_call(i, f, F::main, F::SwitchStatement, F::TailCaller);
+       retarget_call(i, f, F::main, F::TailCaller, F::SwitchStatement);
      },
      "no call or jump of a named function names the function at"},
     {"NonReturnCallTestHardCallsOnlyNonReturnCall1",
      [](ElfImage& i, const groundtruth::Facts& f) {
-       retarget(i, f, transfer(f, groundtruth::SampleFunction::NonReturnCallTestHard, groundtruth::SampleFunction::NonReturnCall2).at, function(f, groundtruth::SampleFunction::NonReturnCall1).start);
+       retarget_call(i, f, F::NonReturnCallTestHard, F::NonReturnCall2, F::NonReturnCall1);
      },
      "NonReturnCallTestHard reaches 1 unnamed functions, the sample's 2"},
     {"DataInTextReadsInsideItself",
@@ -476,7 +482,7 @@ const WrongStructure kWrongStructures[] = {
        // Every absolute reference to number, as a displacement or an
        // immediate (both the instruction's last four bytes), made one to
        // DataInText itself.
-       const groundtruth::Function& data = function(f, groundtruth::SampleFunction::DataInText);
+       const groundtruth::Function& data = function(f, F::DataInText);
        int changed = 0;
        for (const auto& in : data.code) {
          for (const auto& op : in.ops) {
@@ -495,7 +501,6 @@ const WrongStructure kWrongStructures[] = {
     // functions in between keep their places, names no longer follow.
     {"MainCallsTheTailCallersSwapped",
      [](ElfImage& i, const groundtruth::Facts& f) {
-       using F = groundtruth::SampleFunction;
        uint64_t easy = function(f, F::TailCaller).start;
        uint64_t hard = function(f, F::TailCallHardCaller).start;
        uint64_t to_easy = transfer(f, F::main, F::TailCaller).at;
@@ -508,7 +513,6 @@ const WrongStructure kWrongStructures[] = {
     // its third site: by their sites alone the pair would trade names.
     {"ReducedThirdSiteCallsNonReturnCall2",
      [](ElfImage& i, const groundtruth::Facts& f) {
-       using F = groundtruth::SampleFunction;
        retarget(i, f, transfer(f, F::NonReturnCallTestHard, F::NonReturnCall1, true).at,
                 function(f, F::NonReturnCall2).start);
      },
