@@ -47,6 +47,7 @@ Found program_that_calls_nothing() {
   f.file.imports = {"__isoc99_scanf", "__libc_start_main", "exit", "printf"};
   f.file.weak_imports = {"__gmon_start__"};
   f.file.needed_versions = {{"libc.so.6", "GLIBC_2.0"}, {"libc.so.6", "GLIBC_2.7"}};
+  f.file.entry_call = EntryCall{0x8048ff0, 0x8048fe0, 0x804a00c, {"__libc_start_main"}, "the DT_JMPREL relocation"};
   f.file.has_symbol_table = true;
   f.file.sections = {{".text", 0x8049000, 0x1000, true, false, true, SectionKind::progbits, 0x1000},
                      {".rodata", 0x804a000, 0x100, true, false, false, SectionKind::progbits, 0x2000}};
@@ -85,10 +86,10 @@ TEST(CheckReport, ReadsAsExpected) {
   for (const auto& line : check_all(build_facts(program_that_calls_nothing()))) report += format_line(line) + "\n";
   expect_same_lines(report, R"(ok   processor: 32-bit ELF for i386, full variant; not a deliverable name: checked as what it is
 ok   fixed-base: ET_EXEC, first LOAD segment at 0x8048000
-ok   loadable: .text is SHT_PROGBITS code mapped from its own file bytes by an executable load segment; number and the switch's table mapped; 2 load segments apart in memory
+ok   loadable: .text is SHT_PROGBITS code mapped from its own file bytes by an executable load segment; number and the switch's table mapped; 2 load segments apart in memory; no relocation writes into the program's code
 ok   linking: dynamic: interpreter /lib/ld-linux.so.2, needs libc.so.6
 ok   imports: imports __isoc99_scanf, __libc_start_main, exit, printf; weak __gmon_start__; highest version needed GLIBC_2.7
-ok   symbols: 12 functions global in .text under their names, number a 20-byte global object in .text, file symbols test.cpp indirect.cpp nonret.cpp tailcalls.cpp data.cpp
+ok   symbols: 12 functions global in .text under their names, number a 20-byte global object in .text, file symbols test.cpp indirect.cpp nonret.cpp tailcalls.cpp data.cpp; the entry code hands main to __libc_start_main, no start-up or exit entry in the program
 ok   no-debug: no debugging sections
 ok   call-frames: no call-frame entry for any program function
 ok   layout: 12 functions together in link order at 0x8049000-0x80490b5, each on 16 bytes and ending at its last instruction, gaps only no-operation fill

@@ -15,4 +15,23 @@ const SectionInfo* active_text(const Facts& f) {
   return nullptr;
 }
 
+std::vector<std::string> loader_faults(const Facts& f, LoaderPart part) {
+  std::vector<std::string> out;
+  for (const auto& fault : f.file().loader_faults)
+    if (fault.part == part) out.push_back(fault.text);
+  return out;
+}
+
+std::string program_code_touched(const Facts& f, uint64_t address, uint64_t size) {
+  std::vector<std::string> touched;
+  const uint64_t last = size > UINT64_MAX - address ? UINT64_MAX : address + size;  // one past, saturated
+  auto overlaps = [&](uint64_t start, uint64_t end) { return address < end && start < last; };
+  for (const auto& fn : f.functions())
+    if (overlaps(fn.start, fn.end)) touched.push_back(fn.label());
+  if (f.number() && overlaps(f.number()->address, f.number()->end())) touched.push_back("number");
+  std::string out;
+  for (size_t i = 0; i < touched.size(); ++i) out += (i == 0 ? "" : i + 1 == touched.size() ? " and " : ", ") + touched[i];
+  return out;
+}
+
 }  // namespace groundtruth

@@ -26,5 +26,12 @@ CheckResult names_unknown(const Facts& f);
 // allocated and executable. Null otherwise, so that "in .text" never
 // holds for a section header that only carries the name.
 const SectionInfo* active_text(const Facts& f);
+// The faults of the loader's view (FileStructure::loader_faults) that bear
+// on one part, as text.
+std::vector<std::string> loader_faults(const Facts& f, LoaderPart part);
+// What of the program's code, its functions and `number`, the bytes
+// [address, address + size) touch: "main", "number", "main and
+// SwitchStatement"; "" for nothing.
+std::string program_code_touched(const Facts& f, uint64_t address, uint64_t size);
 
 }  // namespace groundtruth

@@ -1,5 +1,6 @@
 // Properties of the file's ELF structure: processor, base address, linking,
-// imports, symbol table, debugging sections, call-frame entries.
+// imports (both as the loader reads them), symbol table and start-up,
+// debugging sections, call-frame entries.
 #include <elf.h>
 
 #include <algorithm>
@@ -35,30 +36,56 @@ bool is_program_source_symbol(const std::string& name) {
   return false;
 }
 
-bool is_debug_section(const std::string& name) {
-  for (const char* prefix : {".debug", ".zdebug", ".stab", ".gdb_index", ".line"}) {
-    if (name.rfind(prefix, 0) == 0) return true;
-  }
-  return false;
-}
-
-// The entry code hands `main` to the C library; the names must agree. Entry
-// code whose argument is not followed here (i386 position-independent code
-// reaches it through the GOT) confirms nothing and refutes nothing.
-void check_entry_main(const Facts& f, std::vector<std::string>& problems) {
+// The entry code hands `main` to the C library's start routine, and no
+// start-up or exit entry runs the program's code. The call is named by the
+// relocation of the slot it goes through (a dynamic file), else by the
+// symbols at its target (the file's or its twin's); a stripped static file
+// alone names it by nothing, which confirms and refutes nothing. Entry code
+// whose argument is not followed here (i386 position-independent code
+// reaches it through the GOT) leaves `main` unconfirmed as well. Returns
+// what was confirmed, for the line that passes.
+std::string check_start_up(const Facts& f, std::vector<std::string>& problems) {
   const Function* main = f.function(SampleFunction::main);
-  if (main == nullptr || !f.main_from_entry()) return;
-  if (*f.main_from_entry() != main->start) {
+  if (main != nullptr && f.main_from_entry() && *f.main_from_entry() != main->start) {
     problems.push_back("the entry code hands " + hex(*f.main_from_entry()) + " to the C library, but main is at " +
                        hex(main->start));
   }
+  const std::string& routine = c_library_start_routine();
+  std::string confirmed;
+  const auto& call = f.file().entry_call;
+  if (!call) {
+    problems.push_back("the entry code makes no call that never returns: it hands main to nothing");
+  } else {
+    std::string reached = call->target ? hex(*call->target) : call->slot ? "the slot " + hex(*call->slot) : "code";
+    if (call->names.empty()) {
+      if (f.file().linking == Linking::dynamic_linked)
+        problems.push_back("the entry code's call at " + hex(call->at) + " reaches " + reached +
+                           ", which no relocation names");
+      confirmed = "the entry code's call at " + hex(call->at) + " reaches " + reached + ", which nothing names";
+    } else if (std::find(call->names.begin(), call->names.end(), routine) == call->names.end()) {
+      problems.push_back("the entry code's call at " + hex(call->at) + " reaches " + join(call->names, " or ") + " (" +
+                         call->named_by + "), not " + routine);
+    } else {
+      confirmed = "the entry code hands main to " + routine;
+    }
+  }
+  for (const auto& e : f.file().start_up) {
+    std::string touched = program_code_touched(f, e.target, 1);
+    if (touched.empty()) continue;
+    const Function* fn = f.function_starting_at(e.target);
+    problems.push_back(e.what + (fn != nullptr ? " points at " + fn->label()
+                                               : " points into " + touched + " at " + hex(e.target)));
+  }
+  for (auto& fault : loader_faults(f, LoaderPart::start_up)) problems.push_back(std::move(fault));
+  return confirmed + (confirmed.empty() ? "" : ", ") + "no start-up or exit entry in the program";
 }
 
 CheckResult kept_symbols(const Facts& f) {
   std::vector<std::string> problems;
-  if (!f.file().has_symbol_table) problems.push_back("the file has no symbol table (.symtab), expected its symbols kept");
+  if (!f.file().has_symbol_table)
+    problems.push_back(std::string("the file has no symbol table (") + kSymbolTableSection + "), expected its symbols kept");
   if (active_text(f) == nullptr) problems.push_back(".text is not the active code section");
-  check_entry_main(f, problems);
+  std::string start_up = check_start_up(f, problems);
   auto listed = [&](const std::string& name) {
     std::vector<const ProgramSymbol*> found;
     for (const auto& s : f.program_symbols())
@@ -99,21 +126,25 @@ CheckResult kept_symbols(const Facts& f) {
   for (const auto& p : f.structure_problems()) problems.push_back(p);
   if (!problems.empty()) return fail(join(problems, "; "));
   return pass(std::to_string(expected.size()) + " functions global in .text under their names, number a " +
-              std::to_string(kNumberSize) + "-byte global object in .text, file symbols " + join(sources, " "));
+              std::to_string(kNumberSize) + "-byte global object in .text, file symbols " + join(sources, " ") + "; " +
+              start_up);
 }
 
 CheckResult stripped_symbols(const Facts& f) {
   std::vector<std::string> problems;
-  if (f.file().has_symbol_table) problems.push_back("the file has a symbol table (.symtab)");
+  if (f.file().has_symbol_table) problems.push_back("the file has a symbol table (" + join(f.file().symbol_tables) + ")");
   if (!f.names_in_bytes().empty()) problems.push_back("program names in the file: " + join(f.names_in_bytes()));
+  // Compressed or kept apart, the names there are not in the file's bytes.
+  if (!f.file().debug_sections.empty())
+    problems.push_back("sections a debugger reads names from: " + join(f.file().debug_sections));
   // Its dynamic symbol table may hold the C library imports, nothing it defines.
   if (!f.file().dynamic_exports.empty()) problems.push_back("dynamic symbols defined: " + join(f.file().dynamic_exports));
-  check_entry_main(f, problems);
+  std::string start_up = check_start_up(f, problems);
   for (const auto& p : f.structure_problems()) problems.push_back(p);
   if (!problems.empty()) return fail(join(problems, "; "));
   if (!f.named()) return names_unknown(f);
   return pass("stripped, no program name anywhere in the file; functions named by the " +
-              std::string(to_string(f.located_by())));
+              std::string(to_string(f.located_by())) + "; " + start_up);
 }
 
 }  // namespace
@@ -166,6 +197,8 @@ CheckResult check_linking(const Facts& f) {
             (f.file().needed.empty() ? std::string("nothing") : join(f.file().needed));
     consistent = f.file().interpreter == platform_interpreter(f.file().arch) && f.file().needed == needed_libraries();
   }
+  std::vector<std::string> faults = loader_faults(f, LoaderPart::linking);
+  if (!faults.empty()) return fail(found + "; " + join(faults, "; "));
   if (!consistent) return fail(found);
   if (f.expected()) {
     if (f.file().linking != f.expected()->linking) return fail(found + "; " + expected_for(f, to_string(f.expected()->linking)));
@@ -197,8 +230,11 @@ CheckResult check_imports(const Facts& f) {
     if (release && (!highest || *release > *glibc_release(*highest))) highest = v.version;
   }
   found += "; highest version needed " + highest.value_or("none");
-  if (f.file().imports != expected || !weak_ok) return fail(found + "; expected exactly " + join(expected));
-  if (!too_new.empty()) return fail(found + "; needs " + join(too_new) + ", later than " + oldest);
+  std::vector<std::string> problems;
+  if (f.file().imports != expected || !weak_ok) problems.push_back("expected exactly " + join(expected));
+  if (!too_new.empty()) problems.push_back("needs " + join(too_new) + ", later than " + oldest);
+  for (auto& fault : loader_faults(f, LoaderPart::imports)) problems.push_back(std::move(fault));
+  if (!problems.empty()) return fail(found + "; " + join(problems, "; "));
   return pass(found);
 }
 
@@ -210,11 +246,13 @@ CheckResult check_symbols(const Facts& f) {
 }
 
 CheckResult check_no_debug(const Facts& f) {
-  std::vector<std::string> debug;
-  for (const auto& s : f.file().sections) {
-    if (is_debug_section(s.name)) debug.push_back(s.name);
-  }
-  if (!debug.empty()) return fail("debugging sections " + join(debug));
+  std::vector<std::string> problems;
+  if (!f.file().debug_sections.empty()) problems.push_back("debugging sections " + join(f.file().debug_sections));
+  std::vector<std::string> renamed;
+  for (const auto& name : f.file().symbol_tables)
+    if (name != kSymbolTableSection) renamed.push_back(name);
+  if (!renamed.empty()) problems.push_back("a symbol table under another name: " + join(renamed));
+  if (!problems.empty()) return fail(join(problems, "; "));
   return pass("no debugging sections");
 }
 

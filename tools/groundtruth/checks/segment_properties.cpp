@@ -1,6 +1,9 @@
 // How the loader maps the file: the code the checks read from .text's
 // section bytes must be what the load segments put at .text's addresses,
-// or the file runs other bytes than the ones judged.
+// and no relocation may write into it, or the file runs other bytes than
+// the ones judged.
+#include <elf.h>
+
 #include <algorithm>
 
 #include "properties.h"
@@ -94,11 +97,28 @@ void check_apart(const Facts& f, std::vector<std::string>& problems) {
   }
 }
 
+// What the loader, or a static file's start-up code, writes: nothing into
+// the program's functions or `number`, and no code made writable for it.
+void check_relocations(const Facts& f, std::vector<std::string>& problems) {
+  if (f.file().text_relocations)
+    problems.push_back("DT_TEXTREL: the loader makes the code writable to relocate it");
+  for (const auto& r : f.file().relocations) {
+    std::string touched = program_code_touched(f, r.at, r.size);
+    if (touched.empty()) continue;
+    problems.push_back("the " + r.table + " relocation at " + hex(r.at) + " (" +
+                       relocation_type_name(f.file().machine == EM_X86_64, r.type) +
+                       (r.symbol.empty() ? "" : " for " + r.symbol) + ") writes " + std::to_string(r.size) +
+                       " bytes into " + touched);
+  }
+  for (auto& fault : loader_faults(f, LoaderPart::relocations)) problems.push_back(std::move(fault));
+}
+
 }  // namespace
 
 CheckResult check_loadable(const Facts& f) {
   std::vector<std::string> problems;
   check_text(f, problems);
+  check_relocations(f, problems);
   if (f.number()) check_mapped(f, "number", f.number()->address, f.number()->size, true, problems);
   for (const auto& t : f.jump_tables()) {
     if (!f.named() || f.function(t.function).is(SampleFunction::SwitchStatement)) {
@@ -112,7 +132,7 @@ CheckResult check_loadable(const Facts& f) {
                                [](const SegmentInfo& s) { return s.type == SegmentType::load; });
   return pass(".text is SHT_PROGBITS code mapped from its own file bytes by an executable load segment; " +
               std::string(f.number() ? "number and " : "") + "the switch's table mapped; " + std::to_string(loads) +
-              " load segments apart in memory");
+              " load segments apart in memory; no relocation writes into the program's code");
 }
 
 }  // namespace groundtruth

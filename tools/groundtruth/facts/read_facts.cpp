@@ -229,6 +229,8 @@ Found read_found(const std::string& path, const std::optional<std::string>& twin
   CodeCache code(file, decoder);
   const ElfFile* bounds_from = locate(file, twin.get(), frames, decoder, code, found);
   const ElfFile& bounds = bounds_from != nullptr ? *bounds_from : file;
+  // A stripped file's start-up ranges and entry call, as its twin names them.
+  if (twin && !found.file.has_symbol_table) name_by_symbols(*twin, file, found.file);
 
   take_code(file, bounds, code, found.functions);
   for (auto& fn : found.functions)

@@ -27,6 +27,11 @@ const std::string& allowed_weak_import() {
   return name;
 }
 
+const std::string& c_library_start_routine() {
+  static const std::string name = "__libc_start_main";
+  return name;
+}
+
 const std::string& oldest_c_library_version() {
   static const std::string version = "GLIBC_2.7";
   return version;

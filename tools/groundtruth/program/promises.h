@@ -26,6 +26,8 @@ const std::vector<std::string>& dynamic_imports();
 // The start-up code's weak reference, which the C library does not define:
 // no import.
 const std::string& allowed_weak_import();
+// The C library's start routine, which the entry code hands main to.
+const std::string& c_library_start_routine();
 // The oldest C library the dynamic deliverables load on (the one that brought
 // __isoc99_scanf); no symbol version they need may be later.
 const std::string& oldest_c_library_version();
@@ -46,6 +48,8 @@ inline constexpr uint64_t kPieceAlignment = 16;
 inline constexpr uint64_t kReducedZeroRun = 48;
 // The code section every piece of the program lies in.
 inline constexpr const char* kCodeSection = ".text";
+// The one symbol table of a deliverable that keeps its symbols.
+inline constexpr const char* kSymbolTableSection = ".symtab";
 
 // main calls NonReturnCallTestHard for a first sum above this.
 inline constexpr int64_t kHardTestBound = 100;

@@ -284,32 +284,14 @@ uint64_t ElfFile::read_word(uint64_t address, unsigned size, const std::string& 
   return v;
 }
 
-std::optional<std::string> ElfFile::interpreter() const {
+std::optional<ElfFile::LoadedAt> ElfFile::loaded_at(uint64_t address) const {
+  std::optional<LoadedAt> at;
   for (const auto& seg : segments_) {
-    if (seg.type != PT_INTERP) continue;
-    auto b = bytes(seg.offset, seg.file_size, "interpreter path");
-    std::string s(b.begin(), b.end());
-    if (auto nul = s.find('\0'); nul != std::string::npos) s.resize(nul);
-    return s;
+    if (seg.type != PT_LOAD || address < seg.vaddr || address - seg.vaddr >= seg.file_size) continue;
+    uint64_t into = address - seg.vaddr;
+    at = LoadedAt{seg.offset + into, seg.file_size - into};
   }
-  return std::nullopt;
-}
-
-std::vector<std::string> ElfFile::needed() const {
-  std::vector<std::string> out;
-  for (const auto& s : sections_) {
-    if (s.type != SHT_DYNAMIC) continue;
-    Elf_Data* data = section_data(s);
-    if (data == nullptr) fail(elf_problem("unreadable .dynamic"));
-    size_t count = s.entry_size == 0 ? 0 : s.size / s.entry_size;
-    for (size_t i = 0; i < count; ++i) {
-      GElf_Dyn d;
-      if (gelf_getdyn(data, static_cast<int>(i), &d) == nullptr) fail(elf_problem("bad dynamic entry"));
-      if (d.d_tag == DT_NULL) break;
-      if (d.d_tag == DT_NEEDED) out.push_back(string_at(s.link, d.d_un.d_val));
-    }
-  }
-  return out;
+  return at;
 }
 
 std::vector<ElfRelocation> ElfFile::relocations(const std::string& section_name) const {
@@ -326,11 +308,13 @@ std::vector<ElfRelocation> ElfFile::relocations(const std::string& section_name)
   for (size_t i = 0; i < count; ++i) {
     uint64_t offset = 0;
     uint64_t info = 0;
+    std::optional<int64_t> addend;
     if (s->type == SHT_RELA) {
       GElf_Rela r;
       if (gelf_getrela(data, static_cast<int>(i), &r) == nullptr) fail(elf_problem("bad relocation"));
       offset = r.r_offset;
       info = r.r_info;
+      addend = r.r_addend;
     } else {
       GElf_Rel r;
       if (gelf_getrel(data, static_cast<int>(i), &r) == nullptr) fail(elf_problem("bad relocation"));
@@ -340,8 +324,14 @@ std::vector<ElfRelocation> ElfFile::relocations(const std::string& section_name)
     // gelf hands out 32-bit relocations in the 64-bit layout.
     uint64_t sym = GELF_R_SYM(info);
     unsigned type = static_cast<unsigned>(GELF_R_TYPE(info));
-    ElfRelocation rel{offset, type, ""};
-    if (syms != nullptr && sym < syms->size()) rel.symbol = (*syms)[sym].name;
+    ElfRelocation rel{offset, type, "", addend};
+    if (syms != nullptr && sym != 0 && sym < syms->size()) {
+      const ElfSymbol& named = (*syms)[sym];
+      rel.symbol = named.name;
+      rel.symbol_defined = named.defined();
+      rel.symbol_value = named.value;
+      rel.symbol_size = named.size;
+    }
     out.push_back(rel);
   }
   return out;

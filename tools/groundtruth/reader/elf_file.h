@@ -1,11 +1,13 @@
 // One ELF file opened with libelf: header, program headers, sections,
-// symbols, dynamic entries and relocations. The file is read into memory
-// once. Every byte the tool reads itself comes through bytes(), which checks
-// its bounds and throws FileError naming the file and the problem. The one
-// exception is libelf's and libdw's own structured readers (symbols,
-// relocations, dynamic entries, notes, version needs, call frames): they get
-// a section through section_data() or libelf_handle(), and read only
-// sections whose whole extent bytes() checked when the file was opened.
+// symbols and relocation sections, and where the load segments put an
+// address. The file is read into memory once. Every byte the tool reads
+// itself comes through bytes(), which checks its bounds and throws FileError
+// naming the file and the problem. The one exception is libelf's and libdw's
+// own structured readers (symbols, relocation sections, notes, version
+// needs, call frames): they get a section through section_data() or
+// libelf_handle(), and read only sections whose whole extent bytes() checked
+// when the file was opened. What the loader reads it reads at addresses,
+// through loaded_at() and bytes() (loaded_image.h), never through a section.
 #pragma once
 
 #include <gelf.h>
@@ -47,6 +49,10 @@ struct ElfRelocation {
   uint64_t offset = 0;  // address the relocation patches
   unsigned type = 0;
   std::string symbol;
+  std::optional<int64_t> addend;  // of a RELA entry
+  bool symbol_defined = false;
+  uint64_t symbol_value = 0;
+  uint64_t symbol_size = 0;
 };
 
 class ElfFile {
@@ -69,14 +75,22 @@ class ElfFile {
   // The allocated section whose addresses hold `address`, if any.
   const ElfSection* section_at(uint64_t address) const;
 
-  // Symbols of .symtab (empty when stripped) and of .dynsym.
+  // Symbols of every SHT_SYMTAB section (none when stripped), whatever its
+  // name, and of every SHT_DYNSYM section.
   const std::vector<ElfSymbol>& symbols() const { return symbols_; }
   const std::vector<ElfSymbol>& dynamic_symbols() const { return dynamic_symbols_; }
-  bool has_symbol_table() const { return section(".symtab") != nullptr; }
 
-  std::optional<std::string> interpreter() const;
-  std::vector<std::string> needed() const;  // DT_NEEDED, in order
   std::vector<ElfRelocation> relocations(const std::string& section_name) const;
+
+  // Where the load segments put a virtual address: the file offset the
+  // kernel maps it from, and how many of the segment's file bytes follow it.
+  // A later segment maps over an earlier one, as the kernel maps them.
+  // nullopt when no load segment maps the address from the file.
+  struct LoadedAt {
+    uint64_t offset = 0;
+    uint64_t room = 0;
+  };
+  std::optional<LoadedAt> loaded_at(uint64_t address) const;
 
   // The single bounds-checked accessor: `size` bytes at file offset `offset`.
   std::span<const uint8_t> bytes(uint64_t offset, uint64_t size, const std::string& what) const;

@@ -43,7 +43,7 @@ uint64_t through_jump_stub(const ElfFile& file, const Decoder& decoder, uint64_t
 
 }  // namespace
 
-std::optional<uint64_t> main_from_entry_code(const ElfFile& file, const Decoder& decoder, Arch arch) {
+EntryHandOver read_entry_hand_over(const ElfFile& file, const Decoder& decoder, Arch arch) {
   uint64_t entry = file.header().e_entry;
   auto code = code_at(file, decoder, entry, 96);
   const bool is_64 = arch == Arch::x86_64;
@@ -56,9 +56,20 @@ std::optional<uint64_t> main_from_entry_code(const ElfFile& file, const Decoder&
     if (in.is_call) {
       bool never_returns = i + 1 < code.size() && code[i + 1].op == Opcode::hlt;
       if (never_returns) {
+        EntryHandOver out;
+        out.call_at = in.address;
+        out.call_target = in.target;
+        if (in.is_indirect && !in.ops.empty() && in.ops[0].kind == Operand::Kind::mem && in.ops[0].index == Reg::none) {
+          // call *slot: absolute, rip-relative, or off a register of known value.
+          const Operand& m = in.ops[0];
+          std::optional<uint64_t> base = m.base == Reg::none ? std::optional<uint64_t>(0)
+                                         : m.base == Reg::ip ? std::optional<uint64_t>(in.next())
+                                                             : known(m.base);
+          if (base) out.call_slot = address_of(static_cast<int64_t>(*base + static_cast<uint64_t>(m.disp)), is_64);
+        }
         std::optional<uint64_t> main = is_64 ? known(Reg::di) : pushed.empty() ? std::nullopt : pushed.back();
-        if (!main) return std::nullopt;
-        return through_jump_stub(file, decoder, *main);
+        if (main) out.main = through_jump_stub(file, decoder, *main);
+        return out;
       }
       // Any call may change any register the convention lets it, but the
       // pc thunk sets exactly one, to the address after the call.
@@ -94,7 +105,7 @@ std::optional<uint64_t> main_from_entry_code(const ElfFile& file, const Decoder&
     }
     for (Reg r : in.regs_written) constant.erase(r);
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace groundtruth

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 
+#include "decoder.h"
+#include "loaded_image.h"
 #include "sha256.h"
+#include "start_up.h"
 
 namespace groundtruth {
 
@@ -30,6 +33,15 @@ SegmentType segment_type(uint32_t t) {
   return SegmentType::other;
 }
 
+// Where a debugger reads symbols or debugging data from, by section name.
+bool is_debug_section(const std::string& name) {
+  for (const char* prefix : {".debug", ".zdebug", ".stab", ".gdb_index", ".line", ".gnu_debuglink",
+                             ".gnu_debugaltlink", ".gnu_debugdata", ".ctf"}) {
+    if (name.starts_with(prefix)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 const char* to_string(Linking linking) { return linking == Linking::static_linked ? "static" : "dynamic"; }
@@ -52,10 +64,6 @@ FileStructure read_structure(const ElfFile& file) {
     f.segments.push_back({segment_type(p.type), p.vaddr, (p.flags & PF_X) != 0, (p.flags & PF_W) != 0, p.offset,
                           p.file_size, p.memory_size});
   }
-  f.interpreter = file.interpreter();
-  f.needed = file.needed();
-  f.needed_versions = needed_versions(file);
-  f.linking = f.interpreter || !f.needed.empty() ? Linking::dynamic_linked : Linking::static_linked;
   for (const auto& s : file.dynamic_symbols()) {
     if (s.name.empty()) continue;
     if (s.defined()) f.dynamic_exports.push_back(s.name);
@@ -64,7 +72,11 @@ FileStructure read_structure(const ElfFile& file) {
   std::sort(f.imports.begin(), f.imports.end());
   std::sort(f.weak_imports.begin(), f.weak_imports.end());
   std::sort(f.dynamic_exports.begin(), f.dynamic_exports.end());
-  f.has_symbol_table = file.has_symbol_table();
+  for (const auto& s : file.sections()) {
+    if (s.type == SHT_SYMTAB) f.symbol_tables.push_back(s.name);
+    if (is_debug_section(s.name)) f.debug_sections.push_back(s.name);
+  }
+  f.has_symbol_table = !f.symbol_tables.empty();
   for (const auto& s : file.symbols()) {
     if (s.type == SymbolType::file) f.file_symbols.push_back(s.name);
   }
@@ -75,7 +87,36 @@ FileStructure read_structure(const ElfFile& file) {
     file.fail("ELF for machine " + std::to_string(f.machine) + ", not x86: its code cannot be decoded");
   }
   f.arch = f.machine == EM_386 ? Arch::i386 : Arch::x86_64;
+
+  Decoder decoder(f.arch);
+  LoaderView loader = read_loader_view(file, decoder, f.arch);
+  f.interpreter = std::move(loader.interpreter);
+  f.needed = std::move(loader.needed);
+  f.needed_versions = std::move(loader.needed_versions);
+  // A dynamic file imports what its relocations name; the .dynsym section
+  // header's list was held against that (a static file keeps its list).
+  if (loader.dynamic) {
+    f.imports = std::move(loader.imports);
+    f.weak_imports = std::move(loader.weak_imports);
+  }
+  f.text_relocations = loader.text_relocations;
+  f.relocations = std::move(loader.relocations);
+  f.start_up = std::move(loader.start_up);
+  f.entry_call = std::move(loader.entry_call);
+  f.loader_faults = std::move(loader.faults);
+  f.linking = f.interpreter || !f.needed.empty() ? Linking::dynamic_linked : Linking::static_linked;
   return f;
+}
+
+void name_by_symbols(const ElfFile& symbols, const ElfFile& file, FileStructure& f) {
+  if (f.entry_call && f.entry_call->names.empty() && f.entry_call->target) {
+    f.entry_call->names = function_names_at(symbols, *f.entry_call->target);
+    if (!f.entry_call->names.empty()) f.entry_call->named_by = "the symbol table of " + symbols.path();
+  }
+  if (f.linking == Linking::static_linked) {
+    LoadedImage image(file, f.loader_faults);
+    read_start_up_ranges(symbols, image, f.relocations, f.start_up);
+  }
 }
 
 }  // namespace groundtruth

@@ -1,12 +1,23 @@
 #include "plt.h"
 
+#include "dynamic_tables.h"
+#include "loaded_image.h"
+
 namespace groundtruth {
 
 std::map<uint64_t, std::string> plt_entries(const ElfFile& file, const Decoder& decoder) {
   std::map<uint64_t, std::string> out;
   std::map<uint64_t, std::string> slots;
-  for (const char* rel : {".rela.plt", ".rel.plt"}) {
-    for (const auto& r : file.relocations(rel)) slots[r.offset] = r.symbol;
+  // The slots as the loader relocates them; a static file's from its
+  // sections. What the loader's reading finds wrong, the structure reports.
+  std::vector<LoaderFault> reported_elsewhere;
+  DynamicTables tables = read_dynamic_tables(LoadedImage(file, reported_elsewhere));
+  if (tables.present) {
+    for (const auto& r : tables.relocations) slots[r.at] = r.symbol;
+  } else {
+    for (const char* rel : {".rela.plt", ".rel.plt"}) {
+      for (const auto& r : file.relocations(rel)) slots[r.offset] = r.symbol;
+    }
   }
   if (slots.empty()) return out;
   for (const auto& s : file.sections()) {

@@ -1,5 +1,5 @@
 // A dynamic file calls its imports through PLT entries, each an indirect
-// jump through the GOT slot that a jump-slot relocation names.
+// jump through the GOT slot that a relocation of the loader's names.
 #pragma once
 
 #include <cstdint>

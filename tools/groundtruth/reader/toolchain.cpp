@@ -104,14 +104,6 @@ void read_library_banner(const ElfFile& file, const ElfSection& s, Toolchain& tc
 
 }  // namespace
 
-std::vector<NeededVersion> needed_versions(const ElfFile& file) {
-  std::vector<NeededVersion> out;
-  for (const auto& s : file.sections()) {
-    if (s.type == SHT_GNU_verneed) versions_in(file, s, out);
-  }
-  return out;
-}
-
 Toolchain read_toolchain(const ElfFile& file) {
   Toolchain tc;
   tc.compiler.read_from = "the file has no .comment section";

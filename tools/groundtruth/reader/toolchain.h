@@ -31,6 +31,5 @@ struct NeededVersion {
   std::string library;  // "libc.so.6"
   std::string version;  // "GLIBC_2.34"
 };
-std::vector<NeededVersion> needed_versions(const ElfFile& file);
 
 }  // namespace groundtruth

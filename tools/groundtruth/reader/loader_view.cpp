@@ -1,0 +1,144 @@
+#include "loader_view.h"
+
+#include <elf.h>
+
+#include <algorithm>
+
+#include "decoder.h"
+#include "dynamic_tables.h"
+#include "elf_file.h"
+#include "entry_code.h"
+#include "loaded_image.h"
+#include "section_agreement.h"
+#include "start_up.h"
+#include "text.h"
+
+namespace groundtruth {
+
+namespace {
+
+// PT_INTERP as the kernel takes it: the first one, of 2 to PATH_MAX bytes
+// that end in NUL; the path it opens runs to the first NUL.
+std::optional<InterpreterHeader> read_interpreter(const ElfFile& file, std::vector<LoaderFault>& faults) {
+  constexpr uint64_t kMinBytes = 2;
+  constexpr uint64_t kMaxBytes = 4096;
+  std::optional<InterpreterHeader> first;
+  size_t headers = 0;
+  for (const auto& seg : file.segments()) {
+    if (seg.type != PT_INTERP || headers++ > 0) continue;
+    first = InterpreterHeader{seg.vaddr, seg.offset, seg.file_size, ""};
+    auto b = file.bytes(seg.offset, std::min(seg.file_size, kMaxBytes), "interpreter path");
+    first->path.assign(b.begin(), std::find(b.begin(), b.end(), uint8_t{0}));
+    std::string size = "PT_INTERP's " + std::to_string(seg.file_size) + " bytes";
+    if (seg.file_size < kMinBytes || seg.file_size > kMaxBytes) {
+      faults.push_back({LoaderPart::linking, size + " are not 2 to 4096: the kernel refuses to run the file"});
+    } else if (b.back() != 0) {
+      faults.push_back({LoaderPart::linking, size + " do not end in a NUL byte: the kernel refuses to run the file"});
+    }
+  }
+  if (headers > 1) {
+    faults.push_back({LoaderPart::linking, std::to_string(headers) + " PT_INTERP program headers; the kernel reads the first"});
+  }
+  return first;
+}
+
+// A static file's relocations: its allocated relocation sections, which
+// its start-up code applies.
+std::vector<Relocation> section_relocations(const ElfFile& file) {
+  std::vector<Relocation> out;
+  for (const auto& s : file.sections()) {
+    if ((s.type != SHT_REL && s.type != SHT_RELA) || !(s.flags & SHF_ALLOC)) continue;
+    for (const auto& r : file.relocations(s.name)) {
+      out.push_back({s.name, r.offset,
+                     relocation_size(file.header().e_machine == EM_X86_64, r.type, file.is_64() ? 8 : 4, r.symbol_size),
+                     r.type, r.symbol, r.symbol_defined, r.symbol_value, r.addend});
+    }
+  }
+  return out;
+}
+
+// The slot a PLT entry at `address` jumps through: `jmp *slot`, or on i386
+// position-independent code `jmp *disp(%ebx)` off the GOT (DT_PLTGOT).
+std::optional<uint64_t> plt_slot(const LoadedImage& image, const Decoder& decoder, uint64_t address,
+                                 const DynamicTables& tables) {
+  constexpr uint64_t kPltEntryBytes = 16;
+  auto at = image.file().loaded_at(address);
+  if (!at) return std::nullopt;
+  auto b = image.file().bytes(at->offset, std::min(at->room, kPltEntryBytes), "PLT entry");
+  for (const auto& in : decoder.decode(b, address)) {
+    if (in.mnemonic.starts_with("endbr")) continue;
+    if (in.op != Opcode::jmp || !in.is_indirect || in.ops.empty()) return std::nullopt;
+    const Operand& m = in.ops[0];
+    if (m.kind != Operand::Kind::mem || m.index != Reg::none) return std::nullopt;
+    std::optional<uint64_t> base = m.base == Reg::none ? std::optional<uint64_t>(0)
+                                   : m.base == Reg::ip ? std::optional<uint64_t>(in.next())
+                                   : m.base == Reg::bx ? tables.value(DT_PLTGOT)
+                                                       : std::nullopt;
+    if (!base) return std::nullopt;
+    return image.wrap(*base + static_cast<uint64_t>(m.disp));
+  }
+  return std::nullopt;
+}
+
+// The entry code's hand-over call, named by the relocation of the slot it
+// goes through, else by the file's own symbols at its target.
+std::optional<EntryCall> read_entry_call(const LoadedImage& image, const Decoder& decoder, Arch arch,
+                                         const DynamicTables& tables, const std::vector<Relocation>& relocations) {
+  EntryHandOver h = read_entry_hand_over(image.file(), decoder, arch);
+  if (!h.call_at) return std::nullopt;
+  EntryCall c;
+  c.at = *h.call_at;
+  c.target = h.call_target;
+  c.slot = h.call_slot;
+  bool through_plt = false;
+  if (!c.slot && c.target && tables.present) {
+    c.slot = plt_slot(image, decoder, *c.target, tables);
+    through_plt = c.slot.has_value();
+  }
+  if (c.slot) {
+    for (const auto& r : relocations) {
+      if (r.at != *c.slot || r.symbol.empty()) continue;
+      c.names.push_back(r.symbol);
+      c.named_by = "the " + r.table + " relocation of " + (through_plt ? "its PLT entry's slot " : "its GOT slot ") +
+                   hex(*c.slot);
+    }
+  }
+  if (c.names.empty() && c.target) {
+    c.names = function_names_at(image.file(), *c.target);
+    if (!c.names.empty()) c.named_by = "the symbol table";
+  }
+  return c;
+}
+
+}  // namespace
+
+std::vector<std::string> function_names_at(const ElfFile& symbols, uint64_t address) {
+  std::vector<std::string> names;
+  for (const auto& s : symbols.symbols()) {
+    bool code = s.type == SymbolType::function || s.type == SymbolType::indirect_function;
+    if (code && s.defined() && s.value == address && !s.name.empty()) names.push_back(s.name);
+  }
+  return names;
+}
+
+LoaderView read_loader_view(const ElfFile& file, const Decoder& decoder, Arch arch) {
+  LoaderView v;
+  LoadedImage image(file, v.faults);
+  auto interpreter = read_interpreter(file, v.faults);
+  if (interpreter) v.interpreter = interpreter->path;
+  DynamicTables tables = read_dynamic_tables(image);
+  hold_section_headers(file, interpreter, tables, v.faults);
+  v.dynamic = tables.present;
+  v.needed = tables.needed;
+  v.imports = tables.imports;
+  v.weak_imports = tables.weak_imports;
+  v.needed_versions = tables.versions;
+  v.text_relocations = tables.text_relocations;
+  v.relocations = tables.present ? tables.relocations : section_relocations(file);
+  v.start_up = read_start_up(image, tables, v.relocations);
+  if (!tables.present) read_start_up_ranges(file, image, v.relocations, v.start_up);
+  v.entry_call = read_entry_call(image, decoder, arch, tables, v.relocations);
+  return v;
+}
+
+}  // namespace groundtruth

@@ -1,0 +1,75 @@
+// What the kernel and the dynamic loader read of an executable, read their
+// way rather than through the section headers: PT_INTERP as a NUL-terminated
+// path, PT_DYNAMIC up to its DT_NULL, the string, symbol, version and
+// relocation tables its entries name (the version chains along vn_next and
+// vna_next), what runs before main and after it, and the entry code's call
+// that hands main over. The section headers that describe the same tables
+// are held against them: each disagreement is a fault naming both, as is
+// anything the loader would refuse or read past. Faults are recorded, never
+// thrown: such a file can be read, and is wrong.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "machine.h"
+#include "relocation.h"
+#include "toolchain.h"
+
+namespace groundtruth {
+
+class Decoder;
+class ElfFile;
+
+// Which of the file's properties a fault bears on.
+enum class LoaderPart : uint8_t {
+  linking,      // the interpreter, the dynamic table and the libraries it needs
+  imports,      // the string, symbol and version tables
+  relocations,  // what the relocations write
+  start_up,     // what runs before main and after it, and the entry code's call
+};
+
+struct LoaderFault {
+  LoaderPart part = LoaderPart::linking;
+  std::string text;
+};
+
+// Code that runs before main or after it: a start-up or exit entry, or the
+// resolver an IRELATIVE relocation calls at load time.
+struct StartUpEntry {
+  std::string what;     // "DT_INIT", "DT_INIT_ARRAY[0]", ".init_array[1]", ...
+  uint64_t target = 0;  // the address it runs
+  std::optional<uint64_t> slot;  // where an array entry is read from
+};
+
+// The entry code's call that never returns, which hands main to the C library.
+struct EntryCall {
+  uint64_t at = 0;
+  std::optional<uint64_t> target;  // a direct call's target
+  std::optional<uint64_t> slot;    // the GOT slot it goes through: its own operand, or its PLT entry's jump
+  std::vector<std::string> names;  // the names the file gives what it reaches
+  std::string named_by;            // where those names come from; "" when nothing names it
+};
+
+struct LoaderView {
+  bool dynamic = false;                    // the file has PT_DYNAMIC
+  std::optional<std::string> interpreter;  // PT_INTERP, up to its NUL
+  std::vector<std::string> needed;         // DT_NEEDED, in order
+  std::vector<std::string> imports;        // undefined symbols the relocations name, sorted
+  std::vector<std::string> weak_imports;   // the weak ones among them, sorted
+  std::vector<NeededVersion> needed_versions;  // along the chains, in the loader's order
+  bool text_relocations = false;               // DT_TEXTREL or DF_TEXTREL
+  std::vector<Relocation> relocations;         // the loader's tables; a static file's allocated sections
+  std::vector<StartUpEntry> start_up;
+  std::optional<EntryCall> entry_call;  // none: the entry code makes no call that never returns
+  std::vector<LoaderFault> faults;
+};
+
+LoaderView read_loader_view(const ElfFile& file, const Decoder& decoder, Arch arch);
+
+// The names the symbol table of `symbols` gives the code at `address`.
+std::vector<std::string> function_names_at(const ElfFile& symbols, uint64_t address);
+
+}  // namespace groundtruth
