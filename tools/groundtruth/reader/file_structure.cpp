@@ -89,21 +89,7 @@ FileStructure read_structure(const ElfFile& file) {
   f.arch = f.machine == EM_386 ? Arch::i386 : Arch::x86_64;
 
   Decoder decoder(f.arch);
-  LoaderView loader = read_loader_view(file, decoder, f.arch);
-  f.interpreter = std::move(loader.interpreter);
-  f.needed = std::move(loader.needed);
-  f.needed_versions = std::move(loader.needed_versions);
-  // A dynamic file imports what its relocations name; the .dynsym section
-  // header's list was held against that (a static file keeps its list).
-  if (loader.dynamic) {
-    f.imports = std::move(loader.imports);
-    f.weak_imports = std::move(loader.weak_imports);
-  }
-  f.text_relocations = loader.text_relocations;
-  f.relocations = std::move(loader.relocations);
-  f.start_up = std::move(loader.start_up);
-  f.entry_call = std::move(loader.entry_call);
-  f.loader_faults = std::move(loader.faults);
+  read_loader_view(file, decoder, f.arch, f);
   f.linking = f.interpreter || !f.needed.empty() ? Linking::dynamic_linked : Linking::static_linked;
   return f;
 }

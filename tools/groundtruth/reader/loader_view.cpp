@@ -1,5 +1,7 @@
 #include "loader_view.h"
 
+#include "file_structure.h"
+
 #include <elf.h>
 
 #include <algorithm>
@@ -121,24 +123,25 @@ std::vector<std::string> function_names_at(const ElfFile& symbols, uint64_t addr
   return names;
 }
 
-LoaderView read_loader_view(const ElfFile& file, const Decoder& decoder, Arch arch) {
-  LoaderView v;
-  LoadedImage image(file, v.faults);
-  auto interpreter = read_interpreter(file, v.faults);
-  if (interpreter) v.interpreter = interpreter->path;
+void read_loader_view(const ElfFile& file, const Decoder& decoder, Arch arch, FileStructure& f) {
+  LoadedImage image(file, f.loader_faults);
+  auto interpreter = read_interpreter(file, f.loader_faults);
+  if (interpreter) f.interpreter = interpreter->path;
   DynamicTables tables = read_dynamic_tables(image);
-  hold_section_headers(file, interpreter, tables, v.faults);
-  v.dynamic = tables.present;
-  v.needed = tables.needed;
-  v.imports = tables.imports;
-  v.weak_imports = tables.weak_imports;
-  v.needed_versions = tables.versions;
-  v.text_relocations = tables.text_relocations;
-  v.relocations = tables.present ? tables.relocations : section_relocations(file);
-  v.start_up = read_start_up(image, tables, v.relocations);
-  if (!tables.present) read_start_up_ranges(file, image, v.relocations, v.start_up);
-  v.entry_call = read_entry_call(image, decoder, arch, tables, v.relocations);
-  return v;
+  hold_section_headers(file, interpreter, tables, f.loader_faults);
+  f.needed = std::move(tables.needed);
+  // A dynamic file imports what its relocations name; the .dynsym section
+  // header's list was held against that.
+  if (tables.present) {
+    f.imports = std::move(tables.imports);
+    f.weak_imports = std::move(tables.weak_imports);
+  }
+  f.needed_versions = std::move(tables.versions);
+  f.text_relocations = tables.text_relocations;
+  f.relocations = tables.present ? std::move(tables.relocations) : section_relocations(file);
+  f.start_up = read_start_up(image, tables, f.relocations);
+  if (!tables.present) read_start_up_ranges(file, image, f.relocations, f.start_up);
+  f.entry_call = read_entry_call(image, decoder, arch, tables, f.relocations);
 }
 
 }  // namespace groundtruth

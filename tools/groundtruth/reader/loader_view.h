@@ -53,21 +53,13 @@ struct EntryCall {
   std::string named_by;            // where those names come from; "" when nothing names it
 };
 
-struct LoaderView {
-  bool dynamic = false;                    // the file has PT_DYNAMIC
-  std::optional<std::string> interpreter;  // PT_INTERP, up to its NUL
-  std::vector<std::string> needed;         // DT_NEEDED, in order
-  std::vector<std::string> imports;        // undefined symbols the relocations name, sorted
-  std::vector<std::string> weak_imports;   // the weak ones among them, sorted
-  std::vector<NeededVersion> needed_versions;  // along the chains, in the loader's order
-  bool text_relocations = false;               // DT_TEXTREL or DF_TEXTREL
-  std::vector<Relocation> relocations;         // the loader's tables; a static file's allocated sections
-  std::vector<StartUpEntry> start_up;
-  std::optional<EntryCall> entry_call;  // none: the entry code makes no call that never returns
-  std::vector<LoaderFault> faults;
-};
+struct FileStructure;
 
-LoaderView read_loader_view(const ElfFile& file, const Decoder& decoder, Arch arch);
+// Puts into `f` what the kernel and the loader read: its interpreter, needed
+// libraries and versions, relocations, start-up entries, entry call, the
+// faults found on the way, and for a dynamic file its imports (a static
+// file keeps those its dynamic symbol table lists, which no loader resolves).
+void read_loader_view(const ElfFile& file, const Decoder& decoder, Arch arch, FileStructure& f);
 
 // The names the symbol table of `symbols` gives the code at `address`.
 std::vector<std::string> function_names_at(const ElfFile& symbols, uint64_t address);
