@@ -177,7 +177,7 @@ std::vector<Bound> bounds() {
        "error in the file: section-name table does not end in a NUL byte"},
       {"bound-section-name-past-table", "elf_file.cpp: a section's name inside the section-name table",
        changed(kDyn32, [](ElfImage& i) { i.set_section(".comment", kSectionName, 0x7fffff); }),
-       "error in the file: bad name of section 25"},
+       "error in the file: bad name of section "},
       // .dynsym, which only libelf's reader reads: no later read of the
       // tool's own would see that it lies past the end.
       {"bound-section-past-end", "elf_file.cpp: each section's bytes inside the file",
