@@ -47,7 +47,8 @@ for name in sample-i386-static sample-i386-dynamic sample-x86_64-dynamic sample-
   for run in "${runs[@]}"; do
     source=${run%%|*}
     # shellcheck disable=SC2086  # the list options are split on purpose
-    "$tool" score "$file" "${twin[@]}" --json ${run#*|} 2>/dev/null >"$work/score.json" || {
+    "$repo/scripts/bounded-run.sh" 120 16777216 "$work/score.json" --errors "$work/errors" \
+      "$tool" score "$file" "${twin[@]}" --json ${run#*|} </dev/null || {
       printf '%-30s %-28s score failed\n' "$name" "$source"; continue; }
     python3 - "$work/score.json" "$name" "$source" <<'PY'
 import json, sys

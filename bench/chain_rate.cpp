@@ -4,6 +4,7 @@
 // memory and stack after 10^3 and 10^6 lines, and its rate as a fraction of
 // REFERENCE's, measured in rounds that alternate the two.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -25,6 +26,9 @@ namespace {
 constexpr long kEarly = 1'000;
 constexpr long kLate = 1'000'000;
 constexpr int kRuns = 7;
+// A run that has not written kLate lines by then is stopped and gives no
+// figures (the chain writes them in well under a second).
+constexpr auto kRunLimit = std::chrono::seconds(60);
 
 using Memory = sample_test::ProcessMemory;
 
@@ -61,7 +65,15 @@ Measure measure_once(const std::string& path) {
   std::vector<char> buffer(1 << 20);
   long lines = 0;
   auto early_time = std::chrono::steady_clock::now();
+  const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
   while (lines < kLate) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd ready{out[0], POLLIN, 0};
+    if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) == 0) {
+      std::fprintf(stderr, "chain_rate: %s wrote %ld lines in %lld s, not %ld; stopped\n", path.c_str(), lines,
+                   static_cast<long long>(kRunLimit.count()), kLate);
+      break;
+    }
     ssize_t n = read(out[0], buffer.data(), buffer.size());
     if (n <= 0) break;  // the program ended or failed: no figures
     long before = lines;

@@ -61,7 +61,8 @@ bench_endless_chain() {
 }
 
 # Seconds for COUNT rounds of a command over the four deliverables; a "tool"
-# command also gets the twin of a stripped file. Fails if the command fails.
+# command also gets the twin of a stripped file. Fails if the command fails,
+# or runs a minute (its output goes nowhere, so only its time is bounded).
 time_rounds() {  # time_rounds COUNT kind command...
   local count=$1 kind=$2
   shift 2
@@ -70,9 +71,9 @@ time_rounds() {  # time_rounds COUNT kind command...
   for ((i = 0; i < count; i++)); do
     for name in "${deliverables[@]}"; do
       if [ "$kind" = tool ] && [ -e "$dist/$name.unstripped" ]; then
-        "$@" "$dist/$name" --symbols "$dist/$name.unstripped" >/dev/null || return 1
+        timeout 60 "$@" "$dist/$name" --symbols "$dist/$name.unstripped" </dev/null >/dev/null || return 1
       else
-        "$@" "$dist/$name" >/dev/null || return 1
+        timeout 60 "$@" "$dist/$name" </dev/null >/dev/null || return 1
       fi
     done
   done
@@ -98,7 +99,7 @@ bench_groundtruth_vs_objdump() {
   fi
   local kept
   kept=$("$table" symbols=kept | head -1)
-  if "$tool" describe "$dist/$kept" >/dev/null 2>&1; then
+  if timeout 60 "$tool" describe "$dist/$kept" </dev/null >/dev/null 2>&1; then
     describe=$(time_rounds $rounds tool "$tool" describe) || describe=""
   fi
   if [ -n "$describe" ]; then

@@ -16,7 +16,10 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/start-list.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 list=$work/list.txt
 
-"$tool" describe "$dist/$name" --symbols "$dist/$name.unstripped" >"$work/manifest.json"
+bounded_run=$repo/scripts/bounded-run.sh
+"$bounded_run" 60 16777216 "$work/manifest.json" --errors "$work/errors" \
+  "$tool" describe "$dist/$name" --symbols "$dist/$name.unstripped" </dev/null ||
+  { cat "$work/errors" >&2; exit 1; }
 python3 - "$work/manifest.json" "$lines" >"$list" <<'PY'
 import json, random, sys
 m = json.load(open(sys.argv[1]))
@@ -34,7 +37,9 @@ elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
 echo "list: $(wc -l <"$list") lines, $(du -h "$list" | cut -f1)"
 for run in 1 2 3; do
   t0=$(now)
-  "$tool" score "$dist/$name" --symbols "$dist/$name.unstripped" --instructions "$list" >"$work/score.txt"
+  "$bounded_run" 300 16777216 "$work/score.txt" --errors "$work/errors" \
+    "$tool" score "$dist/$name" --symbols "$dist/$name.unstripped" --instructions "$list" </dev/null ||
+    { cat "$work/errors" >&2; exit 1; }
   t1=$(now)
   LC_ALL=C sort -u "$list" >"$work/sorted.txt"
   t2=$(now)

@@ -11,6 +11,9 @@
 // are hex, as with --hex), an empty TWIN means none and a missing START-LIST
 // means no score; parts left out are empty.
 // Any other input is the file alone, as the saved regression inputs are.
+//
+// What each input came to is kept for the replay (fuzz_outcome()), which
+// holds a saved input to the outcome it was saved with.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -117,9 +120,16 @@ void score(const groundtruth::Facts& facts, const Parts& parts, const std::vecto
   groundtruth::scores_json_text(facts, scores);
 }
 
+std::string outcome;
+
 }  // namespace
 
+// The last input's outcome: "error in the file: PROBLEM" (or the twin, or the
+// list), or every check line followed by the manifest.
+const std::string& fuzz_outcome() { return outcome; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  outcome.clear();
   static InputFile file("groundtruth-fuzz-file");
   static InputFile twin("groundtruth-fuzz-twin");
   Parts parts = split(std::string_view(reinterpret_cast<const char*>(data), size));
@@ -131,6 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       listed = groundtruth::parse_list(*parts.start_list, groundtruth::list_shape(parts.category), parts.hex, "list");
     } catch (const groundtruth::FileError& e) {
       require_clean_line("FileError", e.what());
+      outcome = "error in the list: " + e.problem() + "\n";
     }
   }
 
@@ -142,6 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     facts = groundtruth::read_facts(path, twin_path);
   } catch (const groundtruth::FileError& e) {
     require_clean_line("FileError", e.what());
+    const bool twin_at_fault = twin_path && e.file() == groundtruth::one_line(*twin_path, groundtruth::kEchoedFieldBytes);
+    outcome += std::string(twin_at_fault ? "error in the twin: " : "error in the file: ") + e.problem();
     return 0;
   }
   // Everything the verbs print from the facts, made as they make it. A check
@@ -152,8 +165,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::fprintf(stderr, "check line of more than one line: %s\n", text.c_str());
       std::abort();
     }
+    outcome += text + "\n";
   }
-  groundtruth::manifest_text(facts, "input");
+  outcome += groundtruth::manifest_text(facts, "input");
   groundtruth::call_graph_dot(facts, "input");
   if (listed && !facts.functions().empty()) score(facts, parts, *listed);
   return 0;

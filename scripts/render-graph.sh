@@ -12,6 +12,11 @@ file=$build/deliverables/$name
 command -v dot >/dev/null || { echo "error: dot not found; run scripts/install-deps.sh" >&2; exit 1; }
 [ -x "$build/tools/groundtruth/groundtruth" ] || { echo "error: no groundtruth in $build; run ./build.sh" >&2; exit 1; }
 mkdir -p docs
-"$build/tools/groundtruth/groundtruth" graph "$file" --symbols "$file.unstripped" |
-  dot -Tpng -Gdpi=110 -o docs/call-graph.png
+work=$(mktemp -d "${TMPDIR:-/tmp}/render-graph.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+# The graph is a few KiB, drawn in a second.
+scripts/bounded-run.sh 60 1048576 "$work/graph.dot" --errors "$work/errors" \
+  "$build/tools/groundtruth/groundtruth" graph "$file" --symbols "$file.unstripped" </dev/null ||
+  { cat "$work/errors" >&2; echo "error: groundtruth graph failed" >&2; exit 1; }
+timeout 120 dot -Tpng -Gdpi=110 -o docs/call-graph.png "$work/graph.dot"
 echo "wrote docs/call-graph.png"

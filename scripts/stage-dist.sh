@@ -14,6 +14,9 @@ mapfile -t deliverables < <("$table")
 mapfile -t stripped < <("$table" symbols=stripped)
 [ ${#deliverables[@]} -gt 0 ] || { echo "error: variants/deliverables.tsv lists no deliverable" >&2; exit 1; }
 tool=$build/tools/groundtruth/groundtruth
+bounded_run=$(dirname "$0")/bounded-run.sh
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/stage-dist.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
 # is_stripped NAME: the table says NAME is stripped, so it has a twin.
 is_stripped() { [[ " ${stripped[*]} " == *" $1 "* ]]; }
 
@@ -22,9 +25,10 @@ for name in "${deliverables[@]}"; do
   file=$build/deliverables/$name
   args=("$file" --deliverable "$name")
   if is_stripped "$name"; then args+=(--symbols "$file.unstripped"); fi
-  if ! report=$("$tool" check "${args[@]}" 2>&1); then
+  # A check takes a fraction of a second and writes a few KiB.
+  if ! "$bounded_run" 120 1048576 "$scratch/report" "$tool" check "${args[@]}" </dev/null; then
     echo "error: $name fails groundtruth check:" >&2
-    printf '%s\n' "$report" | grep -v '^ok ' >&2 || true
+    grep -v '^ok ' "$scratch/report" >&2 || true
     failed+=("$name")
   fi
 done
@@ -52,7 +56,13 @@ for name in "${deliverables[@]}"; do
     args+=(--symbols "$dist/$name.unstripped")
     staged+=("$name.unstripped")
   fi
-  "$tool" describe "${args[@]}" >"$dist/$name.truth.json"
+  # A manifest is about 40 KiB.
+  if ! "$bounded_run" 120 16777216 "$dist/$name.truth.json" --errors "$scratch/errors" \
+      "$tool" describe "${args[@]}" </dev/null; then
+    echo "error: groundtruth describe failed on $name:" >&2
+    head -5 "$scratch/errors" >&2
+    exit 1
+  fi
   staged+=("$name.truth.json")
 done
 # Bare names, so that `sha256sum -c SHA256SUMS` works inside the folder.

@@ -1,7 +1,10 @@
 # cmake -DPROGRAM=... -DOUT=... -DWORKING_DIRECTORY=... -P list_suites.cmake
 # Writes OUT, a CTest file with one test per GoogleTest suite of PROGRAM: the
-# program run with --gtest_filter=SUITE.* in WORKING_DIRECTORY.
-execute_process(COMMAND ${PROGRAM} --gtest_list_tests
+# program run with --gtest_filter=SUITE.* in WORKING_DIRECTORY. A suite takes
+# a second or two; one still running after suite_timeout seconds has hung and
+# fails, rather than wait for CTest's default of 1500.
+set(suite_timeout 300)
+execute_process(COMMAND ${PROGRAM} --gtest_list_tests TIMEOUT 60
   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} --gtest_list_tests failed (${status}): ${errors}")
@@ -16,7 +19,7 @@ foreach(line IN LISTS suite_lines)
   string(APPEND content
     "add_test([==[${suite}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n"
     "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]"
-    " SKIP_RETURN_CODE 77)\n")
+    " SKIP_RETURN_CODE 77 TIMEOUT ${suite_timeout})\n")
   math(EXPR count "${count} + 1")
 endforeach()
 if(count EQUAL 0)

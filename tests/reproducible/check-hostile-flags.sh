@@ -1,32 +1,67 @@
 #!/usr/bin/env bash
 # check-hostile-flags.sh SOURCE_DIR DELIVERABLE_DIR
 #
-# Builds the deliverables of SOURCE_DIR once more as a distribution that
-# hardens everything would: through gcc and g++ wrappers that put stack
-# protection, fortification, control-flow protection, stack-clash probes,
-# position independence and eager binding first on every command line, and
-# with CFLAGS, CXXFLAGS and LDFLAGS (and the build type's flags) full of other
-# settings. The deliverables and twins must come out byte for byte as in
-# DELIVERABLE_DIR, the normal build's: the shape settings say everything.
+# Builds the deliverables of SOURCE_DIR once more as a toolchain that sets
+# the opposite of every option the build pins would: through gcc and g++
+# wrappers that put those opposites first on each of the deliverables'
+# command lines, as defaults (derived from variants/shape_flags.cmake by
+# hostile-options.cmake, so that a newly pinned option is injected too), and
+# with CFLAGS, CXXFLAGS and LDFLAGS (and the build type's flags) full of
+# other settings. The deliverables and twins must come out byte for byte as
+# in DELIVERABLE_DIR, the normal build's: the pinned options say everything,
+# whatever the toolchain's defaults, and a pin left out shows as a difference.
 set -euo pipefail
 src=$(cd "$1" && pwd)
 reference=$2
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/hostile-flags.XXXXXX")
 [ "${KEEP:-0}" = 1 ] || trap 'rm -rf "$work"' EXIT
 
+# "WHEN<TAB>PINNED<TAB>OPPOSITE" lines, or "WHEN<TAB>PINNED<TAB>none<TAB>REASON".
+if ! cmake -DSOURCE_DIR="$src" -P "$here/hostile-options.cmake" >"$work/opposites" 2>"$work/opposites.log"; then
+  cat "$work/opposites.log"
+  echo "FAIL: the pinned options' opposites cannot be derived"
+  exit 1
+fi
+# options_when WHEN: the opposites for those command lines, on one line.
+options_when() { awk -F'\t' -v when="$1" '$1 == when && $3 != "none" { printf " %s", $3 }' "$work/opposites"; }
+injected=0
+while IFS=$'\t' read -r when pinned opposite reason; do
+  if [ "$opposite" = none ]; then
+    echo "not injected: $pinned: $reason"
+  else
+    injected=$((injected + 1))
+  fi
+done <"$work/opposites"
+[ "$injected" -gt 0 ] || { echo "FAIL: no opposite of any pinned option"; exit 1; }
+sources=$(awk -F'\t' '$1 ~ /^source:/ { sub(/^source:/, "", $1); print $1 }' "$work/opposites" | sort -u)
+
+# The wrappers leave CMake's probes of the compiler alone (they hold no file
+# of the sample): those check the compiler, and some opposites (another
+# linker, GNU ld's -z options) only make sense where the pins follow them.
 mkdir "$work/bin"
-hardening='-fstack-protector-strong -D_FORTIFY_SOURCE=3 -fcf-protection -fstack-clash-protection
-  -fPIE -pie -fno-plt -fno-omit-frame-pointer -ftrivial-auto-var-init=zero -D_GLIBCXX_ASSERTIONS
-  -Wl,-z,now -Wl,-z,norelro -Wl,--no-as-needed -Wl,--build-id=md5 -Wl,--hash-style=both
-  -Wl,-z,noseparate-code -Wl,-z,pack-relative-relocs'
 for tool in gcc g++; do
   real=$(command -v "$tool")
-  printf '#!/bin/sh\nexec %s %s "$@"\n' "$real" "$(echo $hardening)" >"$work/bin/$tool"
+  {
+    echo '#!/bin/sh'
+    echo "case \" \$* \" in *'/sample/'*) ;; *) exec $real \"\$@\" ;; esac"
+    echo "extra='$(options_when always)'"
+    echo "case \" \$* \" in *' -m32 '*) extra=\"\$extra$(options_when m32)\" ;; esac"
+    echo "case \" \$* \" in *' -m64 '*) extra=\"\$extra$(options_when m64)\" ;; esac"
+    echo "case \" \$* \" in *' -static '*) extra=\"\$extra$(options_when static)\" ;;" \
+         "*) extra=\"\$extra$(options_when dynamic)\" ;; esac"
+    for source in $sources; do
+      echo "case \" \$* \" in *'/$source '*) extra=\"\$extra$(options_when "source:$source")\" ;; esac"
+    done
+    echo "exec $real \$extra \"\$@\""
+  } >"$work/bin/$tool"
   chmod +x "$work/bin/$tool"
+done
+for when in always m32 m64 static dynamic ${sources:+$(printf 'source:%s ' $sources)}; do
+  echo "the wrappers add ($when):$(options_when "$when")"
 done
 
 hostile='-O0 -g3 -flto -fstack-protector-all -D_FORTIFY_SOURCE=2 -fasynchronous-unwind-tables -mtune=native -falign-functions=64'
-echo "compiler wrappers add: $(echo $hardening)"
 echo "CFLAGS and CXXFLAGS: $hostile"
 if ! CC=$work/bin/gcc CXX=$work/bin/g++ CFLAGS="$hostile" CXXFLAGS="$hostile" \
     LDFLAGS='-pie -Wl,-z,now -Wl,--no-as-needed -Wl,--build-id=uuid -flto' \
@@ -37,9 +72,15 @@ if ! CC=$work/bin/gcc CXX=$work/bin/g++ CFLAGS="$hostile" CXXFLAGS="$hostile" \
   echo "FAIL: the build with hostile flags failed"
   exit 1
 fi
-# The wrappers must have been used, or the comparison proves nothing.
+# The wrappers must have been used, or the comparison proves nothing; and a
+# linker that ignores an option it does not know (ld warns "-z X ignored")
+# would make it prove less than it says.
 grep -q "CMAKE_CXX_COMPILER:.*=$work/bin/g++" "$work/build/CMakeCache.txt" ||
   { echo "FAIL: the build did not use the wrapper g++"; exit 1; }
+if grep -E "warning: .* ignored|unrecognized|unknown (option|argument)" "$work/log" | sort -u | head -5 | grep .; then
+  echo "FAIL: the toolchain ignored an injected option (above)"
+  exit 1
+fi
 
 mapfile -t files < <("$src/variants/deliverables.sh" --twins)
 failed=0

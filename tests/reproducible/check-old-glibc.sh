@@ -18,16 +18,22 @@ mapfile -t files < <("$src/variants/deliverables.sh" linking=dynamic)
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
-# run_check LABEL COMMAND...: the program's trace lines and status.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/old-glibc.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+# run_check LABEL COMMAND...: the program's trace lines and status, within 20
+# seconds and 64 KiB of output (the ten lines are 40 bytes): a fault that
+# starts the endless chain fails the check at once, and never fills the disk.
 run_check() {
   local label=$1 out status=0
   shift
-  out=$(printf '126 -39\n' | "$@" 2>&1) || status=$?
+  printf '126 -39\n' | "$src/scripts/bounded-run.sh" 20 65536 "$scratch/output" "$@" || status=$?
+  out=$(cat "$scratch/output")
   if [ "$out" = "$expected" ] && [ "$status" -eq 9 ]; then
     echo "ok:   $label: ten trace lines, status 9"
   else
     fail "$label: status $status, output:"
-    printf '%s\n' "$out" | head -20
+    head -20 "$scratch/output"
   fi
 }
 
@@ -47,12 +53,11 @@ root=$("$src/scripts/debian-root.sh" bullseye libc6-i386) || {
   [ "$status" -eq 77 ] && { echo "SKIPPED: no Debian 11 root, the deliverables were not run on glibc 2.31"; exit 77; }
   echo "FAIL: could not make the Debian 11 root"; exit 1
 }
-echo "Debian 11 root: $root ($(chroot "$root" /lib/x86_64-linux-gnu/libc.so.6 | head -1))"
+"$src/scripts/bounded-run.sh" 20 65536 "$scratch/banner" chroot "$root" /lib/x86_64-linux-gnu/libc.so.6 || true
+echo "Debian 11 root: $root ($(head -1 "$scratch/banner"))"
 
 # The deliverables run in a copy of the root (a second or so to make), so
 # that the cached one stays pristine and no mount is needed.
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/old-glibc.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
 cp -a "$root" "$scratch/root"
 for name in "${files[@]}"; do
   cp "$dir/$name" "$scratch/root/tmp/$name"

@@ -11,6 +11,7 @@
 set -euo pipefail
 reference=$(cd "$1" && pwd)
 tool=$2
+bounded_run=$(cd "$(dirname "$0")/../../scripts" && pwd)/bounded-run.sh
 repo=$(git -C "$(dirname "$0")" rev-parse --show-toplevel 2>/dev/null) ||
   { echo "SKIPPED: not in a git checkout, there is no committed HEAD to clone"; exit 77; }
 head=$(git -C "$repo" rev-parse HEAD)
@@ -42,14 +43,20 @@ for file in "${files[@]}"; do
     failed=1
   fi
 done
-# describe_in DIR NAME: the manifest of DIR/NAME (with its twin, if stripped).
+# describe_in DIR NAME OUT: the manifest of DIR/NAME (with its twin, if
+# stripped) into OUT, within a minute and 16 MiB (a manifest is about 40 KiB).
 describe_in() {
   local args=("$1/$2")
   [ -e "$1/$2.unstripped" ] && args+=(--symbols "$1/$2.unstripped")
-  "$tool" describe "${args[@]}"
+  "$bounded_run" 60 16777216 "$3" --errors "$3.errors" "$tool" describe "${args[@]}" </dev/null
 }
 for name in "${deliverables[@]}"; do
-  if diff -u <(describe_in "$reference" "$name") <(describe_in "$build/deliverables" "$name") >"$work/diff"; then
+  if ! describe_in "$reference" "$name" "$work/reference.json" ||
+     ! describe_in "$build/deliverables" "$name" "$work/rebuilt.json"; then
+    head -q -n 5 "$work"/*.json.errors 2>/dev/null || true
+    echo "FAILED:  $name manifest: groundtruth describe failed"
+    failed=1
+  elif diff -u "$work/reference.json" "$work/rebuilt.json" >"$work/diff"; then
     echo "same:    $name manifest"
   else
     head -20 "$work/diff"

@@ -2,6 +2,7 @@
 // lines and exit statuses.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,22 @@ TEST_P(FullVariant, EndlessChainKeepsWritingWithoutEnding) {
       ASSERT_EQ(run.lines[i], "4369100") << "line " << i;
     }
   }
+}
+
+// A run that asks for no line limit still ends: the runner's byte limit stops
+// the endless chain soon, with what it wrote so far kept and the chain's
+// lines in it, where an unbounded capture would grow until memory runs out.
+TEST_P(FullVariant, EndlessChainWithoutALineLimitStopsAtTheOutputLimit) {
+  const RunOptions options{.input = "0 0", .max_output_bytes = std::size_t{4} << 20, .expect_limit = true};
+  const auto started = std::chrono::steady_clock::now();
+  ProcessRun run = run_process({GetParam().path}, options);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, options.timeout / 2);
+  EXPECT_TRUE(run.output_cut);
+  EXPECT_FALSE(run.exited);
+  EXPECT_EQ(run.out.size(), options.max_output_bytes);
+  ASSERT_GT(run.lines.size(), 100000u);
+  EXPECT_EQ(run.lines.back(), "4369100");
+  EXPECT_EQ(limit_hit(run, options), "wrote more than 4194304 bytes");
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, FullVariant, testing::ValuesIn(full_variant()),

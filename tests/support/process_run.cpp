@@ -1,11 +1,13 @@
 #include "process_run.h"
 
+#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <sstream>
 #include <system_error>
@@ -72,8 +74,10 @@ pid_t start(const std::vector<std::string>& args, Pipe& in, Pipe& out, Pipe& err
   if (pid < 0) fail("fork");
   if (pid == 0) {
     // Only async-signal-safe calls from here to the exec. SIGPIPE goes back
-    // to its default, which this process sets to ignore.
+    // to its default, which this process sets to ignore. A process group of
+    // its own, so that stopping the run stops whatever the program started.
     signal(SIGPIPE, SIG_DFL);
+    setpgid(0, 0);
     const rlimit as{options.address_space, options.address_space};
     const rlimit stack{options.stack_limit, options.stack_limit};
     if ((options.address_space == 0 || setrlimit(RLIMIT_AS, &as) == 0) &&
@@ -85,6 +89,7 @@ pid_t start(const std::vector<std::string>& args, Pipe& in, Pipe& out, Pipe& err
     (void)!write(exec_error.write_end, &error, sizeof error);
     _exit(127);
   }
+  setpgid(pid, pid);  // also here, so that the group exists before the parent may signal it
   exec_error.close_write();
   int error = 0;
   ssize_t n;
@@ -107,15 +112,56 @@ void record_status(int status, ProcessRun& run) {
   }
 }
 
-void kill_and_reap(pid_t pid) {
-  kill(pid, SIGKILL);
-  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+// Whether the program has ended, asked without reaping it, so that its group
+// id stays its own until end_group_and_reap.
+bool ended_unreaped(pid_t pid) {
+  for (;;) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0) return info.si_pid == pid;
+    if (errno != EINTR) fail("waitid");
   }
 }
+
+// Ends the program's whole process group (what it left running too), then
+// reaps the program and returns its wait status. The program, the group's
+// leader, is not reaped before, so the group's id is still its own.
+int end_group_and_reap(pid_t pid) {
+  kill(-pid, SIGKILL);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) fail("waitpid");
+  }
+  return status;
+}
+
+std::string command_line(const std::vector<std::string>& argv) {
+  std::string text;
+  for (const std::string& a : argv) text += (text.empty() ? "" : " ") + a;
+  return text.size() > 300 ? text.substr(0, 300) + "..." : text;
+}
+
+ProcessRun run_within_limits(const std::vector<std::string>& argv, const RunOptions& options);
 
 }  // namespace
 
 ProcessRun run_process(const std::vector<std::string>& argv, const RunOptions& options) {
+  ProcessRun run = run_within_limits(argv, options);
+  if (!options.expect_limit) {
+    const std::string hit = limit_hit(run, options);
+    if (!hit.empty()) ADD_FAILURE() << command_line(argv) << ": " << hit << "; stopped";
+  }
+  return run;
+}
+
+std::string limit_hit(const ProcessRun& run, const RunOptions& options) {
+  if (run.timed_out) return "ran past its time limit of " + std::to_string(options.timeout.count()) + " ms";
+  if (run.output_cut) return "wrote more than " + std::to_string(options.max_output_bytes) + " bytes";
+  return "";
+}
+
+namespace {
+
+ProcessRun run_within_limits(const std::vector<std::string>& argv, const RunOptions& options) {
   Pipe in, out, err;
   const pid_t pid = start(argv, in, out, err, options);
   const Clock::time_point deadline = Clock::now() + options.timeout;
@@ -130,6 +176,7 @@ ProcessRun run_process(const std::vector<std::string>& argv, const RunOptions& o
 
   ProcessRun run;
   std::string pending;  // output after the last complete line
+  std::size_t written = 0;  // bytes read from both streams
   pollfd fds[2] = {{out.read_end, POLLIN, 0}, {err.read_end, POLLIN, 0}};
   int open_pipes = 2;
   char buffer[4096];
@@ -138,7 +185,7 @@ ProcessRun run_process(const std::vector<std::string>& argv, const RunOptions& o
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) {
       run.timed_out = true;
-      kill_and_reap(pid);
+      end_group_and_reap(pid);
       return run;
     }
     int ready = poll(fds, 2, static_cast<int>(left.count()));
@@ -152,6 +199,15 @@ ProcessRun run_process(const std::vector<std::string>& argv, const RunOptions& o
         fds[i].fd = -1;
         --open_pipes;
         continue;
+      }
+      // Past the limit the rest of this read is dropped and the program ends.
+      const std::size_t room = options.max_output_bytes - std::min(options.max_output_bytes, written);
+      written += static_cast<std::size_t>(n);
+      if (static_cast<std::size_t>(n) > room) {
+        (i == 1 ? run.err : run.out).append(buffer, room);
+        run.output_cut = true;
+        end_group_and_reap(pid);
+        return run;
       }
       if (i == 1) {
         run.err.append(buffer, static_cast<std::size_t>(n));
@@ -169,39 +225,33 @@ ProcessRun run_process(const std::vector<std::string>& argv, const RunOptions& o
     }
   }
 
-  int status = 0;
   if (open_pipes > 0) {
     // Enough lines arrived. Whether the program still runs is asked before
     // its output is closed, which could otherwise end it with SIGPIPE.
-    pid_t done;
-    while ((done = waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
-    }
-    if (done == 0) {
+    if (!ended_unreaped(pid)) {
       run.still_running = true;
-      kill_and_reap(pid);
-    } else {
-      record_status(status, run);
+      end_group_and_reap(pid);
+      return run;
     }
+    record_status(end_group_and_reap(pid), run);
     return run;
   }
   if (!pending.empty()) run.lines.push_back(pending);  // an unterminated last line
 
   // Both streams closed; the program ends now, or is made to at the deadline.
-  for (;;) {
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done < 0 && errno == EINTR) continue;
-    if (done < 0) fail("waitpid");
-    if (done == pid) break;
+  while (!ended_unreaped(pid)) {
     if (Clock::now() >= deadline) {
       run.timed_out = true;
-      kill_and_reap(pid);
+      end_group_and_reap(pid);
       return run;
     }
     usleep(1000);
   }
-  record_status(status, run);
+  record_status(end_group_and_reap(pid), run);
   return run;
 }
+
+}  // namespace
 
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;

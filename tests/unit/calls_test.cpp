@@ -68,7 +68,7 @@ class NonReturning : public testing::TestWithParam<ExitCase> {};
 
 TEST_P(NonReturning, EndTheProcessWithTheirStatus) {
   const ExitCase& c = GetParam();
-  EXPECT_EXIT(c.function(c.argument), testing::ExitedWithCode(c.status), "");
+  EXPECT_EXIT((bounded_for_exit(), c.function(c.argument)), testing::ExitedWithCode(c.status), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# check-bounded-run.sh SOURCE_DIR DELIVERABLE_DIR
+#
+# scripts/bounded-run.sh, which the scripts run the deliverables and the tool
+# under, stops each of its limits: a full deliverable on "0 0", whose chain
+# never ends, at the output limit, and a program that only waits at the time
+# limit, each within seconds with status 125 and a line naming the limit; a
+# run within both limits keeps its output and its own status.
+set -euo pipefail
+bounded_run=$(cd "$1" && pwd)/scripts/bounded-run.sh
+dir=$(cd "$2" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/bounded-run.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+# expect LABEL STATUS SAYS MAX_SECONDS SECONDS BYTES INPUT COMMAND...: the
+# run's status, its line on standard error ("" for none), and its time.
+expect() {
+  local label=$1 want=$2 says=$3 max_seconds=$4 seconds=$5 bytes=$6 input=$7 status=0 started=$SECONDS
+  shift 7
+  printf '%s' "$input" | "$bounded_run" "$seconds" "$bytes" "$work/out" "$@" 2>"$work/said" || status=$?
+  local took=$((SECONDS - started)) said
+  said=$(head -c 1000 "$work/said")
+  if [ "$status" -ne "$want" ] || [ "$said" != "$says" ] || [ "$took" -gt "$max_seconds" ]; then
+    fail "$label: status $status (expected $want) after $took s, said: ${said:-nothing}"
+  else
+    echo "ok:   $label: status $status after $took s${says:+, $says}"
+  fi
+}
+
+mapfile -t full < <("$1/variants/deliverables.sh" variant=full)
+[ ${#full[@]} -gt 0 ] || { echo "FAIL: the table lists no full deliverable"; exit 1; }
+for name in "${full[@]}"; do
+  expect "$name on 0 0" 125 "bounded-run.sh: $dir/$name: wrote more than 65536 bytes; stopped" 5 \
+    20 65536 $'0 0\n' "$dir/$name"
+  size=$(stat -c %s "$work/out")
+  [ "$size" -eq 65536 ] || fail "$name on 0 0: kept $size bytes, not the 65536 of the limit"
+  expect "$name on 126 -39" 9 "" 5 20 65536 $'126 -39\n' "$dir/$name"
+  [ "$(sed -n '10p' "$work/out")" = -490 ] || fail "$name on 126 -39: not the ten trace lines: $(head -c 200 "$work/out")"
+done
+expect "sleep 30" 125 "bounded-run.sh: sleep: ran past its time limit of 1 s; stopped" 8 1 65536 "" sleep 30
+expect "exit 3 writing to both streams" 3 "" 5 20 65536 "" sh -c 'echo out; echo err >&2; exit 3'
+[ "$(cat "$work/out")" = $'out\nerr' ] || fail "both streams: $(cat "$work/out")"
+"$bounded_run" 20 65536 "$work/out" --errors "$work/err" sh -c 'echo out; echo err >&2' </dev/null
+[ "$(cat "$work/out")/$(cat "$work/err")" = out/err ] || fail "--errors: out $(cat "$work/out"), err $(cat "$work/err")"
+status=0
+"$bounded_run" 20 1000 "$work/out" --errors "$work/err" sh -c 'echo out; exec yes >&2' </dev/null 2>/dev/null || status=$?
+[ "$status" -eq 125 ] && [ "$(stat -c %s "$work/err")" -eq 1000 ] ||
+  fail "--errors with endless standard error: status $status, $(stat -c %s "$work/err") bytes kept"
+exit "$failed"
