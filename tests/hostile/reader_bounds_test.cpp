@@ -200,7 +200,9 @@ std::vector<Bound> bounds() {
       {"bound-symbol-section-past-table", "elf_file.cpp: a symbol's section among the sections",
        changed(kDyn32, [](ElfImage& i) { i.set(i.symbol_at(".symtab", "main"), kSymbolSection, 0x200); }),
        "error in the file: symbol "},
-      {"bound-needed-name-past-table", "elf_file.cpp: DT_NEEDED's name inside .dynstr",
+      // The loader reads DT_NEEDED's name through the load segments: one
+      // past them is a fault of the file, which then needs nothing.
+      {"bound-needed-name-past-table", "dynamic_tables.cpp: DT_NEEDED's name in a load segment's file bytes",
        changed(kDyn64,
                [](ElfImage& i) {
                  GElf_Shdr dynamic = i.section(".dynamic");
@@ -213,7 +215,7 @@ std::vector<Bound> bounds() {
                  }
                  throw std::runtime_error("no DT_NEEDED");
                }),
-       "error in the file: bad string reference"},
+       "FAIL linking: dynamic: interpreter /lib64/ld-linux-x86-64.so.2, needs nothing; the name of a DT_NEEDED library at"},
       // The first PLT slot's relocation names a symbol past .dynsym: the
       // reader names the slot's PLT entry after no symbol.
       {"bound-relocation-symbol-past-table", "elf_file.cpp: a relocation's symbol inside its symbol table",
