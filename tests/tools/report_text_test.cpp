@@ -260,7 +260,8 @@ TEST(Manifest, ReadsAsExpected) {
   "non_returning": [
     {
       "name": "NonReturnCall1",
-      "start": 4160
+      "start": 4160,
+      "has_return_path": false
     }
   ],
   "library_calls": [
@@ -357,7 +358,8 @@ TEST(Manifest, ReadsAsExpected) {
           "to": 4160,
           "kind": "tail-jump"
         }
-      ]
+      ],
+      "only_after_noreturn_call": null
     },
     {
       "start": 4112,
@@ -372,7 +374,8 @@ TEST(Manifest, ReadsAsExpected) {
           "to": 4121,
           "kind": "branch-not-taken"
         }
-      ]
+      ],
+      "only_after_noreturn_call": null
     },
     {
       "start": 4121,
@@ -387,7 +390,8 @@ TEST(Manifest, ReadsAsExpected) {
           "to": 4135,
           "kind": "switch-case"
         }
-      ]
+      ],
+      "only_after_noreturn_call": null
     },
     {
       "start": 4128,
@@ -398,7 +402,11 @@ TEST(Manifest, ReadsAsExpected) {
           "to": 4140,
           "kind": "jump"
         }
-      ]
+      ],
+      "only_after_noreturn_call": {
+        "from": 4133,
+        "sound": true
+      }
     },
     {
       "start": 4135,
@@ -409,7 +417,8 @@ TEST(Manifest, ReadsAsExpected) {
           "to": 4140,
           "kind": "fall-through"
         }
-      ]
+      ],
+      "only_after_noreturn_call": null
     },
     {
       "start": 4140,
@@ -420,7 +429,8 @@ TEST(Manifest, ReadsAsExpected) {
           "to": null,
           "kind": "return"
         }
-      ]
+      ],
+      "only_after_noreturn_call": null
     },
     {
       "start": 4144,
@@ -431,13 +441,15 @@ TEST(Manifest, ReadsAsExpected) {
           "to": null,
           "kind": "return"
         }
-      ]
+      ],
+      "only_after_noreturn_call": null
     },
     {
       "start": 4160,
       "end": 4166,
       "function": "NonReturnCall1",
-      "successors": []
+      "successors": [],
+      "only_after_noreturn_call": null
     }
   ],
   "fill": [
@@ -477,7 +489,11 @@ TEST(Manifest, ReadsAsExpected) {
   "imports": [
     "exit",
     "printf"
-  ]
+  ],
+  "file_functions": {
+    "from": "symbol table",
+    "functions": []
+  }
 }
 )json");
 }

@@ -11,6 +11,7 @@
 #include "graph.h"
 #include "score_categories.h"
 #include "score_list.h"
+#include "score_report.h"
 #include "synthetic_facts.h"
 
 namespace groundtruth {
@@ -24,6 +25,9 @@ std::vector<CategoryScore> scores_of_fixed_lists(const Facts& facts) {
       {ScoreCategory::instructions,
        "0x1000\n0x1002\n0x1006\n0x100b\n0x100c\n0x1010\n0x1014\n0x1017\n0x1019\n0x1020\n0x1025\n0x1027\n"
        "0x102c\n0x1030\n0x1035\n0x1040\n0x1041\n0x100e\n0x1054\n"},
+      // One block by its start alone, one ended at the call that never returns, one in number.
+      {ScoreCategory::blocks, "0x1000 0x100e\n0x1010\n0x1020 0x1025\n0x1019 0x1020\n0x1050\n"},
+      {ScoreCategory::cfg_edges, "0x1000 0x1040\n0x1010 0x1019\n0x1020 0x1025\n0x1027 0x102c # fall-through\n"},
       {ScoreCategory::jump_tables, "0x1019 0x1027 0x1020\n0x1014 0x1020\n"},
       {ScoreCategory::edges, "0x1000 0x1010\n0x1010 0x1000\n0x1000 0x3000\n"},
       {ScoreCategory::non_returning, "0x1040\n0x1000\n"},
@@ -36,8 +40,8 @@ std::vector<CategoryScore> scores_of_fixed_lists(const Facts& facts) {
 
 TEST(WholeOutput, ScoreText) {
   const Facts facts = synthetic_facts();
-  EXPECT_EQ(format_scores(facts, scores_of_fixed_lists(facts)),
-            R"text(scored range: 0x1000..0x1064 (first function start to the end of number)
+  EXPECT_EQ(format_scores(facts, scores_of_fixed_lists(facts), {.per_function = true}),
+            R"text(scope: program, 0x1000..0x1064 (first function start to the end of number)
 
 starts:
 true positives:  2
@@ -81,6 +85,55 @@ missed: 0x1001 main +0x1
 false: 0x1002 inside main +0x2
 false: 0x100e in the fill after main
 false: 0x1054 in number +0x4
+per function:
+  main: true positives 4, false positives 1, false negatives 1, F1 0.8000
+  SwitchStatement: true positives 8, false positives 0, false negatives 0, F1 1.0000
+  VariableNumberArgs: true positives 2, false positives 0, false negatives 0, F1 1.0000
+  NonReturnCall1: true positives 2, false positives 0, false negatives 0, F1 1.0000
+
+blocks:
+true positives:  3
+false positives: 2
+false negatives: 5
+precision: 0.6000
+recall:    0.3750
+F1:        0.4615
+right starts with a wrong end: 1
+ignored (outside the scored range): 0
+only after a call that never returns: missed 0, false 1
+missed: 0x1020 0x1027 SwitchStatement +0x10
+missed: 0x1027 0x102c SwitchStatement +0x17
+missed: 0x102c 0x102d SwitchStatement +0x1c
+missed: 0x1030 0x1036 VariableNumberArgs +0x0
+missed: 0x1040 0x1046 NonReturnCall1 +0x0
+false: 0x1020 0x1025 inside SwitchStatement +0x10 (only after a call that never returns)
+false: 0x1050 in number +0x0
+wrong end: 0x1020 SwitchStatement +0x10 listed 0x1025, ends at 0x1027 (-2 bytes), listed as ending at a call that never returns
+per function:
+  main: true positives 1, false positives 0, false negatives 0, F1 1.0000
+  SwitchStatement: true positives 2, false positives 1, false negatives 3, F1 0.5000
+  VariableNumberArgs: true positives 0, false positives 0, false negatives 1, F1 0.0000
+  NonReturnCall1: true positives 0, false positives 0, false negatives 1, F1 0.0000
+
+cfg-edges:
+true positives:  3
+false positives: 1
+false negatives: 4
+precision: 0.7500
+recall:    0.4286
+F1:        0.5455
+ignored (outside the scored range): 0
+only after a call that never returns: missed 1 (1 also to a sound analysis), false 1
+missed: 0x1010 -> 0x102c SwitchStatement +0x0 -> SwitchStatement +0x1c (branch-taken)
+missed: 0x1019 -> 0x1020 SwitchStatement +0x9 -> SwitchStatement +0x10 (switch-case)
+missed: 0x1019 -> 0x1027 SwitchStatement +0x9 -> SwitchStatement +0x17 (switch-case)
+missed: 0x1020 -> 0x102c SwitchStatement +0x10 -> SwitchStatement +0x1c (jump) (only after a call that never returns)
+false: 0x1020 -> 0x1025 from SwitchStatement +0x10 to SwitchStatement +0x15 (only after a call that never returns)
+per function:
+  main: true positives 1, false positives 0, false negatives 0, F1 1.0000
+  SwitchStatement: true positives 2, false positives 1, false negatives 4, F1 0.4444
+  VariableNumberArgs: true positives 0, false positives 0, false negatives 0, F1 0.0000
+  NonReturnCall1: true positives 0, false positives 0, false negatives 0, F1 0.0000
 
 jump-tables:
 true positives:  1
@@ -90,6 +143,7 @@ precision: 0.5000
 recall:    1.0000
 F1:        0.6667
 ignored (outside the scored range): 0
+(dispatch, target) pairs: true positives 2, false positives 1, false negatives 0, F1 0.8000
 false: 0x1014 with 1 targets inside SwitchStatement +0x4: no table dispatches there
 
 edges:
@@ -103,6 +157,11 @@ ignored (outside the scored range): 1
 missed: 0x1000 -> 0x1040 main -> NonReturnCall1 (tail-jump)
 missed: 0x1010 -> 0x1040 SwitchStatement -> NonReturnCall1 (noreturn-call)
 false: 0x1010 -> 0x1000 from SwitchStatement to main
+per function:
+  main: true positives 1, false positives 0, false negatives 1, F1 0.6667
+  SwitchStatement: true positives 0, false positives 1, false negatives 1, F1 0.0000
+  VariableNumberArgs: true positives 0, false positives 0, false negatives 0, F1 0.0000
+  NonReturnCall1: true positives 0, false positives 0, false negatives 0, F1 0.0000
 
 non-returning:
 true positives:  1
@@ -135,19 +194,30 @@ TEST(WholeOutput, ScoreJson) {
     "missed": [
       {
         "item": "0x1010",
-        "where": "SwitchStatement"
+        "where": "SwitchStatement",
+        "after_noreturn_call": null
       },
       {
         "item": "0x1030",
-        "where": "VariableNumberArgs"
+        "where": "VariableNumberArgs",
+        "after_noreturn_call": null
       }
     ],
     "false": [
       {
         "item": "0x1020",
-        "where": "inside SwitchStatement +0x10"
+        "where": "inside SwitchStatement +0x10",
+        "after_noreturn_call": null
       }
-    ]
+    ],
+    "scope": "program",
+    "after_noreturn_call": {
+      "missed": 0,
+      "missed_sound": 0,
+      "false": 0,
+      "false_sound": 0
+    },
+    "diagnoses": []
   },
   "ranges": {
     "true_positives": 1,
@@ -161,25 +231,30 @@ TEST(WholeOutput, ScoreJson) {
     "missed": [
       {
         "item": "0x1000 0x100e",
-        "where": "main"
+        "where": "main",
+        "after_noreturn_call": null
       },
       {
         "item": "0x1030 0x1036",
-        "where": "VariableNumberArgs"
+        "where": "VariableNumberArgs",
+        "after_noreturn_call": null
       },
       {
         "item": "0x1040 0x1046",
-        "where": "NonReturnCall1"
+        "where": "NonReturnCall1",
+        "after_noreturn_call": null
       }
     ],
     "false": [
       {
         "item": "0x1000 0x1010",
-        "where": "inside main +0x0"
+        "where": "inside main +0x0",
+        "after_noreturn_call": null
       },
       {
         "item": "0x1040 0x1041",
-        "where": "inside NonReturnCall1 +0x0"
+        "where": "inside NonReturnCall1 +0x0",
+        "after_noreturn_call": null
       }
     ],
     "wrong_ends": [
@@ -188,16 +263,26 @@ TEST(WholeOutput, ScoreJson) {
         "function": "main",
         "listed_end": 4112,
         "end": 4110,
-        "off_by": 2
+        "off_by": 2,
+        "after_noreturn_call": null
       },
       {
         "start": 4160,
         "function": "NonReturnCall1",
         "listed_end": 4161,
         "end": 4166,
-        "off_by": -5
+        "off_by": -5,
+        "after_noreturn_call": null
       }
-    ]
+    ],
+    "scope": "program",
+    "after_noreturn_call": {
+      "missed": 0,
+      "missed_sound": 0,
+      "false": 0,
+      "false_sound": 0
+    },
+    "diagnoses": []
   },
   "instructions": {
     "true_positives": 16,
@@ -211,23 +296,149 @@ TEST(WholeOutput, ScoreJson) {
     "missed": [
       {
         "item": "0x1001",
-        "where": "main +0x1"
+        "where": "main +0x1",
+        "after_noreturn_call": null
       }
     ],
     "false": [
       {
         "item": "0x1002",
-        "where": "inside main +0x2"
+        "where": "inside main +0x2",
+        "after_noreturn_call": null
       },
       {
         "item": "0x100e",
-        "where": "in the fill after main"
+        "where": "in the fill after main",
+        "after_noreturn_call": null
       },
       {
         "item": "0x1054",
-        "where": "in number +0x4"
+        "where": "in number +0x4",
+        "after_noreturn_call": null
       }
-    ]
+    ],
+    "scope": "program",
+    "after_noreturn_call": {
+      "missed": 0,
+      "missed_sound": 0,
+      "false": 0,
+      "false_sound": 0
+    },
+    "diagnoses": []
+  },
+  "blocks": {
+    "true_positives": 3,
+    "false_positives": 2,
+    "false_negatives": 5,
+    "ignored": 0,
+    "duplicates": 0,
+    "precision": 0.6,
+    "recall": 0.375,
+    "f1": 0.4615384615384615,
+    "missed": [
+      {
+        "item": "0x1020 0x1027",
+        "where": "SwitchStatement +0x10",
+        "after_noreturn_call": null
+      },
+      {
+        "item": "0x1027 0x102c",
+        "where": "SwitchStatement +0x17",
+        "after_noreturn_call": null
+      },
+      {
+        "item": "0x102c 0x102d",
+        "where": "SwitchStatement +0x1c",
+        "after_noreturn_call": null
+      },
+      {
+        "item": "0x1030 0x1036",
+        "where": "VariableNumberArgs +0x0",
+        "after_noreturn_call": null
+      },
+      {
+        "item": "0x1040 0x1046",
+        "where": "NonReturnCall1 +0x0",
+        "after_noreturn_call": null
+      }
+    ],
+    "false": [
+      {
+        "item": "0x1020 0x1025",
+        "where": "inside SwitchStatement +0x10",
+        "after_noreturn_call": "sound"
+      },
+      {
+        "item": "0x1050",
+        "where": "in number +0x0",
+        "after_noreturn_call": null
+      }
+    ],
+    "wrong_ends": [
+      {
+        "start": 4128,
+        "function": "SwitchStatement +0x10",
+        "listed_end": 4133,
+        "end": 4135,
+        "off_by": -2,
+        "after_noreturn_call": "sound"
+      }
+    ],
+    "scope": "program",
+    "after_noreturn_call": {
+      "missed": 0,
+      "missed_sound": 0,
+      "false": 1,
+      "false_sound": 1
+    },
+    "diagnoses": []
+  },
+  "cfg_edges": {
+    "true_positives": 3,
+    "false_positives": 1,
+    "false_negatives": 4,
+    "ignored": 0,
+    "duplicates": 0,
+    "precision": 0.75,
+    "recall": 0.42857142857142855,
+    "f1": 0.5454545454545454,
+    "missed": [
+      {
+        "item": "0x1010 -> 0x102c",
+        "where": "SwitchStatement +0x0 -> SwitchStatement +0x1c (branch-taken)",
+        "after_noreturn_call": null
+      },
+      {
+        "item": "0x1019 -> 0x1020",
+        "where": "SwitchStatement +0x9 -> SwitchStatement +0x10 (switch-case)",
+        "after_noreturn_call": null
+      },
+      {
+        "item": "0x1019 -> 0x1027",
+        "where": "SwitchStatement +0x9 -> SwitchStatement +0x17 (switch-case)",
+        "after_noreturn_call": null
+      },
+      {
+        "item": "0x1020 -> 0x102c",
+        "where": "SwitchStatement +0x10 -> SwitchStatement +0x1c (jump)",
+        "after_noreturn_call": "sound"
+      }
+    ],
+    "false": [
+      {
+        "item": "0x1020 -> 0x1025",
+        "where": "from SwitchStatement +0x10 to SwitchStatement +0x15",
+        "after_noreturn_call": "sound"
+      }
+    ],
+    "scope": "program",
+    "after_noreturn_call": {
+      "missed": 1,
+      "missed_sound": 1,
+      "false": 1,
+      "false_sound": 1
+    },
+    "diagnoses": []
   },
   "jump-tables": {
     "true_positives": 1,
@@ -242,9 +453,27 @@ TEST(WholeOutput, ScoreJson) {
     "false": [
       {
         "item": "0x1014 with 1 targets",
-        "where": "inside SwitchStatement +0x4: no table dispatches there"
+        "where": "inside SwitchStatement +0x4: no table dispatches there",
+        "after_noreturn_call": null
       }
-    ]
+    ],
+    "scope": "program",
+    "after_noreturn_call": {
+      "missed": 0,
+      "missed_sound": 0,
+      "false": 0,
+      "false_sound": 0
+    },
+    "keyed_by_table_address": 0,
+    "pairs": {
+      "true_positives": 2,
+      "false_positives": 1,
+      "false_negatives": 0,
+      "precision": 0.6666666666666666,
+      "recall": 1.0,
+      "f1": 0.8
+    },
+    "diagnoses": []
   },
   "edges": {
     "true_positives": 1,
@@ -258,19 +487,31 @@ TEST(WholeOutput, ScoreJson) {
     "missed": [
       {
         "item": "0x1000 -> 0x1040",
-        "where": "main -> NonReturnCall1 (tail-jump)"
+        "where": "main -> NonReturnCall1 (tail-jump)",
+        "after_noreturn_call": null
       },
       {
         "item": "0x1010 -> 0x1040",
-        "where": "SwitchStatement -> NonReturnCall1 (noreturn-call)"
+        "where": "SwitchStatement -> NonReturnCall1 (noreturn-call)",
+        "after_noreturn_call": null
       }
     ],
     "false": [
       {
         "item": "0x1010 -> 0x1000",
-        "where": "from SwitchStatement to main"
+        "where": "from SwitchStatement to main",
+        "after_noreturn_call": null
       }
-    ]
+    ],
+    "scope": "program",
+    "after_noreturn_call": {
+      "missed": 0,
+      "missed_sound": 0,
+      "false": 0,
+      "false_sound": 0
+    },
+    "from_call_sites": 0,
+    "diagnoses": []
   },
   "non-returning": {
     "true_positives": 1,
@@ -285,9 +526,18 @@ TEST(WholeOutput, ScoreJson) {
     "false": [
       {
         "item": "0x1000",
-        "where": "inside main +0x0"
+        "where": "inside main +0x0",
+        "after_noreturn_call": null
       }
-    ]
+    ],
+    "scope": "program",
+    "after_noreturn_call": {
+      "missed": 0,
+      "missed_sound": 0,
+      "false": 0,
+      "false_sound": 0
+    },
+    "diagnoses": []
   }
 }
 )json");

@@ -91,7 +91,7 @@ TEST_P(Verbs, ScoreNamesTheMissAndTheFalseStart) {
                        "false negatives: 1", "missed: " + hex(missing->start) + " TailCallee",
                        "false: " + hex(data_in_text->start + 3) + " inside DataInText +0x3",
                        "false: " + hex(number) + " in number +0x0",
-                       "scored range: " + hex(starts.front().start) + ".." + hex(number + 20) +
+                       "scope: program, " + hex(starts.front().start) + ".." + hex(number + 20) +
                            " (first function start to the end of number)"});
 }
 

@@ -1,6 +1,7 @@
-// groundtruth score FILE [--symbols TWIN] [--hex] [--json] LISTS...: a tool's
-// lists (function starts, ranges, instruction starts, jump tables, call
-// edges, non-returning functions) against the file's facts.
+// groundtruth score FILE [--symbols TWIN] [--hex] [--json] [--scope S] LISTS...:
+// a tool's lists (function starts, ranges, instruction starts, blocks,
+// control-flow edges, jump tables, call edges, non-returning functions)
+// against the file's facts.
 #include <iostream>
 #include <string>
 
@@ -8,7 +9,9 @@
 #include "list_file.h"
 #include "open_verb.h"
 #include "score_categories.h"
+#include "score_diagnoses.h"
 #include "score_list.h"
+#include "score_report.h"
 #include "text.h"
 #include "verbs.h"
 
@@ -17,16 +20,17 @@ namespace groundtruth {
 namespace {
 
 constexpr VerbSyntax kSyntax = {
-    .usage = "groundtruth score FILE [--symbols TWIN] [--hex] [--json] [--starts LIST] [--ranges LIST] "
-             "[--instructions LIST] [--jump-tables LIST] [--edges LIST] [--non-returning LIST] (at least one LIST; "
-             "--starts LIST --ranges reads ranges from the starts list)",
+    .usage = "groundtruth score FILE [--symbols TWIN] [--hex] [--json] [--scope program|file] [--per-function] "
+             "[--starts LIST] [--ranges LIST] [--instructions LIST] [--blocks LIST] [--cfg-edges LIST] "
+             "[--jump-tables LIST] [--edges LIST] [--non-returning LIST] (at least one LIST; '-' reads standard "
+             "input; --starts LIST --ranges reads ranges from the starts list)",
     .takes_lists = true,
 };
 
 struct List {
   ListArgument given;
   std::string text;
-  std::vector<ListLine> lines;
+  ParsedList parsed;
 };
 
 // Every list read and parsed before any is scored, so that a bad one stops
@@ -34,15 +38,16 @@ struct List {
 std::vector<List> read_lists(const VerbArguments& args) {
   std::vector<List> lists;
   for (const auto& given : args.lists) {
+    const std::string name = list_name(given.path);
     List l{given, read_list_file(given.path, std::string("the ") + to_string(given.category) + " list"), {}};
-    l.lines = parse_list(l.text, list_shape(given.category), args.hex, given.path);
+    l.parsed = parse_list(l.text, list_shape(given.category), args.hex, name);
     lists.push_back(std::move(l));
   }
   return lists;
 }
 
 void warn(const std::string& path, const std::string& problem) {
-  std::cerr << "groundtruth score: warning: " << one_line(path, kEchoedFieldBytes) << ": " << problem << "\n";
+  std::cerr << "groundtruth score: warning: " << one_line(list_name(path), kEchoedFieldBytes) << ": " << problem << "\n";
 }
 
 }  // namespace
@@ -52,20 +57,28 @@ int verb_score(const std::vector<std::string>& args) {
   if (!input) return 0;
   const Facts& facts = input->facts;
   if (facts.functions().empty()) throw FileError(input->args.file, "no program functions found to score against");
-  const std::vector<List> lists = read_lists(input->args);
+  std::vector<List> lists = read_lists(input->args);
 
   std::vector<CategoryScore> scores;
-  for (const auto& l : lists) {
-    scores.push_back(score_category(facts, l.given.category, l.lines));
-    if (l.lines.empty()) warn(l.given.path, "the list is empty");
-    if (!input->args.hex) {
-      if (auto as_hex = more_true_positives_as_hex(facts, scores.back(), l.text))
-        warn(l.given.path, "bare numbers were read as decimal; read as hex they give " + std::to_string(*as_hex) +
-                               " true positives, not " + std::to_string(scores.back().true_positives) +
+  for (auto& l : lists) {
+    CategoryScore s = score_category(facts, l.given.category, l.parsed, input->args.scope);
+    if (l.parsed.empty()) warn(l.given.path, "the list is empty");
+    if (auto other = more_true_positives_read_otherwise(facts, s, l.parsed, l.text, input->args.hex)) {
+      std::string counts = std::to_string(*other) + " true positives, not " + std::to_string(s.true_positives);
+      if (input->args.hex)
+        warn(l.given.path, "bare numbers were read as hex (--hex); read as decimal they give " + counts +
+                               ": leave out --hex if they are decimal");
+      else
+        warn(l.given.path, "bare numbers were read as decimal; read as hex they give " + counts +
                                ": pass --hex if they are hex");
     }
+    diagnose_offset(facts, l.parsed, s);
+    // The text is no longer needed; a list of millions of lines is large.
+    std::string().swap(l.text);
+    scores.push_back(std::move(s));
   }
-  std::cout << (input->args.json ? scores_json_text(facts, scores) : format_scores(facts, scores));
+  ReportOptions options{.per_function = input->args.per_function};
+  std::cout << (input->args.json ? scores_json_text(facts, scores, options) : format_scores(facts, scores, options));
   return 0;  // main makes sure the output is written
 }
 
