@@ -100,7 +100,7 @@ TEST(Reachability, TheScoreSeparatesCodeAfterCallsThatNeverReturn) {
   EXPECT_EQ(a.missed_after_noreturn(NoReturnClass::run_time), 0u);
   EXPECT_EQ(b.missed_after_noreturn(NoReturnClass::sound), 2u);
   EXPECT_EQ(b.missed_after_noreturn(NoReturnClass::run_time), 3u);
-  EXPECT_EQ(format_scores(facts, {b}), R"(scope: program, 0x1000..0x1056 (first function start to the end of number)
+  EXPECT_EQ(format_scores(facts, {b}), R"(scope program: 0x1000..0x1056 (first function start to the end of number)
 
 instructions:
 true positives:  5

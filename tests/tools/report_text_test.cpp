@@ -492,7 +492,65 @@ TEST(Manifest, ReadsAsExpected) {
   ],
   "file_functions": {
     "from": "symbol table",
-    "functions": []
+    "functions": [
+      {
+        "start": 4096,
+        "end": 4110,
+        "names": [
+          "main"
+        ],
+        "program": true
+      },
+      {
+        "start": 4112,
+        "end": 4141,
+        "names": [
+          "SwitchStatement"
+        ],
+        "program": true
+      },
+      {
+        "start": 4144,
+        "end": 4150,
+        "names": [
+          "VariableNumberArgs"
+        ],
+        "program": true
+      },
+      {
+        "start": 4160,
+        "end": 4166,
+        "names": [
+          "NonReturnCall1"
+        ],
+        "program": true
+      },
+      {
+        "start": 12288,
+        "end": 12296,
+        "names": [
+          "exit",
+          "_exit"
+        ],
+        "program": false
+      },
+      {
+        "start": 12304,
+        "end": 12312,
+        "names": [
+          "printf"
+        ],
+        "program": false
+      },
+      {
+        "start": 12312,
+        "end": 12312,
+        "names": [
+          "_start"
+        ],
+        "program": false
+      }
+    ]
   }
 }
 )json");

@@ -191,7 +191,7 @@ TEST(Score, RepeatedAddressCountsOnce) {
 
 TEST(Score, ReportNamesMissesFalseStartsAndIgnored) {
   std::string report = format_scores(synthetic_facts(), {score_text("0x1000\n0x1020\n0x1040\n0x5\n")});
-  for (const char* line : {"scope: program, 0x1000..0x1064 (first function start to the end of number)\n",
+  for (const char* line : {"scope program: 0x1000..0x1064 (first function start to the end of number)\n",
                            "\nstarts:\n", "true positives:  2\n", "false positives: 1\n", "false negatives: 2\n",
                            "precision: 0.6667\n", "recall:    0.5000\n", "F1:        0.5714\n",
                            "ignored (outside the scored range): 1\n", "missed: 0x1010 SwitchStatement\n",

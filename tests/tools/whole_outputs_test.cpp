@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "graph.h"
 #include "score_categories.h"
+#include "score_diagnoses.h"
 #include "score_list.h"
 #include "score_report.h"
 #include "synthetic_facts.h"
+#include "text.h"
 
 namespace groundtruth {
 namespace {
@@ -41,7 +44,7 @@ std::vector<CategoryScore> scores_of_fixed_lists(const Facts& facts) {
 TEST(WholeOutput, ScoreText) {
   const Facts facts = synthetic_facts();
   EXPECT_EQ(format_scores(facts, scores_of_fixed_lists(facts), {.per_function = true}),
-            R"text(scope: program, 0x1000..0x1064 (first function start to the end of number)
+            R"text(scope program: 0x1000..0x1064 (first function start to the end of number)
 
 starts:
 true positives:  2
@@ -531,6 +534,258 @@ TEST(WholeOutput, ScoreJson) {
       }
     ],
     "scope": "program",
+    "after_noreturn_call": {
+      "missed": 0,
+      "missed_sound": 0,
+      "false": 0,
+      "false_sound": 0
+    },
+    "diagnoses": []
+  }
+}
+)json");
+}
+
+// The file scope for starts and ranges beside the program's for the others,
+// and the diagnoses of shifted lists: instructions listed as file offsets,
+// blocks at a position-independent load base.
+std::vector<CategoryScore> scores_in_both_scopes(const Facts& facts) {
+  std::string offsets, pie;
+  for (const auto& f : facts.functions())
+    for (const auto& in : f.code) offsets += hex(in.address - 0x1000 + 0x200) + "\n";
+  for (const auto& b : facts.blocks()) pie += hex(b.start + 0x56555000) + "\n";
+  const std::tuple<ScoreCategory, ScoreScope, std::string> lists[] = {
+      {ScoreCategory::starts, ScoreScope::file, "0x1000 main\n0x3000\n0x3018 _start\n0x1020\n0x2000\n"},
+      {ScoreCategory::ranges, ScoreScope::file, "0x1000 0x100e\n0x3000 0x3010\n0x3018 0x3020\n"},
+      {ScoreCategory::instructions, ScoreScope::file, offsets},
+      {ScoreCategory::blocks, ScoreScope::program, pie},
+  };
+  std::vector<CategoryScore> scores;
+  for (const auto& [category, scope, text] : lists) {
+    ParsedList list = parse_list(text, list_shape(category), false, "list");
+    scores.push_back(score_category(facts, category, list, scope));
+    diagnose_offset(facts, list, scores.back());
+  }
+  return scores;
+}
+
+TEST(WholeOutput, ScoreTextInBothScopesWithDiagnoses) {
+  const Facts facts = synthetic_facts();
+  EXPECT_EQ(format_scores(facts, scores_in_both_scopes(facts)), R"text(scope program (instructions, blocks): 0x1000..0x1064 (first function start to the end of number)
+scope file (starts, ranges): 7 functions of .text and .plt, from the symbol table
+
+starts (scope file):
+true positives:  3
+false positives: 1
+false negatives: 4
+precision: 0.7500
+recall:    0.4286
+F1:        0.5455
+ignored (outside the scored range): 1
+missed: 0x1010 SwitchStatement
+missed: 0x1030 VariableNumberArgs
+missed: 0x1040 NonReturnCall1
+missed: 0x3010 printf
+false: 0x1020 inside SwitchStatement +0x10
+
+ranges (scope file):
+true positives:  1
+false positives: 2
+false negatives: 5
+precision: 0.3333
+recall:    0.1667
+F1:        0.2222
+right starts with a wrong end: 1
+ignored (outside the scored range): 0
+missed: 0x1010 0x102d SwitchStatement
+missed: 0x1030 0x1036 VariableNumberArgs
+missed: 0x1040 0x1046 NonReturnCall1
+missed: 0x3000 0x3008 exit
+missed: 0x3010 0x3018 printf
+false: 0x3000 0x3010 inside exit +0x0
+false: 0x3018 0x3020 in .plt, in no function
+wrong end: 0x3000 exit listed 0x3010, ends at 0x3008 (+8 bytes)
+
+instructions:
+true positives:  0
+false positives: 0
+false negatives: 17
+precision: 0.0000
+recall:    0.0000
+F1:        0.0000
+ignored (outside the scored range): 17
+only after a call that never returns: missed 1 (1 also to a sound analysis), false 0
+diagnosis: 17 of the 17 items are listed shifted by -0xe00: the list holds file offsets, not addresses (.text is at address 0x1000, file offset 0x200)
+missed: 0x1000 main +0x0
+missed: 0x1001 main +0x1
+missed: 0x1006 main +0x6
+missed: 0x100b main +0xb
+missed: 0x100c main +0xc
+missed: 0x1010 SwitchStatement +0x0
+missed: 0x1014 SwitchStatement +0x4
+missed: 0x1017 SwitchStatement +0x7
+missed: 0x1019 SwitchStatement +0x9
+missed: 0x1020 SwitchStatement +0x10
+missed: 0x1025 SwitchStatement +0x15 (only after a call that never returns)
+missed: 0x1027 SwitchStatement +0x17
+missed: 0x102c SwitchStatement +0x1c
+missed: 0x1030 VariableNumberArgs +0x0
+missed: 0x1035 VariableNumberArgs +0x5
+missed: 0x1040 NonReturnCall1 +0x0
+missed: 0x1041 NonReturnCall1 +0x1
+
+blocks:
+true positives:  0
+false positives: 0
+false negatives: 8
+precision: 0.0000
+recall:    0.0000
+F1:        0.0000
+right starts with a wrong end: 0
+ignored (outside the scored range): 8
+diagnosis: 8 of the 8 items are listed shifted by +0x56555000: the list's addresses are at a position-independent load base 0x56555000, but the file loads at its fixed base 0x0
+missed: 0x1000 0x100e main +0x0
+missed: 0x1010 0x1019 SwitchStatement +0x0
+missed: 0x1019 0x1020 SwitchStatement +0x9
+missed: 0x1020 0x1027 SwitchStatement +0x10
+missed: 0x1027 0x102c SwitchStatement +0x17
+missed: 0x102c 0x102d SwitchStatement +0x1c
+missed: 0x1030 0x1036 VariableNumberArgs +0x0
+missed: 0x1040 0x1046 NonReturnCall1 +0x0
+)text");
+}
+
+TEST(WholeOutput, ScoreJsonInTheFileScope) {
+  const Facts facts = synthetic_facts();
+  std::vector<CategoryScore> scores = scores_in_both_scopes(facts);
+  scores.resize(2);
+  EXPECT_EQ(scores_json_text(facts, scores), R"json({
+  "scored_range": {
+    "start": 4096,
+    "end": 4196
+  },
+  "starts": {
+    "true_positives": 3,
+    "false_positives": 1,
+    "false_negatives": 4,
+    "ignored": 1,
+    "duplicates": 0,
+    "precision": 0.75,
+    "recall": 0.42857142857142855,
+    "f1": 0.5454545454545454,
+    "missed": [
+      {
+        "item": "0x1010",
+        "where": "SwitchStatement",
+        "after_noreturn_call": null
+      },
+      {
+        "item": "0x1030",
+        "where": "VariableNumberArgs",
+        "after_noreturn_call": null
+      },
+      {
+        "item": "0x1040",
+        "where": "NonReturnCall1",
+        "after_noreturn_call": null
+      },
+      {
+        "item": "0x3010",
+        "where": "printf",
+        "after_noreturn_call": null
+      }
+    ],
+    "false": [
+      {
+        "item": "0x1020",
+        "where": "inside SwitchStatement +0x10",
+        "after_noreturn_call": null
+      }
+    ],
+    "scope": "file",
+    "file_functions": {
+      "count": 7,
+      "from": "symbol table",
+      "sections": [
+        ".text",
+        ".plt"
+      ]
+    },
+    "after_noreturn_call": {
+      "missed": 0,
+      "missed_sound": 0,
+      "false": 0,
+      "false_sound": 0
+    },
+    "diagnoses": []
+  },
+  "ranges": {
+    "true_positives": 1,
+    "false_positives": 2,
+    "false_negatives": 5,
+    "ignored": 0,
+    "duplicates": 0,
+    "precision": 0.3333333333333333,
+    "recall": 0.16666666666666666,
+    "f1": 0.2222222222222222,
+    "missed": [
+      {
+        "item": "0x1010 0x102d",
+        "where": "SwitchStatement",
+        "after_noreturn_call": null
+      },
+      {
+        "item": "0x1030 0x1036",
+        "where": "VariableNumberArgs",
+        "after_noreturn_call": null
+      },
+      {
+        "item": "0x1040 0x1046",
+        "where": "NonReturnCall1",
+        "after_noreturn_call": null
+      },
+      {
+        "item": "0x3000 0x3008",
+        "where": "exit",
+        "after_noreturn_call": null
+      },
+      {
+        "item": "0x3010 0x3018",
+        "where": "printf",
+        "after_noreturn_call": null
+      }
+    ],
+    "false": [
+      {
+        "item": "0x3000 0x3010",
+        "where": "inside exit +0x0",
+        "after_noreturn_call": null
+      },
+      {
+        "item": "0x3018 0x3020",
+        "where": "in .plt, in no function",
+        "after_noreturn_call": null
+      }
+    ],
+    "wrong_ends": [
+      {
+        "start": 12288,
+        "function": "exit",
+        "listed_end": 12304,
+        "end": 12296,
+        "off_by": 8,
+        "after_noreturn_call": null
+      }
+    ],
+    "scope": "file",
+    "file_functions": {
+      "count": 7,
+      "from": "symbol table",
+      "sections": [
+        ".text",
+        ".plt"
+      ]
+    },
     "after_noreturn_call": {
       "missed": 0,
       "missed_sound": 0,

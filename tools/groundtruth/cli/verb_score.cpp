@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 
+#include "deliverable_folder.h"
 #include "file_error.h"
 #include "list_file.h"
 #include "open_verb.h"
@@ -76,6 +77,16 @@ int verb_score(const std::vector<std::string>& args) {
     // The text is no longer needed; a list of millions of lines is large.
     std::string().swap(l.text);
     scores.push_back(std::move(s));
+  }
+  // A list that fits badly may have been made from another deliverable
+  // beside this one: those are read only then.
+  bool poor = false;
+  for (const auto& s : scores) poor = poor || (s.false_negatives > 0 && s.recall < 0.5);
+  if (poor) {
+    const std::vector<SiblingFacts> siblings = sibling_facts(input->args.file);
+    std::vector<OtherFile> others;
+    for (const auto& s : siblings) others.push_back({s.name, &s.facts});
+    for (std::size_t i = 0; i < scores.size(); ++i) diagnose_other_file(lists[i].parsed, others, scores[i]);
   }
   ReportOptions options{.per_function = input->args.per_function};
   std::cout << (input->args.json ? scores_json_text(facts, scores, options) : format_scores(facts, scores, options));

@@ -34,8 +34,15 @@ struct Cause {
 std::vector<Cause> known_causes(const Facts& facts) {
   std::vector<Cause> out;
   const FileStructure& file = facts.file();
-  for (const auto& s : file.sections) {
-    if (!s.exec || s.kind != SectionKind::progbits) continue;
+  // The section of the program's code names the cause first; others that
+  // share its offset come after it.
+  std::vector<SectionInfo> code;
+  for (const auto& s : file.sections)
+    if (s.exec && s.kind == SectionKind::progbits) code.push_back(s);
+  uint64_t program = scored_range(facts).start;
+  std::stable_partition(code.begin(), code.end(),
+                        [&](const SectionInfo& s) { return program >= s.address && program < s.address + s.size; });
+  for (const auto& s : code) {
     out.push_back({s.offset - s.address, "the list holds file offsets, not addresses (" + s.name + " is at address " +
                                              hex(s.address) + ", file offset " + hex(s.offset) + ")"});
   }
@@ -51,8 +58,7 @@ std::vector<Cause> known_causes(const Facts& facts) {
     out.push_back({pie - base, "the list's addresses are at a position-independent load base " + hex(pie) +
                                    ", but the file loads at its fixed base " + hex(base)});
   out.push_back({pie, "a position-independent load base " + hex(pie) + " was added to the file's addresses"});
-  for (const auto& s : file.sections) {
-    if (!s.exec || s.kind != SectionKind::progbits) continue;
+  for (const auto& s : code) {
     out.push_back({pie + s.offset - s.address,
                    "the list holds file offsets at a load base " + hex(pie) + ", not the file's addresses"});
   }

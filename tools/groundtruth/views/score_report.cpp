@@ -192,10 +192,10 @@ std::string format_scores(const Facts& facts, const std::vector<CategoryScore>& 
   // Which categories each scope scored is said only when both are used.
   const bool mixed = any_in(scores, ScoreScope::program) && any_in(scores, ScoreScope::file);
   if (scores.empty() || any_in(scores, ScoreScope::program))
-    out << "scope: program" << (mixed ? " for " + categories_in(scores, ScoreScope::program) : "") << ", "
+    out << "scope program" << (mixed ? " (" + categories_in(scores, ScoreScope::program) + ")" : "") << ": "
         << hex(range.start) << ".." << hex(range.end) << " (first function start to the end of number)\n";
   if (any_in(scores, ScoreScope::file))
-    out << "scope: file" << (mixed ? " for " + categories_in(scores, ScoreScope::file) : "") << ", "
+    out << "scope file" << (mixed ? " (" + categories_in(scores, ScoreScope::file) + ")" : "") << ": "
         << file_scope_text(facts) << "\n";
   for (const auto& s : scores) format_category(out, s, options);
   return out.str();
