@@ -13,6 +13,7 @@
 #include "score_categories.h"
 #include "score_diagnoses.h"
 #include "score_list.h"
+#include "score_table.h"
 #include "score_report.h"
 #include "synthetic_facts.h"
 #include "text.h"
@@ -796,6 +797,57 @@ TEST(WholeOutput, ScoreJsonInTheFileScope) {
   }
 }
 )json");
+}
+
+// Two files' scores as score DIST_DIR --lists prints them: the table (with a
+// row per function, and the notes after it) and the CSV.
+std::vector<FileScores> two_files(const Facts& facts) {
+  std::vector<CategoryScore> first = scores_of_fixed_lists(facts);
+  std::vector<CategoryScore> second = scores_in_both_scopes(facts);
+  return {{"sample-synthetic", &facts, {first[2], first[3], first[4]}},
+          {"sample-other", &facts, {second[0], second[2]}}};
+}
+
+TEST(WholeOutput, ScoreTable) {
+  const Facts facts = synthetic_facts();
+  EXPECT_EQ(format_table(two_files(facts), {.per_function = true}), R"text(deliverable           category       scope        tp      fp      fn  precision  recall      F1
+sample-synthetic      instructions   program      16       3       1     0.8421  0.9412  0.8889
+  main                                             4       1       1     0.8000  0.8000  0.8000
+  SwitchStatement                                  8       0       0     1.0000  1.0000  1.0000
+  VariableNumberArgs                               2       0       0     1.0000  1.0000  1.0000
+  NonReturnCall1                                   2       0       0     1.0000  1.0000  1.0000
+sample-synthetic      blocks         program       3       2       5     0.6000  0.3750  0.4615
+  main                                             1       0       0     1.0000  1.0000  1.0000
+  SwitchStatement                                  2       1       3     0.6667  0.4000  0.5000
+  VariableNumberArgs                               0       0       1     0.0000  0.0000  0.0000
+  NonReturnCall1                                   0       0       1     0.0000  0.0000  0.0000
+sample-synthetic      cfg-edges      program       3       1       4     0.7500  0.4286  0.5455
+  main                                             1       0       0     1.0000  1.0000  1.0000
+  SwitchStatement                                  2       1       4     0.6667  0.3333  0.4444
+  VariableNumberArgs                               0       0       0     0.0000  0.0000  0.0000
+  NonReturnCall1                                   0       0       0     0.0000  0.0000  0.0000
+sample-other          starts         file          3       1       4     0.7500  0.4286  0.5455
+sample-other          instructions   program       0       0      17     0.0000  0.0000  0.0000
+  main                                             0       0       5     0.0000  0.0000  0.0000
+  SwitchStatement                                  0       0       8     0.0000  0.0000  0.0000
+  VariableNumberArgs                               0       0       2     0.0000  0.0000  0.0000
+  NonReturnCall1                                   0       0       2     0.0000  0.0000  0.0000
+
+sample-synthetic cfg-edges: 1 of the misses lie only after a call that never returns (1 also to a sound analysis)
+sample-other instructions: 17 of the 17 items are listed shifted by -0xe00: the list holds file offsets, not addresses (.text is at address 0x1000, file offset 0x200)
+sample-other instructions: 1 of the misses lie only after a call that never returns (1 also to a sound analysis)
+)text");
+}
+
+TEST(WholeOutput, ScoreCsv) {
+  const Facts facts = synthetic_facts();
+  EXPECT_EQ(format_csv(two_files(facts), {.per_function = false}), R"csv(deliverable,category,scope,true_positives,false_positives,false_negatives,precision,recall,f1
+sample-synthetic,instructions,program,16,3,1,0.8421,0.9412,0.8889
+sample-synthetic,blocks,program,3,2,5,0.6000,0.3750,0.4615
+sample-synthetic,cfg-edges,program,3,1,4,0.7500,0.4286,0.5455
+sample-other,starts,file,3,1,4,0.7500,0.4286,0.5455
+sample-other,instructions,program,0,0,17,0.0000,0.0000,0.0000
+)csv");
 }
 
 TEST(WholeOutput, CallGraph) {

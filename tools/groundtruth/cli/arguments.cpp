@@ -63,8 +63,12 @@ VerbArguments parse_verb_arguments(const VerbSyntax& syntax, const std::vector<s
       old_ranges_form = true;
     } else if (syntax.takes_lists && a == "--hex") {
       parsed.hex = true;
-    } else if (syntax.takes_lists && a == "--json") {
+    } else if (syntax.takes_lists && a == "--json" && !parsed.csv) {
       parsed.json = true;
+    } else if (syntax.takes_lists && a == "--csv" && !parsed.json) {
+      parsed.csv = true;
+    } else if (syntax.takes_lists && a == "--lists" && has_value && !parsed.lists_dir) {
+      parsed.lists_dir = args[++i];
     } else if (syntax.takes_lists && a == "--per-function") {
       parsed.per_function = true;
     } else if (syntax.takes_lists && a == "--scope" && has_value) {
@@ -86,7 +90,10 @@ VerbArguments parse_verb_arguments(const VerbSyntax& syntax, const std::vector<s
     for (auto& l : parsed.lists)
       if (l.category == ScoreCategory::starts) l.category = ScoreCategory::ranges;
   }
-  if (syntax.takes_lists && parsed.lists.empty()) throw bad("no list to score (--starts LIST, --ranges LIST, ...)");
+  if (parsed.lists_dir && !parsed.lists.empty()) throw bad("--lists DIR takes the lists DIR holds, and no other");
+  if (parsed.csv && !parsed.lists_dir) throw bad("--csv is for --lists DIR");
+  if (syntax.takes_lists && parsed.lists.empty() && !parsed.lists_dir)
+    throw bad("no list to score (--starts LIST, --ranges LIST, ..., or --lists DIR)");
   int from_stdin = 0;
   for (const auto& l : parsed.lists) from_stdin += l.path == "-";
   if (from_stdin > 1) throw bad("only one list can be read from standard input ('-')");
