@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "block_graph.h"
 #include "graph.h"
 #include "score_categories.h"
 #include "score_diagnoses.h"
@@ -850,6 +851,41 @@ sample-other,instructions,program,0,0,17,0.0000,0.0000,0.0000
 )csv");
 }
 
+TEST(WholeOutput, BlockGraph) {
+  const Facts facts = synthetic_facts();
+  EXPECT_EQ(block_graph_dot(facts, *facts.function(SampleFunction::SwitchStatement), "sample-synthetic"), R"dot(digraph "sample-synthetic SwitchStatement" {
+  label="sample-synthetic: the basic blocks of SwitchStatement, 0x1010..0x102d";
+  labelloc=t; rankdir=LR; fontname="Helvetica";
+  node [shape=box, fontname="Courier", fontsize=10];
+  edge [fontname="Helvetica", fontsize=9];
+  "block 0x1010" [label="0x1010..0x1019\nja 0x102c"];
+  "block 0x1019" [label="0x1019..0x1020\njmp dword ptr [eax*4 + 0x2000]"];
+  "block 0x1020" [label="0x1020..0x1027\njmp 0x102c\nfrom 0x1025: only after a call that never returns", style=filled, fillcolor=gray85];
+  "block 0x1027" [label="0x1027..0x102c\ncall 0x1041"];
+  "block 0x102c" [label="0x102c..0x102d\nret"];
+  "return" [shape=ellipse, fontname="Helvetica"];
+  "block 0x1010" -> "block 0x102c" [label="branch-taken", color=darkgreen, fontcolor=darkgreen, style=bold];
+  "block 0x1010" -> "block 0x1019" [label="branch-not-taken", color=red3, fontcolor=red3, style=dashed];
+  "block 0x1019" -> "block 0x1020" [label="switch-case", color=blue, fontcolor=blue, style=solid];
+  "block 0x1019" -> "block 0x1027" [label="switch-case", color=blue, fontcolor=blue, style=solid];
+  "block 0x1020" -> "block 0x102c" [label="jump", color=black, style=solid];
+  "block 0x1027" -> "block 0x102c" [label="fall-through", color=gray40, fontcolor=gray40, style=dotted, penwidth=2];
+  "block 0x102c" -> "return" [label="return", color=gray30, style=dotted];
+  subgraph "cluster_legend" {
+    label="legend"; style=rounded; color=gray60; fontname="Helvetica"; fontsize=10;
+    node [shape=plaintext, label="", width=1.3, height=0.2];
+    "legend: branch-taken" -> "legend: branch-taken (to)" [label="branch-taken", color=darkgreen, fontcolor=darkgreen, style=bold];
+    "legend: branch-not-taken" -> "legend: branch-not-taken (to)" [label="branch-not-taken", color=red3, fontcolor=red3, style=dashed];
+    "legend: jump" -> "legend: jump (to)" [label="jump", color=black, style=solid];
+    "legend: switch-case" -> "legend: switch-case (to)" [label="switch-case", color=blue, fontcolor=blue, style=solid];
+    "legend: tail-jump" -> "legend: tail-jump (to)" [label="tail-jump", color=purple, fontcolor=purple, style=dashed, penwidth=2];
+    "legend: fall-through" -> "legend: fall-through (to)" [label="fall-through", color=gray40, fontcolor=gray40, style=dotted, penwidth=2];
+    "legend: return" -> "legend: return (to)" [label="return", color=gray30, style=dotted];
+  }
+}
+)dot");
+}
+
 TEST(WholeOutput, CallGraph) {
   EXPECT_EQ(call_graph_dot(synthetic_facts(), "sample-synthetic"), R"dot(digraph "sample-synthetic" {
   label="sample-synthetic: calls and jumps between the program's functions";
@@ -858,22 +894,30 @@ TEST(WholeOutput, CallGraph) {
   edge [fontname="Helvetica", fontsize=10];
   subgraph "cluster_0" {
     label="test.cpp"; style=rounded; color=gray60;
-    "main";
+    "main" [label="main\n0x1000"];
   }
   subgraph "cluster_1" {
     label="indirect.cpp"; style=rounded; color=gray60;
-    "SwitchStatement";
-    "VariableNumberArgs";
+    "SwitchStatement" [label="SwitchStatement\n0x1010"];
+    "VariableNumberArgs" [label="VariableNumberArgs\n0x1030"];
   }
   subgraph "cluster_2" {
     label="nonret.cpp"; style=rounded; color=gray60;
-    "NonReturnCall1";
+    "NonReturnCall1" [label="NonReturnCall1\n0x1040"];
   }
   "exit" [shape=octagon, color=red, fontcolor=red];
   "main" -> "SwitchStatement" [label="call x2", style=solid, color=black];
   "main" -> "NonReturnCall1" [label="tail jump", style=dashed, color=blue, fontcolor=blue];
   "SwitchStatement" -> "NonReturnCall1" [label="never returns", style=dotted, penwidth=2, color=darkorange3, fontcolor=darkorange3];
   "NonReturnCall1" -> "exit" [label="calls exit", style=bold, color=red, fontcolor=red];
+  subgraph "cluster_legend" {
+    label="legend"; style=rounded; color=gray60; fontsize=10;
+    node [shape=plaintext, fontsize=10, label="", width=1.3, height=0.2];
+    "legend: call" -> "legend: call (to)" [label="call", style=solid, color=black];
+    "legend: tail-jump" -> "legend: tail-jump (to)" [label="tail jump", style=dashed, color=blue, fontcolor=blue];
+    "legend: noreturn-call" -> "legend: noreturn-call (to)" [label="never returns", style=dotted, penwidth=2, color=darkorange3, fontcolor=darkorange3];
+    "legend: exit-call" -> "legend: exit-call (to)" [label="calls exit", style=bold, color=red, fontcolor=red];
+  }
 }
 )dot");
 }

@@ -5,6 +5,7 @@
 #include <elf.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -164,6 +165,7 @@ TEST_P(Verbs, GraphHasAnEdgePerTransferAndRenders) {
     expected.insert("\"" + t.at("from").get<std::string>() + "\" -> \"" + t.at("to").get<std::string>() + "\"");
   for (const auto& line : split_lines(graph.out)) {
     auto arrow = line.find(" [");
+    if (line.find("\"legend: ") != std::string::npos) continue;
     if (line.find(" -> ") != std::string::npos && arrow != std::string::npos)
       drawn.insert(line.substr(line.find('"'), arrow - line.find('"')));
   }
@@ -174,6 +176,43 @@ TEST_P(Verbs, GraphHasAnEdgePerTransferAndRenders) {
   ProcessRun rendered = run_process({DOT, "-Tsvg", scratch.write("graph.dot", graph.out)});
   EXPECT_EQ(rendered.exit_status, 0) << rendered.err;
   EXPECT_NE(rendered.out.find("<svg"), std::string::npos);
+}
+
+// One function's blocks: an edge per successor of each block the manifest
+// lists, to a block, the return or the function tail-jumped to; Graphviz
+// reads it. Every function of the file, by name.
+TEST_P(Verbs, GraphOfAFunctionHasAnEdgePerSuccessor) {
+  ProcessRun manifest = groundtruth("describe", GetParam());
+  ASSERT_EQ(manifest.exit_status, 0) << manifest.err;
+  const nlohmann::json m = nlohmann::json::parse(manifest.out);
+  std::map<uint64_t, std::string> names;
+  for (const auto& f : m.at("functions")) names[f.at("start")] = f.at("name");
+  for (const auto& [start, name] : names) {
+    SCOPED_TRACE(name);
+    ProcessRun graph = groundtruth("graph", GetParam(), {"--function", name});
+    ASSERT_EQ(graph.exit_status, 0) << graph.err;
+    std::multiset<std::string> expected, drawn;
+    for (const auto& b : m.at("blocks")) {
+      if (b.at("function") != name) continue;
+      for (const auto& e : b.at("successors")) {
+        std::string to = e.at("kind") == "return"      ? "return"
+                         : e.at("kind") == "tail-jump" ? "function " + hex(e.at("to"))
+                                                       : "block " + hex(e.at("to"));
+        expected.insert("\"block " + hex(b.at("start")) + "\" -> \"" + to + "\" [label=\"" + e.at("kind").get<std::string>() + "\"");
+      }
+    }
+    for (const auto& line : split_lines(graph.out))
+      if (line.find(" -> ") != std::string::npos && line.find("\"legend: ") == std::string::npos)
+        drawn.insert(line.substr(2, line.find(',') - 2));
+    EXPECT_EQ(drawn, expected);
+  }
+  ScratchFolder scratch;
+  ProcessRun graph = groundtruth("graph", GetParam(), {"--function", "SwitchStatement"});
+  ProcessRun rendered = run_process({DOT, "-Tsvg", scratch.write("blocks.dot", graph.out)});
+  EXPECT_EQ(rendered.exit_status, 0) << rendered.err;
+  ProcessRun none = groundtruth("graph", GetParam(), {"--function", "printf"});
+  EXPECT_EQ(none.exit_status, 2);
+  EXPECT_NE(none.err.find(": has no program function 'printf' (main, SwitchStatement, "), std::string::npos) << none.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, Verbs, testing::ValuesIn(deliverables()),
@@ -198,12 +237,21 @@ TEST(ScoreList, IsReadUpToItsCap) {
   }
 }
 
-// --help prints the verb's usage on standard output and exits 0.
+// --help prints the verb's usage on standard output and exits 0; help and
+// --help alone list every verb with the same usage.
 TEST(VerbUsage, HelpOnEveryVerb) {
+  ProcessRun help = run_process({GROUNDTRUTH, "help"});
+  ProcessRun dashes = run_process({GROUNDTRUTH, "--help"});
+  EXPECT_EQ(help.exit_status, 0);
+  EXPECT_EQ(dashes.exit_status, 0);
+  EXPECT_EQ(dashes.out, help.out);
+  EXPECT_TRUE(help.out.starts_with("usage: groundtruth VERB ARGS...")) << help.out;
   for (const char* verb : {"check", "describe", "score", "graph"}) {
     ProcessRun r = run_process({GROUNDTRUTH, verb, "--help"});
     EXPECT_EQ(r.exit_status, 0) << verb;
     EXPECT_TRUE(r.out.starts_with(std::string("usage: groundtruth ") + verb + " FILE")) << r.out;
+    EXPECT_NE(help.out.find("  " + std::string(verb) + ": "), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("\n    " + r.out.substr(std::string("usage: ").size())), std::string::npos) << help.out;
   }
 }
 

@@ -69,6 +69,8 @@ VerbArguments parse_verb_arguments(const VerbSyntax& syntax, const std::vector<s
       parsed.csv = true;
     } else if (syntax.takes_lists && a == "--lists" && has_value && !parsed.lists_dir) {
       parsed.lists_dir = args[++i];
+    } else if (syntax.takes_function && a == "--function" && has_value && !parsed.function) {
+      parsed.function = args[++i];
     } else if (syntax.takes_lists && a == "--per-function") {
       parsed.per_function = true;
     } else if (syntax.takes_lists && a == "--scope" && has_value) {

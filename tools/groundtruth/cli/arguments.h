@@ -18,6 +18,7 @@ struct VerbSyntax {
   // --lists DIR; at least one list, or --lists
   bool takes_lists = false;
   bool takes_deliverable = false;  // --deliverable NAME, NAME one of the deliverables' names
+  bool takes_function = false;     // --function NAME
 };
 
 // A list to score, and the category its option (or the old form) gave it.
@@ -36,6 +37,7 @@ struct VerbArguments {
   bool per_function = false;  // each function's own counts too
   ScoreScope scope = ScoreScope::program;  // what starts and ranges are scored against
   std::optional<std::string> lists_dir;  // --lists DIR: FILE is a folder of deliverables
+  std::optional<std::string> function;   // --function NAME
   bool help = false;  // --help: the verb prints its usage and does nothing else
   std::optional<std::string> deliverable;  // one of the deliverables' names
 };

@@ -16,16 +16,16 @@
 
 namespace groundtruth {
 
+const char* const kScoreUsage =
+    "groundtruth score FILE [--symbols TWIN] [--hex] [--json] [--scope program|file] [--per-function] "
+    "[--starts LIST] [--ranges LIST] [--instructions LIST] [--blocks LIST] [--cfg-edges LIST] "
+    "[--jump-tables LIST] [--edges LIST] [--non-returning LIST] (at least one LIST; '-' reads standard "
+    "input; --starts LIST --ranges reads ranges from the starts list), or groundtruth score DIST_DIR "
+    "--lists DIR [--hex] [--json|--csv] [--scope program|file] [--per-function] (DIR/<deliverable>.<category>)";
+
 namespace {
 
-constexpr VerbSyntax kSyntax = {
-    .usage = "groundtruth score FILE [--symbols TWIN] [--hex] [--json] [--scope program|file] [--per-function] "
-             "[--starts LIST] [--ranges LIST] [--instructions LIST] [--blocks LIST] [--cfg-edges LIST] "
-             "[--jump-tables LIST] [--edges LIST] [--non-returning LIST] (at least one LIST; '-' reads standard "
-             "input; --starts LIST --ranges reads ranges from the starts list), or groundtruth score DIST_DIR "
-             "--lists DIR [--hex] [--json|--csv] [--scope program|file] [--per-function] (DIR/<deliverable>.<category>)",
-    .takes_lists = true,
-};
+const VerbSyntax kSyntax = {.usage = kScoreUsage, .takes_lists = true};
 
 }  // namespace
 
