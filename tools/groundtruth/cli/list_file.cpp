@@ -1,5 +1,6 @@
 #include "list_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,9 +16,12 @@ namespace {
 // The system's reason for the last failed call.
 std::string reason(int error) { return error != 0 ? std::strerror(error) : "unknown reason"; }
 
-// Reads `file` to its end, refusing more than kMaxListBytes.
-std::string read_capped(FILE* file, const std::string& name, const std::string& label) {
+// Reads `file` to its end, refusing more than kMaxListBytes; `expected` is
+// the size it likely has, reserved so that a large list is not copied as
+// the text grows.
+std::string read_capped(FILE* file, const std::string& name, const std::string& label, std::size_t expected = 0) {
   std::string text;
+  text.reserve(std::min(expected, kMaxListBytes) + 1);
   char chunk[1 << 16];
   while (std::size_t got = std::fread(chunk, 1, sizeof chunk, file)) {
     if (text.size() + got > kMaxListBytes)
@@ -45,7 +49,8 @@ std::string read_list_file(const std::string& path, const std::string& label) {
   errno = 0;
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!file) throw FileError(path, "cannot open " + label + ": " + reason(errno));
-  return read_capped(file.get(), path, label);
+  std::size_t size = static_cast<std::size_t>(std::filesystem::file_size(path, ec));
+  return read_capped(file.get(), path, label, ec ? 0 : size);
 }
 
 }  // namespace groundtruth
