@@ -1,13 +1,24 @@
 #!/usr/bin/env bash
 # bench/baselines.sh [DIST_DIR]: what this machine's common tools recover of
-# each deliverable, scored by groundtruth in every category each can give:
-#   readelf call-frame entries   -> starts, ranges
-#   objdump direct call targets  -> starts
-#   objdump linear sweep (-d)    -> instructions
-#   llvm-objdump linear sweep    -> instructions (when installed)
-#   lldb's symbol table          -> starts, ranges (when installed; on a
+# each deliverable, scored by groundtruth in every category each can give,
+# starts and ranges in both scopes (the program's functions, and every
+# function of the file):
+#   readelf call-frame entries     -> starts, ranges
+#   readelf's symbol table (-s)    -> starts, ranges (nothing on a stripped file)
+#   objdump direct call targets    -> starts
+#   objdump linear sweep (-d)      -> instructions
+#   objdump_cfg.awk on objdump -d  -> blocks, cfg-edges (a naive reading, no jump tables)
+#   objdump calls and jumps to <f> -> edges (where objdump names the functions)
+#   llvm-objdump linear sweep      -> instructions (when installed)
+#   gdb's info functions           -> starts (when installed)
+#   eu-readelf's symbol table      -> starts, ranges (when installed)
+#   lldb's symbol table            -> starts, ranges (when installed; on a
 #     stripped file its symbols are made from the call frames and the entry)
-# Prints one table; writes only a temporary folder. A measurement, not a test.
+# Each tool's lists go into a folder of their own, DELIVERABLE.CATEGORY, and
+# one `groundtruth score DIST_DIR --lists DIR --csv` per scope scores them.
+# Prints one table of F1 values, a row per tool's list, category and scope,
+# "-" where the tool gives nothing; writes only a temporary folder. A
+# measurement, not a test.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 dist=${1:-$repo/dist}
@@ -17,47 +28,98 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/baselines.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 llvm_objdump=$(command -v llvm-objdump || ls /usr/bin/llvm-objdump-* 2>/dev/null | head -1 || true)
 lldb=$(command -v lldb || true)
+gdb=$(command -v gdb || true)
+eu_readelf=$(command -v eu-readelf || true)
+mapfile -t names < <("$repo/variants/deliverables.sh")
 
-printf '%-30s %-28s %-13s %6s %6s %6s %8s %8s %8s\n' deliverable source category tp fp fn precision recall f1
-for name in sample-i386-static sample-i386-dynamic sample-x86_64-dynamic sample-x86_64-reduced-static; do
+# keep LIST_DIR NAME CATEGORY: standard input as the list, when it holds a line.
+keep() {
+  local out=$1/$2.$3
+  mkdir -p "$1"
+  cat >"$out"
+  [ -s "$out" ] || rm -f "$out"
+}
+
+for name in "${names[@]}"; do
   file=$dist/$name
-  twin=()
-  [ -f "$file.unstripped" ] && twin=(--symbols "$file.unstripped")
-  readelf --debug-dump=frames "$file" | sed -n 's/.* FDE .*pc=\([0-9a-f]*\)\.\..*/0x\1/p' >"$work/fde-starts"
-  readelf --debug-dump=frames "$file" | sed -n 's/.* FDE .*pc=\([0-9a-f]*\)\.\.\([0-9a-f]*\).*/0x\1 0x\2/p' >"$work/fde-ranges"
+  readelf --debug-dump=frames "$file" | sed -n 's/.* FDE .*pc=\([0-9a-f]*\)\.\..*/0x\1/p' | keep "$work/readelf-frames" "$name" starts
+  readelf --debug-dump=frames "$file" | sed -n 's/.* FDE .*pc=\([0-9a-f]*\)\.\.\([0-9a-f]*\).*/0x\1 0x\2/p' |
+    keep "$work/readelf-frames" "$name" ranges
+  # readelf prints the value in hex without 0x and the size in decimal.
+  # "  [ 6] .text PROGBITS 080490a0 0010a0 0890b0 00  AX  0   0 16": the flags are the 8th field.
+  readelf -SW "$file" | awk '/^ *\[ *[0-9]+\]/ { sub(/^ *\[ */, ""); sub(/\]/, ""); if ($8 ~ /X/) print $1 }' >"$work/exec"
+  readelf -sW "$file" | awk -v list="$work/exec" '
+    BEGIN { while ((getline n < list) > 0) exec[n] = 1 }
+    /^Symbol table / { symtab = ($0 ~ /\.symtab/) }
+    symtab && ($4 == "FUNC" || $4 == "IFUNC") && ($7 in exec) { print $2, $3 }' |
+    while read -r value size; do printf '0x%s 0x%x\n' "$value" $((16#$value + size)); done | sort -u >"$work/symbols"
+  cut -d' ' -f1 "$work/symbols" | sort -u | keep "$work/readelf-symbols" "$name" starts
+  awk '$1 != $2' "$work/symbols" | keep "$work/readelf-symbols" "$name" ranges
+  objdump -d --no-show-raw-insn "$file" >"$work/objdump"
   # "call 401150 <main>", or on a stripped static file "call 0x425870"
-  objdump -d --no-show-raw-insn "$file" |
-    sed -n 's/^ *[0-9a-f]*:\tcall *\(0x\)\{0,1\}\([0-9a-f][0-9a-f]*\)\( <.*\)\{0,1\}$/0x\2/p' | sort -u >"$work/call-targets"
-  objdump -d --no-show-raw-insn "$file" | sed -n 's/^ *\([0-9a-f][0-9a-f]*\):\t.*/0x\1/p' >"$work/objdump-sweep"
-  runs=("readelf-frames|--starts $work/fde-starts --ranges $work/fde-ranges"
-        "objdump-call-targets|--starts $work/call-targets"
-        "objdump-linear-sweep|--instructions $work/objdump-sweep")
+  sed -n 's/^ *[0-9a-f]*:\tcall *\(0x\)\{0,1\}\([0-9a-f][0-9a-f]*\)\( <.*\)\{0,1\}$/0x\2/p' "$work/objdump" | sort -u |
+    keep "$work/objdump-call-targets" "$name" starts
+  sed -n 's/^ *\([0-9a-f][0-9a-f]*\):\t.*/0x\1/p' "$work/objdump" | keep "$work/objdump-linear-sweep" "$name" instructions
+  awk -f "$repo/bench/objdump_cfg.awk" -v what=blocks "$work/objdump" "$work/objdump" | keep "$work/objdump-cfg" "$name" blocks
+  awk -f "$repo/bench/objdump_cfg.awk" -v what=cfg-edges "$work/objdump" "$work/objdump" | sort -u |
+    keep "$work/objdump-cfg" "$name" cfg-edges
+  awk '/^[0-9a-f]+ <.*>:$/ { from = "0x" $1 }
+       /\t(call|jmp) +[0-9a-f]+ <[^+]*>$/ { print from, "0x" $(NF-1) }' "$work/objdump" | sort -u |
+    keep "$work/objdump-named-edges" "$name" edges
   if [ -n "$llvm_objdump" ]; then
-    "$llvm_objdump" -d --no-show-raw-insn "$file" | sed -n 's/^ *\([0-9a-f][0-9a-f]*\): *\t.*/0x\1/p' >"$work/llvm-sweep"
-    runs+=("llvm-objdump-linear-sweep|--instructions $work/llvm-sweep")
+    "$llvm_objdump" -d --no-show-raw-insn "$file" | sed -n 's/^ *\([0-9a-f][0-9a-f]*\): *\t.*/0x\1/p' |
+      keep "$work/llvm-objdump-linear-sweep" "$name" instructions
+  fi
+  if [ -n "$gdb" ]; then
+    "$gdb" -batch -nx -ex 'info functions' "$file" 2>/dev/null | awk '$1 ~ /^0x[0-9a-f]+$/ { print $1 }' | sort -u |
+      keep "$work/gdb-functions" "$name" starts
+  fi
+  if [ -n "$eu_readelf" ]; then
+    "$eu_readelf" -s "$file" | awk '$4 == "FUNC" && $7 != "UNDEF" { printf "0x%s %d\n", $2, $3 }' |
+      while read -r value size; do printf '%s 0x%x\n' "$value" $((value + size)); done | sort -u >"$work/eu-symbols"
+    cut -d' ' -f1 "$work/eu-symbols" | sort -u | keep "$work/eu-readelf-symbols" "$name" starts
+    awk '$1 != $2' "$work/eu-symbols" | keep "$work/eu-readelf-symbols" "$name" ranges
   fi
   if [ -n "$lldb" ]; then
     # Rows "[ 11] 12 SX Code 0x...401150 0x...d0 ...": the type, then address
     # and size; the flag columns before them may be blank, so find the type.
     "$lldb" --batch -o 'image dump symtab' "$file" 2>/dev/null |
       awk '{ for (i = 1; i < NF - 1; i++) if ($i == "Code") { printf "0x%x 0x%x\n", $(i+1), $(i+1) + $(i+2); break } }' >"$work/lldb-ranges"
-    cut -d' ' -f1 "$work/lldb-ranges" >"$work/lldb-starts"
-    runs+=("lldb-symbols|--starts $work/lldb-starts --ranges $work/lldb-ranges")
+    cut -d' ' -f1 "$work/lldb-ranges" | keep "$work/lldb-symbols" "$name" starts
+    keep "$work/lldb-symbols" "$name" ranges <"$work/lldb-ranges"
   fi
-  for run in "${runs[@]}"; do
-    source=${run%%|*}
-    # shellcheck disable=SC2086  # the list options are split on purpose
-    "$repo/scripts/bounded-run.sh" 120 16777216 "$work/score.json" --errors "$work/errors" \
-      "$tool" score "$file" "${twin[@]}" --json ${run#*|} </dev/null || {
-      printf '%-30s %-28s score failed\n' "$name" "$source"; continue; }
-    python3 - "$work/score.json" "$name" "$source" <<'PY'
-import json, sys
-s = json.load(open(sys.argv[1]))
-for category, c in s.items():
-    if category == "scored_range":
-        continue
-    print("%-30s %-28s %-13s %6d %6d %6d %8.4f %8.4f %8.4f" % (sys.argv[2], sys.argv[3], category,
-          c["true_positives"], c["false_positives"], c["false_negatives"], c["precision"], c["recall"], c["f1"]))
-PY
-  done
 done
+
+# One CSV of every tool's rows: the program scope for every category, the
+# file scope for starts and ranges.
+for dir in "$work"/*/; do
+  source=$(basename "$dir")
+  for scope in program file; do
+    # The table is a few KiB: a run that writes more, or hangs, is stopped.
+    "$repo/scripts/bounded-run.sh" 120 16777216 "$work/batch.csv" --errors /dev/null \
+      "$tool" score "$dist" --lists "$dir" --csv --scope "$scope" </dev/null || continue
+    awk -F, -v source="$source" -v scope="$scope" 'NR > 1 && (scope == "program" || $2 == "starts" || $2 == "ranges") {
+      print source "," $0 }' "$work/batch.csv"
+  done
+done >"$work/all.csv"
+
+python3 - "$work/all.csv" "${names[@]}" <<'PY'
+import csv, sys
+rows = list(csv.reader(open(sys.argv[1])))
+names = sys.argv[2:]
+order = ["starts", "ranges", "instructions", "blocks", "cfg-edges", "jump-tables", "edges", "non-returning"]
+table = {}
+for source, deliverable, category, scope, *counts in rows:
+    table.setdefault((source, category, scope), {})[deliverable] = float(counts[-1])
+print("| tool's list | category | scope | " + " | ".join("`%s`" % n for n in names) + " |")
+print("|---|---|---|" + "---:|" * len(names))
+sources = list(dict.fromkeys(k[0] for k in table))
+for source in sources:
+    for category in order:
+        for scope in ("program", "file"):
+            key = (source, category, scope)
+            if key not in table:
+                continue
+            cells = ["%.4f" % table[key][n] if n in table[key] else "-" for n in names]
+            print("| %s | %s | %s | %s |" % (source, category, scope, " | ".join(cells)))
+PY

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# bench/start_list.sh [DIST_DIR] [LINES]: the wall time of groundtruth score
-# on a list of LINES lines (6 million unless given) against sort -u of the
-# same list. The list repeats the instruction starts of the x86-64 dynamic
+# bench/start_list.sh [DIST_DIR] [LINES]: the wall time and peak memory of
+# groundtruth score on a list of LINES lines (6 million unless given)
+# against sort -u --parallel=1 of the same list (peak memory from GNU time,
+# when /usr/bin/time is there). The list repeats the instruction starts of the x86-64 dynamic
 # deliverable's manifest and fills the rest with addresses of the C
 # library's code, as a linear sweep of a whole static file would give them.
 # A measurement, not a test: it prints times and writes only a temporary folder.
@@ -33,6 +34,15 @@ for n in range(lines):
 PY
 
 now() { date +%s.%N; }
+# peak COMMAND...: the command's peak resident memory in MiB, or "?".
+peak() {
+  if [ -x /usr/bin/time ]; then
+    /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null && awk '{ printf "%.0f MiB", $1 / 1024 }' "$work/peak"
+  else
+    "$@" >/dev/null
+    echo "? MiB"
+  fi
+}
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
 echo "list: $(wc -l <"$list") lines, $(du -h "$list" | cut -f1)"
 for run in 1 2 3; do
@@ -41,10 +51,11 @@ for run in 1 2 3; do
     "$tool" score "$dist/$name" --symbols "$dist/$name.unstripped" --instructions "$list" </dev/null ||
     { cat "$work/errors" >&2; exit 1; }
   t1=$(now)
-  LC_ALL=C sort -u "$list" >"$work/sorted.txt"
+  LC_ALL=C sort -u --parallel=1 "$list" >"$work/sorted.txt"
   t2=$(now)
-  echo "run $run: groundtruth score --instructions $(elapsed "$t0" "$t1") s, sort -u (LC_ALL=C) $(elapsed "$t1" "$t2") s"
+  echo "run $run: groundtruth score --instructions $(elapsed "$t0" "$t1") s, sort -u --parallel=1 (LC_ALL=C) $(elapsed "$t1" "$t2") s"
 done
+echo "peak memory: groundtruth score $(peak "$tool" score "$dist/$name" --symbols "$dist/$name.unstripped" --instructions "$list"), sort -u --parallel=1 (LC_ALL=C) $(LC_ALL=C peak sort -u --parallel=1 "$list")"
 t0=$(now)
 sort -u "$list" >"$work/sorted.txt"
 t1=$(now)

@@ -8,8 +8,9 @@
 // Input layout: an input that begins with GROUNDTRUTH_FUZZ_MAGIC is split,
 //   MAGIC MODE FILE SEPARATOR TWIN SEPARATOR START-LIST
 // where MODE is one byte (bit 0: the list holds ranges; bit 1: bare numbers
-// are hex, as with --hex), an empty TWIN means none and a missing START-LIST
-// means no score; parts left out are empty.
+// are hex, as with --hex; bits 2 to 4, when bit 0 is clear: the category, in
+// the order of kScoreCategories; bit 5: the file scope), an empty TWIN means
+// none and a missing START-LIST means no score; parts left out are empty.
 // Any other input is the file alone, as the saved regression inputs are.
 //
 // What each input came to is kept for the replay (fuzz_outcome()), which
@@ -32,7 +33,9 @@
 #include "manifest.h"
 #include "read_facts.h"
 #include "score_categories.h"
+#include "score_diagnoses.h"
 #include "score_list.h"
+#include "score_report.h"
 
 namespace {
 
@@ -77,6 +80,7 @@ struct Parts {
   std::optional<std::string_view> twin;
   std::optional<std::string_view> start_list;
   groundtruth::ScoreCategory category = groundtruth::ScoreCategory::starts;
+  groundtruth::ScoreScope scope = groundtruth::ScoreScope::program;
   bool hex = false;
 };
 
@@ -85,7 +89,9 @@ Parts split(std::string_view input) {
   Parts parts;
   auto mode = static_cast<unsigned char>(input[kMagic.size()]);
   if (mode & 1) parts.category = groundtruth::ScoreCategory::ranges;
+  else parts.category = groundtruth::kScoreCategories[(mode >> 2) & 7];
   parts.hex = (mode & 2) != 0;
+  if (mode & 32) parts.scope = groundtruth::ScoreScope::file;
   std::string_view rest = input.substr(kMagic.size() + 1);
   std::vector<std::string_view> pieces;
   while (pieces.size() < 2) {
@@ -110,14 +116,15 @@ void require_clean_line(const char* kind, const std::string& text) {
   }
 }
 
-// The score verb's work on one list: the score, the look at bare numbers as
-// hex, the report and the JSON.
-void score(const groundtruth::Facts& facts, const Parts& parts, const std::vector<groundtruth::ListLine>& listed) {
+// The score verb's work on one list: the score, the look at bare numbers in
+// the other base, the diagnoses, the report and the JSON.
+void score(const groundtruth::Facts& facts, const Parts& parts, const groundtruth::ParsedList& listed) {
   std::vector<groundtruth::CategoryScore> scores;
-  scores.push_back(groundtruth::score_category(facts, parts.category, listed));
-  if (!parts.hex) groundtruth::more_true_positives_as_hex(facts, scores.back(), *parts.start_list);
-  groundtruth::format_scores(facts, scores);
-  groundtruth::scores_json_text(facts, scores);
+  scores.push_back(groundtruth::score_category(facts, parts.category, listed, parts.scope));
+  groundtruth::more_true_positives_read_otherwise(facts, scores.back(), listed, *parts.start_list, parts.hex);
+  groundtruth::diagnose_offset(facts, listed, scores.back());
+  groundtruth::format_scores(facts, scores, {.per_function = true});
+  groundtruth::scores_json_text(facts, scores, {.per_function = true});
 }
 
 std::string outcome;
@@ -135,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Parts parts = split(std::string_view(reinterpret_cast<const char*>(data), size));
 
   // A list that does not parse is not scored; the file is read all the same.
-  std::optional<std::vector<groundtruth::ListLine>> listed;
+  std::optional<groundtruth::ParsedList> listed;
   if (parts.start_list) {
     try {
       listed = groundtruth::parse_list(*parts.start_list, groundtruth::list_shape(parts.category), parts.hex, "list");

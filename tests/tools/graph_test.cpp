@@ -11,11 +11,12 @@
 namespace groundtruth {
 namespace {
 
+// The edges between functions, the legend's left out.
 std::vector<std::string> edge_lines(const std::string& dot) {
   std::vector<std::string> out;
   std::istringstream in(dot);
   for (std::string line; std::getline(in, line);)
-    if (line.find("->") != std::string::npos) out.push_back(line);
+    if (line.find("->") != std::string::npos && line.find("\"legend: ") == std::string::npos) out.push_back(line);
   return out;
 }
 
@@ -45,8 +46,8 @@ TEST(CallGraph, FunctionsAreGroupedBySourceFile) {
   EXPECT_EQ(dot.rfind("digraph \"sample-synthetic\" {\n", 0), 0u);
   auto cluster = dot.find("label=\"indirect.cpp\"");
   ASSERT_NE(cluster, std::string::npos);
-  EXPECT_LT(cluster, dot.find("    \"SwitchStatement\";"));
-  EXPECT_LT(dot.find("    \"SwitchStatement\";"), dot.find("label=\"nonret.cpp\""));
+  EXPECT_LT(cluster, dot.find("    \"SwitchStatement\" [label=\"SwitchStatement\\n0x1010\"];"));
+  EXPECT_LT(dot.find("    \"SwitchStatement\" [label="), dot.find("label=\"nonret.cpp\""));
   EXPECT_EQ(dot.back(), '\n');
   EXPECT_NE(dot.find("}\n", dot.size() - 2), std::string::npos);
 }
@@ -60,13 +61,30 @@ TEST(CallGraph, ExitNodeOnlyWhenExitIsCalled) {
   EXPECT_EQ(dot.find("exit"), std::string::npos) << dot;
 }
 
-// An unnamed function has no name to draw; a name is quoted as DOT needs.
-TEST(CallGraph, UnnamedFunctionsDrawnByAnEmptyName) {
+// An unnamed function is drawn by its label, so that two of them stay two
+// nodes; a name is quoted as DOT needs.
+TEST(CallGraph, UnnamedFunctionsDrawnByTheirLabels) {
   Found f = synthetic_found();
   f.functions[0].sample.reset();
+  f.functions[1].sample.reset();
   std::string dot = call_graph_dot(build_facts(f), "odd\"title");
-  EXPECT_NE(dot.find("\"\" -> \"SwitchStatement\""), std::string::npos) << dot;
+  EXPECT_NE(dot.find("\"the function at 0x1000\" -> \"the function at 0x1010\""), std::string::npos) << dot;
+  EXPECT_NE(dot.find("\"the function at 0x1000\" [label=\"the function at 0x1000\\n0x1000\"]"), std::string::npos) << dot;
   EXPECT_NE(dot.find("digraph \"odd\\\"title\""), std::string::npos) << dot;
+}
+
+// The legend shows each drawn kind in the style its edges have.
+TEST(CallGraph, LegendShowsEveryStyle) {
+  std::string dot = call_graph_dot(synthetic_facts(), "t");
+  std::set<std::string> drawn, shown;
+  std::istringstream in(dot);
+  for (std::string line; std::getline(in, line);) {
+    auto attributes = line.find("style=");
+    if (line.find("->") == std::string::npos || attributes == std::string::npos) continue;
+    (line.find("\"legend: ") != std::string::npos ? shown : drawn).insert(line.substr(attributes));
+  }
+  EXPECT_EQ(shown.size(), 4u);
+  for (const auto& style : drawn) EXPECT_TRUE(shown.contains(style)) << style;
 }
 
 }  // namespace

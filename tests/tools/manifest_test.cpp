@@ -20,7 +20,7 @@ TEST(Manifest, HoldsTheKeysInOrder) {
   EXPECT_EQ(keys, (std::vector<std::string>{"deliverable", "schema", "sha256", "arch", "linking", "symbols",
                                             "variant", "toolchain", "functions", "number", "jump_tables",
                                             "transfers", "non_returning", "library_calls", "instructions",
-                                            "blocks", "fill", "data_in_code", "imports"}));
+                                            "blocks", "fill", "data_in_code", "imports", "file_functions"}));
   EXPECT_EQ(m["schema"], 2);
 }
 
@@ -93,7 +93,11 @@ TEST(Manifest, CodeBlocksFillAndData) {
   EXPECT_EQ(m["instructions"][16], json({{"at", 0x1041}, {"size", 5}}));
   ASSERT_EQ(m["blocks"].size(), 8u);
   EXPECT_EQ(m["blocks"][1], json::parse(R"({"start": 4112, "end": 4121, "function": "SwitchStatement",
-      "successors": [{"to": 4140, "kind": "branch-taken"}, {"to": 4121, "kind": "branch-not-taken"}]})"));
+      "successors": [{"to": 4140, "kind": "branch-taken"}, {"to": 4121, "kind": "branch-not-taken"}],
+      "only_after_noreturn_call": null})"));
+  // After SwitchStatement's call of NonReturnCall1, whose one path ends in
+  // exit, its jump runs never: a sound analysis knows that too.
+  EXPECT_EQ(m["blocks"][3]["only_after_noreturn_call"], json::parse(R"({"from": 4133, "sound": true})"));
   EXPECT_EQ(m["blocks"][5]["successors"], json::parse(R"([{"to": null, "kind": "return"}])"));
   std::vector<std::string> kinds;
   for (const auto& b : m["blocks"])
@@ -102,11 +106,11 @@ TEST(Manifest, CodeBlocksFillAndData) {
                                              "switch-case", "jump", "fall-through", "return", "return"}));
   // The call of exit ends NonReturnCall1's only block, with no successor.
   EXPECT_EQ(m["blocks"][7], json::parse(R"({"start": 4160, "end": 4166, "function": "NonReturnCall1",
-      "successors": []})"));
+      "successors": [], "only_after_noreturn_call": null})"));
   EXPECT_EQ(m["fill"].size(), 5u);
   EXPECT_EQ(m["fill"][4], json({{"start", 0x104c}, {"end", 0x1050}, {"kind", "zero"}}));
   EXPECT_EQ(m["data_in_code"], json::parse(R"([{"start": 4176, "end": 4196, "name": "number"}])"));
-  EXPECT_EQ(m["non_returning"], json::parse(R"([{"name": "NonReturnCall1", "start": 4160}])"));
+  EXPECT_EQ(m["non_returning"], json::parse(R"([{"name": "NonReturnCall1", "start": 4160, "has_return_path": false}])"));
   // A call into the middle of a program function is no library call.
   EXPECT_EQ(m["library_calls"], json::parse(R"([{"at": 4144, "from": "VariableNumberArgs", "callee": "printf",
       "target": 12304}, {"at": 4161, "from": "NonReturnCall1", "callee": "exit", "target": 12288}])"));

@@ -261,7 +261,8 @@ TEST(Manifest, ReadsAsExpected) {
   "non_returning": [
     {
       "name": "NonReturnCall1",
-      "start": 4160
+      "start": 4160,
+      "has_return_path": false
     }
   ],
   "library_calls": [
@@ -358,7 +359,8 @@ TEST(Manifest, ReadsAsExpected) {
           "to": 4160,
           "kind": "tail-jump"
         }
-      ]
+      ],
+      "only_after_noreturn_call": null
     },
     {
       "start": 4112,
@@ -373,7 +375,8 @@ TEST(Manifest, ReadsAsExpected) {
           "to": 4121,
           "kind": "branch-not-taken"
         }
-      ]
+      ],
+      "only_after_noreturn_call": null
     },
     {
       "start": 4121,
@@ -388,7 +391,8 @@ TEST(Manifest, ReadsAsExpected) {
           "to": 4135,
           "kind": "switch-case"
         }
-      ]
+      ],
+      "only_after_noreturn_call": null
     },
     {
       "start": 4128,
@@ -399,7 +403,11 @@ TEST(Manifest, ReadsAsExpected) {
           "to": 4140,
           "kind": "jump"
         }
-      ]
+      ],
+      "only_after_noreturn_call": {
+        "from": 4133,
+        "sound": true
+      }
     },
     {
       "start": 4135,
@@ -410,7 +418,8 @@ TEST(Manifest, ReadsAsExpected) {
           "to": 4140,
           "kind": "fall-through"
         }
-      ]
+      ],
+      "only_after_noreturn_call": null
     },
     {
       "start": 4140,
@@ -421,7 +430,8 @@ TEST(Manifest, ReadsAsExpected) {
           "to": null,
           "kind": "return"
         }
-      ]
+      ],
+      "only_after_noreturn_call": null
     },
     {
       "start": 4144,
@@ -432,13 +442,15 @@ TEST(Manifest, ReadsAsExpected) {
           "to": null,
           "kind": "return"
         }
-      ]
+      ],
+      "only_after_noreturn_call": null
     },
     {
       "start": 4160,
       "end": 4166,
       "function": "NonReturnCall1",
-      "successors": []
+      "successors": [],
+      "only_after_noreturn_call": null
     }
   ],
   "fill": [
@@ -478,7 +490,69 @@ TEST(Manifest, ReadsAsExpected) {
   "imports": [
     "exit",
     "printf"
-  ]
+  ],
+  "file_functions": {
+    "from": "symbol table",
+    "functions": [
+      {
+        "start": 4096,
+        "end": 4110,
+        "names": [
+          "main"
+        ],
+        "program": true
+      },
+      {
+        "start": 4112,
+        "end": 4141,
+        "names": [
+          "SwitchStatement"
+        ],
+        "program": true
+      },
+      {
+        "start": 4144,
+        "end": 4150,
+        "names": [
+          "VariableNumberArgs"
+        ],
+        "program": true
+      },
+      {
+        "start": 4160,
+        "end": 4166,
+        "names": [
+          "NonReturnCall1"
+        ],
+        "program": true
+      },
+      {
+        "start": 12288,
+        "end": 12296,
+        "names": [
+          "exit",
+          "_exit"
+        ],
+        "program": false
+      },
+      {
+        "start": 12304,
+        "end": 12312,
+        "names": [
+          "printf"
+        ],
+        "program": false
+      },
+      {
+        "start": 12312,
+        "end": 12312,
+        "names": [
+          "_start"
+        ],
+        "program": false
+      }
+    ]
+  }
 }
 )json");
 }

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <random>
+
 #include "score_categories.h"
 #include "score_list.h"
+#include "score_report.h"
 #include "synthetic_facts.h"
 
 namespace groundtruth {
@@ -31,6 +35,15 @@ constexpr auto kInstructions = ScoreCategory::instructions;
 constexpr auto kJumpTables = ScoreCategory::jump_tables;
 constexpr auto kEdges = ScoreCategory::edges;
 constexpr auto kNonReturning = ScoreCategory::non_returning;
+constexpr auto kBlocks = ScoreCategory::blocks;
+constexpr auto kCfgEdges = ScoreCategory::cfg_edges;
+
+// The lines of a parsed list, each as its addresses.
+std::vector<std::vector<uint64_t>> lines_of(const ParsedList& list) {
+  std::vector<std::vector<uint64_t>> out;
+  for (std::size_t i = 0; i < list.size(); ++i) out.emplace_back(list.fields(i).begin(), list.fields(i).end());
+  return out;
+}
 
 // Every category on the made-up deliverable (synthetic_facts.h): functions
 // main 0x1000, SwitchStatement 0x1010, VariableNumberArgs 0x1030 and
@@ -42,6 +55,12 @@ constexpr const char* kAllInstructions =
     "0x1000\n0x1001\n0x1006\n0x100b\n0x100c\n"
     "0x1010\n0x1014\n0x1017\n0x1019\n0x1020\n0x1025\n0x1027\n0x102c\n"
     "0x1030\n0x1035\n0x1040\n0x1041\n";
+
+constexpr const char* kAllBlocks =
+    "0x1000 0x100e\n0x1010 0x1019\n0x1019 0x1020\n0x1020 0x1027\n0x1027 0x102c\n0x102c 0x102d\n0x1030 0x1036\n"
+    "0x1040 0x1046\n";
+constexpr const char* kAllCfgEdges =
+    "0x1000 0x1040\n0x1010 0x102c\n0x1010 0x1019\n0x1019 0x1020\n0x1019 0x1027\n0x1020 0x102c\n0x1027 0x102c\n";
 
 std::string all_instructions_but(const std::string& left_out, const std::string& put_in) {
   std::string out = kAllInstructions;
@@ -135,6 +154,27 @@ INSTANTIATE_TEST_SUITE_P(
                                                                                                            2, 2, 2, 0, 0, 0.5,      0.5,    0.5,
                   {"0x1010 0x102d SwitchStatement", "0x1040 0x1046 NonReturnCall1"},
                   {"0x1010 0x1040 inside SwitchStatement +0x0", "0x1040 0x1045 inside NonReturnCall1 +0x0"}},
+        ScoreCase{"BlocksByStartAndEnd",         kBlocks, kAllBlocks,                                     8, 0, 0, 0, 0, 1,        1,      1, {}, {}},
+        ScoreCase{"BlocksByStartAlone",          kBlocks, "0x1000\n0x1010\n0x1019\n0x1020\n0x1027\n0x102c\n0x1030\n0x1040\n",
+                                                                                                           8, 0, 0, 0, 0, 1,        1,      1, {}, {}},
+        // A block named by its start alone and with its end is one block.
+        ScoreCase{"BlockByStartAndByRange",      kBlocks, std::string(kAllBlocks) + "0x1010\n0x1010 0x1019\n",
+                                                                                                           8, 0, 0, 0, 2, 1,        1,      1, {}, {}},
+        ScoreCase{"BlockStartInsideABlock",      kBlocks, "0x1000\n0x1001\n0x1010 0x1019\n0x100e\n0x2000\n",
+                                                                                                           2, 2, 6, 1, 0, 0.5,      0.25,   1.0 / 3,
+                  {"0x1019 0x1020 SwitchStatement +0x9", "0x1020 0x1027 SwitchStatement +0x10", "0x1027 0x102c SwitchStatement +0x17",
+                   "0x102c 0x102d SwitchStatement +0x1c", "0x1030 0x1036 VariableNumberArgs +0x0", "0x1040 0x1046 NonReturnCall1 +0x0"},
+                  {"0x1001 inside main +0x1", "0x100e in the fill after main"}},
+        ScoreCase{"CfgEdgesAll",                 kCfgEdges, kAllCfgEdges,                                 7, 0, 0, 0, 0, 1,        1,      1, {}, {}},
+        // A return has no successor; an edge to the C library lies outside.
+        ScoreCase{"CfgEdgesReturnAndOutside",    kCfgEdges, "0x1010 0x102c\n0x102c 0x1000\n0x1030 0x3010\n0x1019 0x1027\n",
+                                                                                                           2, 1, 5, 1, 0, 2.0 / 3,  2.0 / 7, 0.4,
+                  {"0x1000 -> 0x1040 main +0x0 -> NonReturnCall1 (tail-jump)",
+                   "0x1010 -> 0x1019 SwitchStatement +0x0 -> SwitchStatement +0x9 (branch-not-taken)",
+                   "0x1019 -> 0x1020 SwitchStatement +0x9 -> SwitchStatement +0x10 (switch-case)",
+                   "0x1020 -> 0x102c SwitchStatement +0x10 -> SwitchStatement +0x1c (jump)",
+                   "0x1027 -> 0x102c SwitchStatement +0x17 -> SwitchStatement +0x1c (fall-through)"},
+                  {"0x102c -> 0x1000 from SwitchStatement +0x1c to main +0x0"}},
         // A zero-length range is no claim about a function: ignored, and its function missed.
         ScoreCase{"ZeroLengthRangeIsIgnored",    kRanges, "0x1000 0x100e\n0x1010 0x1010\n0x1030 0x1036\n0x1040 0x1046\n",
                                                                                                            3, 0, 1, 1, 0, 1,        0.75,   6.0 / 7,
@@ -151,7 +191,7 @@ TEST(Score, RepeatedAddressCountsOnce) {
 
 TEST(Score, ReportNamesMissesFalseStartsAndIgnored) {
   std::string report = format_scores(synthetic_facts(), {score_text("0x1000\n0x1020\n0x1040\n0x5\n")});
-  for (const char* line : {"scored range: 0x1000..0x1064 (first function start to the end of number)\n",
+  for (const char* line : {"scope program: 0x1000..0x1064 (first function start to the end of number)\n",
                            "\nstarts:\n", "true positives:  2\n", "false positives: 1\n", "false negatives: 2\n",
                            "precision: 0.6667\n", "recall:    0.5000\n", "F1:        0.5714\n",
                            "ignored (outside the scored range): 1\n", "missed: 0x1010 SwitchStatement\n",
@@ -183,17 +223,42 @@ TEST(Score, NoFunctionsScoresNothing) {
   EXPECT_NE(format_scores(empty, {s}).find("ignored (outside the scored range): 2\n"), std::string::npos);
 }
 
-TEST(StartList, ParsesHexDecimalAndRanges) {
-  auto starts = parse_list("0x401000\n\n4198400\n  0XaBc  \n", list_shape(ScoreCategory::starts), false, kListPath);
-  ASSERT_EQ(starts.size(), 3u);
-  EXPECT_EQ(starts[0].fields, std::vector<uint64_t>{0x401000u});
-  EXPECT_EQ(starts[1].fields, std::vector<uint64_t>{4198400u});
-  EXPECT_EQ(starts[2].fields, std::vector<uint64_t>{0xabcu});
-  EXPECT_EQ(starts[2].line, 4u);  // the blank line still counts
+// Hex in either case, with 0x or (with --hex) without; decimal; comments; a
+// trailing name column; blank and comment-only lines skipped.
+TEST(ListParsing, ReadsEveryFormOfAnAddress) {
+  struct Case {
+    const char* text;
+    ScoreCategory category;
+    bool hex;
+    std::vector<std::vector<uint64_t>> lines;
+  };
+  const Case cases[] = {
+      {"0x401000\n\n4198400\n  0XaBc  \n0xFFFFFFFF\n0XFF\n", kStarts, false,
+       {{0x401000}, {4198400}, {0xabc}, {0xffffffff}, {0xff}}},
+      {"AB\nab\n0xAb\n10\n", kStarts, true, {{0xab}, {0xab}, {0xab}, {0x10}}},
+      {"0x10 0x20\n32\t48\r\n", kRanges, false, {{0x10, 0x20}, {32, 48}}},
+      {"# made by a tool\n0x1000 main\n0x1010\tSwitchStatement # the switch\n   # indented comment\n", kStarts, false,
+       {{0x1000}, {0x1010}}},
+      {"0x1000 0x100e main\n0x1010#no name\n", kBlocks, false, {{0x1000, 0x100e}, {0x1010}}},
+      {"0x1019 0x1020 0x1027 SwitchStatement's table\n", kJumpTables, false, {{0x1019, 0x1020, 0x1027}}},
+      {"0x1000 0x1010 <main> -> <SwitchStatement>\n", kEdges, false, {{0x1000, 0x1010}}},
+      {"1000 0x20 x\n\n  ff\t1\r\n", kEdges, true, {{0x1000, 0x20}, {0xff, 1}}},
+      {"0x1017 1 2 3 4 5 6 7 8 9 10\n", kJumpTables, false, {{0x1017, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}},
+  };
+  for (const Case& c : cases) {
+    ParsedList parsed = parse_list(c.text, list_shape(c.category), c.hex, kListPath);
+    EXPECT_EQ(lines_of(parsed), c.lines) << c.text;
+  }
+}
 
-  auto ranges = parse_list("0x10 0x20\n32\t48\r\n", list_shape(ScoreCategory::ranges), false, kListPath);
-  ASSERT_EQ(ranges.size(), 2u);
-  EXPECT_EQ(ranges[1].fields, (std::vector<uint64_t>{32, 48}));
+// What --hex would change: bare numbers of more than one digit, and whether
+// they are all decimal digits (a decimal list given with --hex).
+TEST(ListParsing, CountsBareNumbers) {
+  auto of = [](const char* text) { return parse_list(text, list_shape(kStarts), true, kListPath); };
+  EXPECT_EQ(of("0x10\n7\n0X20\n").bare_numbers(), 0u);
+  EXPECT_EQ(of("0x10\n16\n134517120 # 0x99\n").bare_numbers(), 2u);
+  EXPECT_TRUE(of("16\n134517120\n").bare_numbers_all_decimal_digits());
+  EXPECT_FALSE(of("16\n8049a80\n").bare_numbers_all_decimal_digits());
 }
 
 struct MalformedCase {
@@ -232,7 +297,16 @@ INSTANTIATE_TEST_SUITE_P(
                     MalformedCase{"TrailingGarbage", "0x1000h\n", kStarts, 1, "'0x1000h' is not an address"},
                     MalformedCase{"DoublePrefix", "0x0x10\n", kStarts, 1, "'0x0x10' is not an address"},
                     MalformedCase{"TooLarge", "0x10000000000000000\n", kStarts, 1, "is not an address"},
-                    MalformedCase{"PairWithoutRanges", "0x1000 0x1010\n", kStarts, 1, "expected one address"},
+                    MalformedCase{"PairWithoutRanges", "0x1000 0x1010\n", kStarts, 1, "expected one address, found 2 addresses"},
+                    // A name column is text after the addresses; a field that begins with a digit is a mistyped address.
+                    MalformedCase{"NameBeforeTheAddress", "main 0x1000\n", kStarts, 1, "'main' is not an address"},
+                    MalformedCase{"MistypedSecondAddress", "0x1000 0x10z0\n", kEdges, 1, "'0x10z0' is not an address"},
+                    MalformedCase{"DigitAfterTheAddress", "0x1000 4x\n", kStarts, 1, "'4x' is not an address"},
+                    MalformedCase{"BareHexWithoutHex", "0x1000\nAB\n", kStarts, 2, "'AB' is not an address (hex with 0x, or decimal; --hex for bare hex)"},
+                    MalformedCase{"BlockEndBeforeStart", "0x1010 0x1000\n", kBlocks, 1, "end 0x1000 is not after start 0x1010"},
+                    MalformedCase{"BlockOfThreeAddresses", "0x1010 0x1019 0x1020\n", kBlocks, 1, "expected a block's start, or its start and end, found 3 addresses"},
+                    MalformedCase{"CfgEdgeWithoutTo", "0x1010 SwitchStatement\n", kCfgEdges, 1, "'SwitchStatement' is not an address"},
+                    MalformedCase{"CfgEdgeOfOneAddress", "0x1010\n", kCfgEdges, 1, "expected a block's start and the start of its successor, found 1 address"},
                     MalformedCase{"StartOnlyWithRanges", "0x1000 0x1010\n0x1020\n", kRanges, 2,
                                   "expected a start and an end"},
                     MalformedCase{"ThreeFieldsWithRanges", "1 2 3\n", kRanges, 1, "expected a start and an end"},
@@ -260,26 +334,103 @@ TEST(Categories, WrongEndsSayByHowMuch) {
   EXPECT_EQ(json["scored_range"]["end"], 0x1064);
 }
 
+// The score is a function of the list's items: the same lines in any order
+// give the same report and the same JSON, whatever repeats or conflicts
+// they hold.
+TEST(Score, DependsOnTheLinesNotTheirOrder) {
+  const std::pair<ScoreCategory, std::string> lists[] = {
+      {kStarts, "0x1000\n0x1020\n0x1000\n0x5\n0x5\n4096\n"},
+      {kRanges, "0x1000 0x1010\n0x1000 0x100e\n0x1000 0x1011\n0x1040 0x1041\n0x1010 0x1010\n"},
+      {kBlocks, "0x1010\n0x1010 0x1019\n0x1010 0x1018\n0x1020 0x1025\n0x1020\n0x9999\n"},
+      {kCfgEdges, "0x1010 0x1019\n0x1010 0x102c\n0x1010 0x1019\n0x1020 0x1025\n"},
+      {kJumpTables, "0x1019 0x1020\n0x1019 0x1027 0x1099\n0x2000 0x1020\n0x1014 0x1020\n"},
+      {kEdges, "0x1000 0x1010\n0x1001 0x1010\n0x1006 0x1010\n0x1010 0x1040\n"},
+      {kInstructions, kAllInstructions},
+  };
+  std::mt19937 shuffle_with(7);
+  for (const auto& [category, text] : lists) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, next; at < text.size(); at = next + 1) lines.push_back(text.substr(at, (next = text.find('\n', at)) - at));
+    auto report = [&, category = category](const std::vector<std::string>& order) {
+      std::string joined;
+      for (const auto& l : order) joined += l + "\n";
+      CategoryScore s = score_text(joined, category);
+      return format_scores(synthetic_facts(), {s}) + scores_json_text(synthetic_facts(), {s});
+    };
+    const std::string as_given = report(lines);
+    std::vector<std::string> order = lines;
+    std::reverse(order.begin(), order.end());
+    EXPECT_EQ(report(order), as_given) << "reversed: " << text;
+    for (int round = 0; round < 5; ++round) {
+      std::shuffle(order.begin(), order.end(), shuffle_with);
+      EXPECT_EQ(report(order), as_given) << "shuffled: " << text;
+    }
+  }
+}
+
+// Two lines for one item: a dispatch's lines join their targets into one
+// set; a start given with several ends is one range per end, each wrong one
+// named; a block by its start alone and with its end is one block.
+TEST(Score, TwoLinesForOneItemFollowOneRule) {
+  CategoryScore tables = score_text("0x1019 0x1020\n0x1019 0x1027\n", kJumpTables);
+  EXPECT_EQ(tables.true_positives, 1u);
+  EXPECT_EQ(tables.duplicates, 1u);
+  ASSERT_TRUE(tables.pairs.has_value());
+  EXPECT_EQ(tables.pairs->true_positives, 2u);
+  CategoryScore missing = score_text("0x1019 0x1020 0x1027\n0x1019 0x1020\n0x1019 0x1033\n", kJumpTables);
+  EXPECT_EQ(missing.true_positives, 0u);
+  EXPECT_EQ(joined(missing.false_items),
+            std::vector<std::string>{"0x1019 with 3 targets inside SwitchStatement +0x9: 0 targets missing, 1 not targets"});
+  EXPECT_EQ(missing.pairs->false_positives, 1u);
+
+  CategoryScore ranges = score_text("0x1000 0x1011\n0x1000 0x100e\n0x1000 0x1010\n", kRanges);
+  EXPECT_EQ(ranges.true_positives, 1u);
+  EXPECT_EQ(ranges.false_positives, 2u);
+  ASSERT_EQ(ranges.wrong_ends.size(), 2u);
+  EXPECT_EQ(ranges.wrong_ends[0].listed_end, 0x1010u);
+  EXPECT_EQ(ranges.wrong_ends[1].listed_end, 0x1011u);
+
+  CategoryScore blocks = score_text("0x1010 0x1019\n0x1010\n", kBlocks);
+  EXPECT_EQ(blocks.true_positives, 1u);
+  EXPECT_EQ(blocks.duplicates, 1u);
+  EXPECT_EQ(blocks.false_positives, 0u);
+}
+
+// Ignored items are counted once each, like every other item.
+TEST(Score, IgnoredItemsCountOnce) {
+  CategoryScore s = score_text("0x5\n0x5\n5\n0x2000\n0x1000\n");
+  EXPECT_EQ(s.ignored, 2u);
+  EXPECT_EQ(s.duplicates, 2u);
+}
+
+// An edge listed from a call site reads as the calling function's edge;
+// several sites of one caller and callee are one edge.
+TEST(Score, EdgeFromACallSiteIsTheCallersEdge) {
+  CategoryScore s = score_text("0x1001 0x1010\n0x1006 0x1010\n0x1020 0x1040\n0x100c 0x1040\n", kEdges);
+  EXPECT_EQ(s.true_positives, 3u);
+  EXPECT_EQ(s.false_positives, 0u);
+  EXPECT_EQ(s.from_call_sites, 4u);
+  EXPECT_NE(format_scores(synthetic_facts(), {s}).find("read as their caller's edges: 4 lines whose FROM is a call site"),
+            std::string::npos);
+  // An address inside a function that is no call site stays what it is.
+  CategoryScore inside = score_text("0x1002 0x1010\n", kEdges);
+  EXPECT_EQ(inside.from_call_sites, 0u);
+  EXPECT_EQ(joined(inside.false_items), std::vector<std::string>{"0x1002 -> 0x1010 from inside main +0x2 to SwitchStatement"});
+}
+
+// A jump table keyed by the table's address reads as its dispatch's.
+TEST(Score, JumpTableKeyedByItsAddress) {
+  CategoryScore s = score_text("0x2000 0x1020 0x1027\n", kJumpTables);
+  EXPECT_EQ(s.true_positives, 1u);
+  EXPECT_EQ(s.ignored, 0u);
+  EXPECT_EQ(s.keyed_by_table_address, 1u);
+}
+
 // A range that ends before it starts is the list's error, found as the list
 // is read; an edge to a lower address is none.
 TEST(Categories, EndBeforeStartIsAnErrorOfRangesOnly) {
   EXPECT_THROW(parse_list("0x1040 0x1000\n", list_shape(ScoreCategory::ranges), false, kListPath), FileError);
   EXPECT_EQ(parse_list("0x1040 0x1000\n", list_shape(ScoreCategory::edges), false, kListPath).size(), 1u);
-}
-
-TEST(ListParsing, HexReadsBareNumbersAndShapesAreKept) {
-  auto lines = parse_list("1000 0x20\n\n  ff\t1\r\n", {2, 2, "two"}, true, kListPath);
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].fields, (std::vector<uint64_t>{0x1000, 0x20}));
-  EXPECT_EQ(lines[1].line, 3u);
-  EXPECT_EQ(lines[1].fields, (std::vector<uint64_t>{0xff, 1}));
-  EXPECT_THROW(parse_list("ff\n", {1, 1, "one"}, false, kListPath), FileError);
-  EXPECT_THROW(parse_list("0x1017\n", list_shape(ScoreCategory::jump_tables), false, kListPath), FileError);
-  EXPECT_EQ(
-      parse_list("0x1017 1 2 3 4 5 6 7 8 9 10\n", list_shape(ScoreCategory::jump_tables), false, kListPath)[0].fields.size(),
-      11u);
-  EXPECT_TRUE(has_bare_numbers("0x10\n16\n"));
-  EXPECT_FALSE(has_bare_numbers("0x10\n7\n0X20\n"));
 }
 
 }  // namespace

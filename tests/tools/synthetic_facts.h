@@ -13,6 +13,11 @@
 //   number              0x1050  20 bytes: 1 -2 3 17161 5
 //
 // with no-operation fill between the functions, and zeros from 0x104c to number.
+// The file: .text at 0x1000 (file offset 0x200) and the C library's exit
+// and printf in .plt at 0x3000, both executable, loaded from address 0; its
+// symbol table lists the program's functions, exit and _exit at one start,
+// printf, and _start of no size.
+//
 #pragma once
 
 #include <cstdint>
@@ -51,6 +56,10 @@ inline Found synthetic_found() {
   f.file.toolchain.compiler = {{"GCC: (Example) 1.2.3"}, ".comment"};
   f.file.toolchain.linker = {{}, "the file records no assembler or linker version"};
   f.file.toolchain.c_library = {{"libc.so.6 GLIBC_2.0"}, "symbol versions needed"};
+  f.file.sections = {{".text", 0x1000, 0x64, true, false, true, SectionKind::progbits, 0x200},
+                     {".rodata", 0x2000, 0x50, true, false, false, SectionKind::progbits, 0x264},
+                     {".plt", 0x3000, 0x20, true, false, true, SectionKind::progbits, 0x300}};
+  f.file.segments = {{SegmentType::load, 0x0, true, false, 0, 0x3020, 0x3020}};
   f.located_by = LocatedBy::symbol_table;
   f.functions = {
       {F::main, 0x1000, 0x100e, AddressRange{0x1000, 0x100e},
@@ -74,6 +83,13 @@ inline Found synthetic_found() {
             gap_between(0x1036, 0x1040, 0x1040, false), gap_between(0x1046, 0x1050, 0x104c, true)};
   f.library_functions = {{0x3000, "exit"}, {0x3010, "printf"}};
   f.frame_entries = {{0x1000, 0x100e}, {0x5000, 0x5010}};
+  f.file_functions = {{0x1000, 0x100e, {"main"}},
+                      {0x1010, 0x102d, {"SwitchStatement"}},
+                      {0x1030, 0x1036, {"VariableNumberArgs"}},
+                      {0x1040, 0x1046, {"NonReturnCall1"}},
+                      {0x3010, 0x3018, {"printf"}},
+                      {0x3000, 0x3008, {"exit", "_exit"}},
+                      {0x3018, 0x3018, {"_start"}}};
   return f;
 }
 

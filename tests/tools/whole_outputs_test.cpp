@@ -6,12 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "block_graph.h"
 #include "graph.h"
 #include "score_categories.h"
+#include "score_diagnoses.h"
 #include "score_list.h"
+#include "score_table.h"
+#include "score_report.h"
 #include "synthetic_facts.h"
+#include "text.h"
 
 namespace groundtruth {
 namespace {
@@ -24,6 +30,9 @@ std::vector<CategoryScore> scores_of_fixed_lists(const Facts& facts) {
       {ScoreCategory::instructions,
        "0x1000\n0x1002\n0x1006\n0x100b\n0x100c\n0x1010\n0x1014\n0x1017\n0x1019\n0x1020\n0x1025\n0x1027\n"
        "0x102c\n0x1030\n0x1035\n0x1040\n0x1041\n0x100e\n0x1054\n"},
+      // One block by its start alone, one ended at the call that never returns, one in number.
+      {ScoreCategory::blocks, "0x1000 0x100e\n0x1010\n0x1020 0x1025\n0x1019 0x1020\n0x1050\n"},
+      {ScoreCategory::cfg_edges, "0x1000 0x1040\n0x1010 0x1019\n0x1020 0x1025\n0x1027 0x102c # fall-through\n"},
       {ScoreCategory::jump_tables, "0x1019 0x1027 0x1020\n0x1014 0x1020\n"},
       {ScoreCategory::edges, "0x1000 0x1010\n0x1010 0x1000\n0x1000 0x3000\n"},
       {ScoreCategory::non_returning, "0x1040\n0x1000\n"},
@@ -36,8 +45,8 @@ std::vector<CategoryScore> scores_of_fixed_lists(const Facts& facts) {
 
 TEST(WholeOutput, ScoreText) {
   const Facts facts = synthetic_facts();
-  EXPECT_EQ(format_scores(facts, scores_of_fixed_lists(facts)),
-            R"text(scored range: 0x1000..0x1064 (first function start to the end of number)
+  EXPECT_EQ(format_scores(facts, scores_of_fixed_lists(facts), {.per_function = true}),
+            R"text(scope program: 0x1000..0x1064 (first function start to the end of number)
 
 starts:
 true positives:  2
@@ -81,6 +90,55 @@ missed: 0x1001 main +0x1
 false: 0x1002 inside main +0x2
 false: 0x100e in the fill after main
 false: 0x1054 in number +0x4
+per function:
+  main: true positives 4, false positives 1, false negatives 1, F1 0.8000
+  SwitchStatement: true positives 8, false positives 0, false negatives 0, F1 1.0000
+  VariableNumberArgs: true positives 2, false positives 0, false negatives 0, F1 1.0000
+  NonReturnCall1: true positives 2, false positives 0, false negatives 0, F1 1.0000
+
+blocks:
+true positives:  3
+false positives: 2
+false negatives: 5
+precision: 0.6000
+recall:    0.3750
+F1:        0.4615
+right starts with a wrong end: 1
+ignored (outside the scored range): 0
+only after a call that never returns: missed 0, false 1
+missed: 0x1020 0x1027 SwitchStatement +0x10
+missed: 0x1027 0x102c SwitchStatement +0x17
+missed: 0x102c 0x102d SwitchStatement +0x1c
+missed: 0x1030 0x1036 VariableNumberArgs +0x0
+missed: 0x1040 0x1046 NonReturnCall1 +0x0
+false: 0x1020 0x1025 inside SwitchStatement +0x10 (only after a call that never returns)
+false: 0x1050 in number +0x0
+wrong end: 0x1020 SwitchStatement +0x10 listed 0x1025, ends at 0x1027 (-2 bytes), listed as ending at a call that never returns
+per function:
+  main: true positives 1, false positives 0, false negatives 0, F1 1.0000
+  SwitchStatement: true positives 2, false positives 1, false negatives 3, F1 0.5000
+  VariableNumberArgs: true positives 0, false positives 0, false negatives 1, F1 0.0000
+  NonReturnCall1: true positives 0, false positives 0, false negatives 1, F1 0.0000
+
+cfg-edges:
+true positives:  3
+false positives: 1
+false negatives: 4
+precision: 0.7500
+recall:    0.4286
+F1:        0.5455
+ignored (outside the scored range): 0
+only after a call that never returns: missed 1 (1 also to a sound analysis), false 1
+missed: 0x1010 -> 0x102c SwitchStatement +0x0 -> SwitchStatement +0x1c (branch-taken)
+missed: 0x1019 -> 0x1020 SwitchStatement +0x9 -> SwitchStatement +0x10 (switch-case)
+missed: 0x1019 -> 0x1027 SwitchStatement +0x9 -> SwitchStatement +0x17 (switch-case)
+missed: 0x1020 -> 0x102c SwitchStatement +0x10 -> SwitchStatement +0x1c (jump) (only after a call that never returns)
+false: 0x1020 -> 0x1025 from SwitchStatement +0x10 to SwitchStatement +0x15 (only after a call that never returns)
+per function:
+  main: true positives 1, false positives 0, false negatives 0, F1 1.0000
+  SwitchStatement: true positives 2, false positives 1, false negatives 4, F1 0.4444
+  VariableNumberArgs: true positives 0, false positives 0, false negatives 0, F1 0.0000
+  NonReturnCall1: true positives 0, false positives 0, false negatives 0, F1 0.0000
 
 jump-tables:
 true positives:  1
@@ -90,6 +148,7 @@ precision: 0.5000
 recall:    1.0000
 F1:        0.6667
 ignored (outside the scored range): 0
+(dispatch, target) pairs: true positives 2, false positives 1, false negatives 0, F1 0.8000
 false: 0x1014 with 1 targets inside SwitchStatement +0x4: no table dispatches there
 
 edges:
@@ -103,6 +162,11 @@ ignored (outside the scored range): 1
 missed: 0x1000 -> 0x1040 main -> NonReturnCall1 (tail-jump)
 missed: 0x1010 -> 0x1040 SwitchStatement -> NonReturnCall1 (noreturn-call)
 false: 0x1010 -> 0x1000 from SwitchStatement to main
+per function:
+  main: true positives 1, false positives 0, false negatives 1, F1 0.6667
+  SwitchStatement: true positives 0, false positives 1, false negatives 1, F1 0.0000
+  VariableNumberArgs: true positives 0, false positives 0, false negatives 0, F1 0.0000
+  NonReturnCall1: true positives 0, false positives 0, false negatives 0, F1 0.0000
 
 non-returning:
 true positives:  1
@@ -135,19 +199,30 @@ TEST(WholeOutput, ScoreJson) {
     "missed": [
       {
         "item": "0x1010",
-        "where": "SwitchStatement"
+        "where": "SwitchStatement",
+        "after_noreturn_call": null
       },
       {
         "item": "0x1030",
-        "where": "VariableNumberArgs"
+        "where": "VariableNumberArgs",
+        "after_noreturn_call": null
       }
     ],
     "false": [
       {
         "item": "0x1020",
-        "where": "inside SwitchStatement +0x10"
+        "where": "inside SwitchStatement +0x10",
+        "after_noreturn_call": null
       }
-    ]
+    ],
+    "scope": "program",
+    "after_noreturn_call": {
+      "missed": 0,
+      "missed_sound": 0,
+      "false": 0,
+      "false_sound": 0
+    },
+    "diagnoses": []
   },
   "ranges": {
     "true_positives": 1,
@@ -161,25 +236,30 @@ TEST(WholeOutput, ScoreJson) {
     "missed": [
       {
         "item": "0x1000 0x100e",
-        "where": "main"
+        "where": "main",
+        "after_noreturn_call": null
       },
       {
         "item": "0x1030 0x1036",
-        "where": "VariableNumberArgs"
+        "where": "VariableNumberArgs",
+        "after_noreturn_call": null
       },
       {
         "item": "0x1040 0x1046",
-        "where": "NonReturnCall1"
+        "where": "NonReturnCall1",
+        "after_noreturn_call": null
       }
     ],
     "false": [
       {
         "item": "0x1000 0x1010",
-        "where": "inside main +0x0"
+        "where": "inside main +0x0",
+        "after_noreturn_call": null
       },
       {
         "item": "0x1040 0x1041",
-        "where": "inside NonReturnCall1 +0x0"
+        "where": "inside NonReturnCall1 +0x0",
+        "after_noreturn_call": null
       }
     ],
     "wrong_ends": [
@@ -188,16 +268,26 @@ TEST(WholeOutput, ScoreJson) {
         "function": "main",
         "listed_end": 4112,
         "end": 4110,
-        "off_by": 2
+        "off_by": 2,
+        "after_noreturn_call": null
       },
       {
         "start": 4160,
         "function": "NonReturnCall1",
         "listed_end": 4161,
         "end": 4166,
-        "off_by": -5
+        "off_by": -5,
+        "after_noreturn_call": null
       }
-    ]
+    ],
+    "scope": "program",
+    "after_noreturn_call": {
+      "missed": 0,
+      "missed_sound": 0,
+      "false": 0,
+      "false_sound": 0
+    },
+    "diagnoses": []
   },
   "instructions": {
     "true_positives": 16,
@@ -211,23 +301,149 @@ TEST(WholeOutput, ScoreJson) {
     "missed": [
       {
         "item": "0x1001",
-        "where": "main +0x1"
+        "where": "main +0x1",
+        "after_noreturn_call": null
       }
     ],
     "false": [
       {
         "item": "0x1002",
-        "where": "inside main +0x2"
+        "where": "inside main +0x2",
+        "after_noreturn_call": null
       },
       {
         "item": "0x100e",
-        "where": "in the fill after main"
+        "where": "in the fill after main",
+        "after_noreturn_call": null
       },
       {
         "item": "0x1054",
-        "where": "in number +0x4"
+        "where": "in number +0x4",
+        "after_noreturn_call": null
       }
-    ]
+    ],
+    "scope": "program",
+    "after_noreturn_call": {
+      "missed": 0,
+      "missed_sound": 0,
+      "false": 0,
+      "false_sound": 0
+    },
+    "diagnoses": []
+  },
+  "blocks": {
+    "true_positives": 3,
+    "false_positives": 2,
+    "false_negatives": 5,
+    "ignored": 0,
+    "duplicates": 0,
+    "precision": 0.6,
+    "recall": 0.375,
+    "f1": 0.4615384615384615,
+    "missed": [
+      {
+        "item": "0x1020 0x1027",
+        "where": "SwitchStatement +0x10",
+        "after_noreturn_call": null
+      },
+      {
+        "item": "0x1027 0x102c",
+        "where": "SwitchStatement +0x17",
+        "after_noreturn_call": null
+      },
+      {
+        "item": "0x102c 0x102d",
+        "where": "SwitchStatement +0x1c",
+        "after_noreturn_call": null
+      },
+      {
+        "item": "0x1030 0x1036",
+        "where": "VariableNumberArgs +0x0",
+        "after_noreturn_call": null
+      },
+      {
+        "item": "0x1040 0x1046",
+        "where": "NonReturnCall1 +0x0",
+        "after_noreturn_call": null
+      }
+    ],
+    "false": [
+      {
+        "item": "0x1020 0x1025",
+        "where": "inside SwitchStatement +0x10",
+        "after_noreturn_call": "sound"
+      },
+      {
+        "item": "0x1050",
+        "where": "in number +0x0",
+        "after_noreturn_call": null
+      }
+    ],
+    "wrong_ends": [
+      {
+        "start": 4128,
+        "function": "SwitchStatement +0x10",
+        "listed_end": 4133,
+        "end": 4135,
+        "off_by": -2,
+        "after_noreturn_call": "sound"
+      }
+    ],
+    "scope": "program",
+    "after_noreturn_call": {
+      "missed": 0,
+      "missed_sound": 0,
+      "false": 1,
+      "false_sound": 1
+    },
+    "diagnoses": []
+  },
+  "cfg_edges": {
+    "true_positives": 3,
+    "false_positives": 1,
+    "false_negatives": 4,
+    "ignored": 0,
+    "duplicates": 0,
+    "precision": 0.75,
+    "recall": 0.42857142857142855,
+    "f1": 0.5454545454545454,
+    "missed": [
+      {
+        "item": "0x1010 -> 0x102c",
+        "where": "SwitchStatement +0x0 -> SwitchStatement +0x1c (branch-taken)",
+        "after_noreturn_call": null
+      },
+      {
+        "item": "0x1019 -> 0x1020",
+        "where": "SwitchStatement +0x9 -> SwitchStatement +0x10 (switch-case)",
+        "after_noreturn_call": null
+      },
+      {
+        "item": "0x1019 -> 0x1027",
+        "where": "SwitchStatement +0x9 -> SwitchStatement +0x17 (switch-case)",
+        "after_noreturn_call": null
+      },
+      {
+        "item": "0x1020 -> 0x102c",
+        "where": "SwitchStatement +0x10 -> SwitchStatement +0x1c (jump)",
+        "after_noreturn_call": "sound"
+      }
+    ],
+    "false": [
+      {
+        "item": "0x1020 -> 0x1025",
+        "where": "from SwitchStatement +0x10 to SwitchStatement +0x15",
+        "after_noreturn_call": "sound"
+      }
+    ],
+    "scope": "program",
+    "after_noreturn_call": {
+      "missed": 1,
+      "missed_sound": 1,
+      "false": 1,
+      "false_sound": 1
+    },
+    "diagnoses": []
   },
   "jump-tables": {
     "true_positives": 1,
@@ -242,9 +458,27 @@ TEST(WholeOutput, ScoreJson) {
     "false": [
       {
         "item": "0x1014 with 1 targets",
-        "where": "inside SwitchStatement +0x4: no table dispatches there"
+        "where": "inside SwitchStatement +0x4: no table dispatches there",
+        "after_noreturn_call": null
       }
-    ]
+    ],
+    "scope": "program",
+    "after_noreturn_call": {
+      "missed": 0,
+      "missed_sound": 0,
+      "false": 0,
+      "false_sound": 0
+    },
+    "keyed_by_table_address": 0,
+    "pairs": {
+      "true_positives": 2,
+      "false_positives": 1,
+      "false_negatives": 0,
+      "precision": 0.6666666666666666,
+      "recall": 1.0,
+      "f1": 0.8
+    },
+    "diagnoses": []
   },
   "edges": {
     "true_positives": 1,
@@ -258,19 +492,31 @@ TEST(WholeOutput, ScoreJson) {
     "missed": [
       {
         "item": "0x1000 -> 0x1040",
-        "where": "main -> NonReturnCall1 (tail-jump)"
+        "where": "main -> NonReturnCall1 (tail-jump)",
+        "after_noreturn_call": null
       },
       {
         "item": "0x1010 -> 0x1040",
-        "where": "SwitchStatement -> NonReturnCall1 (noreturn-call)"
+        "where": "SwitchStatement -> NonReturnCall1 (noreturn-call)",
+        "after_noreturn_call": null
       }
     ],
     "false": [
       {
         "item": "0x1010 -> 0x1000",
-        "where": "from SwitchStatement to main"
+        "where": "from SwitchStatement to main",
+        "after_noreturn_call": null
       }
-    ]
+    ],
+    "scope": "program",
+    "after_noreturn_call": {
+      "missed": 0,
+      "missed_sound": 0,
+      "false": 0,
+      "false_sound": 0
+    },
+    "from_call_sites": 0,
+    "diagnoses": []
   },
   "non-returning": {
     "true_positives": 1,
@@ -285,12 +531,359 @@ TEST(WholeOutput, ScoreJson) {
     "false": [
       {
         "item": "0x1000",
-        "where": "inside main +0x0"
+        "where": "inside main +0x0",
+        "after_noreturn_call": null
       }
-    ]
+    ],
+    "scope": "program",
+    "after_noreturn_call": {
+      "missed": 0,
+      "missed_sound": 0,
+      "false": 0,
+      "false_sound": 0
+    },
+    "diagnoses": []
   }
 }
 )json");
+}
+
+// The file scope for starts and ranges beside the program's for the others,
+// and the diagnoses of shifted lists: instructions listed as file offsets,
+// blocks at a position-independent load base.
+std::vector<CategoryScore> scores_in_both_scopes(const Facts& facts) {
+  std::string offsets, pie;
+  for (const auto& f : facts.functions())
+    for (const auto& in : f.code) offsets += hex(in.address - 0x1000 + 0x200) + "\n";
+  for (const auto& b : facts.blocks()) pie += hex(b.start + 0x56555000) + "\n";
+  const std::tuple<ScoreCategory, ScoreScope, std::string> lists[] = {
+      {ScoreCategory::starts, ScoreScope::file, "0x1000 main\n0x3000\n0x3018 _start\n0x1020\n0x2000\n"},
+      {ScoreCategory::ranges, ScoreScope::file, "0x1000 0x100e\n0x3000 0x3010\n0x3018 0x3020\n"},
+      {ScoreCategory::instructions, ScoreScope::file, offsets},
+      {ScoreCategory::blocks, ScoreScope::program, pie},
+  };
+  std::vector<CategoryScore> scores;
+  for (const auto& [category, scope, text] : lists) {
+    ParsedList list = parse_list(text, list_shape(category), false, "list");
+    scores.push_back(score_category(facts, category, list, scope));
+    diagnose_offset(facts, list, scores.back());
+  }
+  return scores;
+}
+
+TEST(WholeOutput, ScoreTextInBothScopesWithDiagnoses) {
+  const Facts facts = synthetic_facts();
+  EXPECT_EQ(format_scores(facts, scores_in_both_scopes(facts)), R"text(scope program (instructions, blocks): 0x1000..0x1064 (first function start to the end of number)
+scope file (starts, ranges): 7 functions of .text and .plt, from the symbol table
+
+starts (scope file):
+true positives:  3
+false positives: 1
+false negatives: 4
+precision: 0.7500
+recall:    0.4286
+F1:        0.5455
+ignored (outside the scored range): 1
+missed: 0x1010 SwitchStatement
+missed: 0x1030 VariableNumberArgs
+missed: 0x1040 NonReturnCall1
+missed: 0x3010 printf
+false: 0x1020 inside SwitchStatement +0x10
+
+ranges (scope file):
+true positives:  1
+false positives: 2
+false negatives: 5
+precision: 0.3333
+recall:    0.1667
+F1:        0.2222
+right starts with a wrong end: 1
+ignored (outside the scored range): 0
+missed: 0x1010 0x102d SwitchStatement
+missed: 0x1030 0x1036 VariableNumberArgs
+missed: 0x1040 0x1046 NonReturnCall1
+missed: 0x3000 0x3008 exit
+missed: 0x3010 0x3018 printf
+false: 0x3000 0x3010 inside exit +0x0
+false: 0x3018 0x3020 in .plt, in no function
+wrong end: 0x3000 exit listed 0x3010, ends at 0x3008 (+8 bytes)
+
+instructions:
+true positives:  0
+false positives: 0
+false negatives: 17
+precision: 0.0000
+recall:    0.0000
+F1:        0.0000
+ignored (outside the scored range): 17
+only after a call that never returns: missed 1 (1 also to a sound analysis), false 0
+diagnosis: 17 of the 17 items are listed shifted by -0xe00: the list holds file offsets, not addresses (.text is at address 0x1000, file offset 0x200)
+missed: 0x1000 main +0x0
+missed: 0x1001 main +0x1
+missed: 0x1006 main +0x6
+missed: 0x100b main +0xb
+missed: 0x100c main +0xc
+missed: 0x1010 SwitchStatement +0x0
+missed: 0x1014 SwitchStatement +0x4
+missed: 0x1017 SwitchStatement +0x7
+missed: 0x1019 SwitchStatement +0x9
+missed: 0x1020 SwitchStatement +0x10
+missed: 0x1025 SwitchStatement +0x15 (only after a call that never returns)
+missed: 0x1027 SwitchStatement +0x17
+missed: 0x102c SwitchStatement +0x1c
+missed: 0x1030 VariableNumberArgs +0x0
+missed: 0x1035 VariableNumberArgs +0x5
+missed: 0x1040 NonReturnCall1 +0x0
+missed: 0x1041 NonReturnCall1 +0x1
+
+blocks:
+true positives:  0
+false positives: 0
+false negatives: 8
+precision: 0.0000
+recall:    0.0000
+F1:        0.0000
+right starts with a wrong end: 0
+ignored (outside the scored range): 8
+diagnosis: 8 of the 8 items are listed shifted by +0x56555000: the list's addresses are at a position-independent load base 0x56555000, but the file loads at its fixed base 0x0
+missed: 0x1000 0x100e main +0x0
+missed: 0x1010 0x1019 SwitchStatement +0x0
+missed: 0x1019 0x1020 SwitchStatement +0x9
+missed: 0x1020 0x1027 SwitchStatement +0x10
+missed: 0x1027 0x102c SwitchStatement +0x17
+missed: 0x102c 0x102d SwitchStatement +0x1c
+missed: 0x1030 0x1036 VariableNumberArgs +0x0
+missed: 0x1040 0x1046 NonReturnCall1 +0x0
+)text");
+}
+
+TEST(WholeOutput, ScoreJsonInTheFileScope) {
+  const Facts facts = synthetic_facts();
+  std::vector<CategoryScore> scores = scores_in_both_scopes(facts);
+  scores.resize(2);
+  EXPECT_EQ(scores_json_text(facts, scores), R"json({
+  "scored_range": {
+    "start": 4096,
+    "end": 4196
+  },
+  "starts": {
+    "true_positives": 3,
+    "false_positives": 1,
+    "false_negatives": 4,
+    "ignored": 1,
+    "duplicates": 0,
+    "precision": 0.75,
+    "recall": 0.42857142857142855,
+    "f1": 0.5454545454545454,
+    "missed": [
+      {
+        "item": "0x1010",
+        "where": "SwitchStatement",
+        "after_noreturn_call": null
+      },
+      {
+        "item": "0x1030",
+        "where": "VariableNumberArgs",
+        "after_noreturn_call": null
+      },
+      {
+        "item": "0x1040",
+        "where": "NonReturnCall1",
+        "after_noreturn_call": null
+      },
+      {
+        "item": "0x3010",
+        "where": "printf",
+        "after_noreturn_call": null
+      }
+    ],
+    "false": [
+      {
+        "item": "0x1020",
+        "where": "inside SwitchStatement +0x10",
+        "after_noreturn_call": null
+      }
+    ],
+    "scope": "file",
+    "file_functions": {
+      "count": 7,
+      "from": "symbol table",
+      "sections": [
+        ".text",
+        ".plt"
+      ]
+    },
+    "after_noreturn_call": {
+      "missed": 0,
+      "missed_sound": 0,
+      "false": 0,
+      "false_sound": 0
+    },
+    "diagnoses": []
+  },
+  "ranges": {
+    "true_positives": 1,
+    "false_positives": 2,
+    "false_negatives": 5,
+    "ignored": 0,
+    "duplicates": 0,
+    "precision": 0.3333333333333333,
+    "recall": 0.16666666666666666,
+    "f1": 0.2222222222222222,
+    "missed": [
+      {
+        "item": "0x1010 0x102d",
+        "where": "SwitchStatement",
+        "after_noreturn_call": null
+      },
+      {
+        "item": "0x1030 0x1036",
+        "where": "VariableNumberArgs",
+        "after_noreturn_call": null
+      },
+      {
+        "item": "0x1040 0x1046",
+        "where": "NonReturnCall1",
+        "after_noreturn_call": null
+      },
+      {
+        "item": "0x3000 0x3008",
+        "where": "exit",
+        "after_noreturn_call": null
+      },
+      {
+        "item": "0x3010 0x3018",
+        "where": "printf",
+        "after_noreturn_call": null
+      }
+    ],
+    "false": [
+      {
+        "item": "0x3000 0x3010",
+        "where": "inside exit +0x0",
+        "after_noreturn_call": null
+      },
+      {
+        "item": "0x3018 0x3020",
+        "where": "in .plt, in no function",
+        "after_noreturn_call": null
+      }
+    ],
+    "wrong_ends": [
+      {
+        "start": 12288,
+        "function": "exit",
+        "listed_end": 12304,
+        "end": 12296,
+        "off_by": 8,
+        "after_noreturn_call": null
+      }
+    ],
+    "scope": "file",
+    "file_functions": {
+      "count": 7,
+      "from": "symbol table",
+      "sections": [
+        ".text",
+        ".plt"
+      ]
+    },
+    "after_noreturn_call": {
+      "missed": 0,
+      "missed_sound": 0,
+      "false": 0,
+      "false_sound": 0
+    },
+    "diagnoses": []
+  }
+}
+)json");
+}
+
+// Two files' scores as score DIST_DIR --lists prints them: the table (with a
+// row per function, and the notes after it) and the CSV.
+std::vector<FileScores> two_files(const Facts& facts) {
+  std::vector<CategoryScore> first = scores_of_fixed_lists(facts);
+  std::vector<CategoryScore> second = scores_in_both_scopes(facts);
+  return {{"sample-synthetic", &facts, {first[2], first[3], first[4]}},
+          {"sample-other", &facts, {second[0], second[2]}}};
+}
+
+TEST(WholeOutput, ScoreTable) {
+  const Facts facts = synthetic_facts();
+  EXPECT_EQ(format_table(two_files(facts), {.per_function = true}), R"text(deliverable           category       scope        tp      fp      fn  precision  recall      F1
+sample-synthetic      instructions   program      16       3       1     0.8421  0.9412  0.8889
+  main                                             4       1       1     0.8000  0.8000  0.8000
+  SwitchStatement                                  8       0       0     1.0000  1.0000  1.0000
+  VariableNumberArgs                               2       0       0     1.0000  1.0000  1.0000
+  NonReturnCall1                                   2       0       0     1.0000  1.0000  1.0000
+sample-synthetic      blocks         program       3       2       5     0.6000  0.3750  0.4615
+  main                                             1       0       0     1.0000  1.0000  1.0000
+  SwitchStatement                                  2       1       3     0.6667  0.4000  0.5000
+  VariableNumberArgs                               0       0       1     0.0000  0.0000  0.0000
+  NonReturnCall1                                   0       0       1     0.0000  0.0000  0.0000
+sample-synthetic      cfg-edges      program       3       1       4     0.7500  0.4286  0.5455
+  main                                             1       0       0     1.0000  1.0000  1.0000
+  SwitchStatement                                  2       1       4     0.6667  0.3333  0.4444
+  VariableNumberArgs                               0       0       0     0.0000  0.0000  0.0000
+  NonReturnCall1                                   0       0       0     0.0000  0.0000  0.0000
+sample-other          starts         file          3       1       4     0.7500  0.4286  0.5455
+sample-other          instructions   program       0       0      17     0.0000  0.0000  0.0000
+  main                                             0       0       5     0.0000  0.0000  0.0000
+  SwitchStatement                                  0       0       8     0.0000  0.0000  0.0000
+  VariableNumberArgs                               0       0       2     0.0000  0.0000  0.0000
+  NonReturnCall1                                   0       0       2     0.0000  0.0000  0.0000
+
+sample-synthetic cfg-edges: 1 of the misses lie only after a call that never returns (1 also to a sound analysis)
+sample-other instructions: 17 of the 17 items are listed shifted by -0xe00: the list holds file offsets, not addresses (.text is at address 0x1000, file offset 0x200)
+sample-other instructions: 1 of the misses lie only after a call that never returns (1 also to a sound analysis)
+)text");
+}
+
+TEST(WholeOutput, ScoreCsv) {
+  const Facts facts = synthetic_facts();
+  EXPECT_EQ(format_csv(two_files(facts), {.per_function = false}), R"csv(deliverable,category,scope,true_positives,false_positives,false_negatives,precision,recall,f1
+sample-synthetic,instructions,program,16,3,1,0.8421,0.9412,0.8889
+sample-synthetic,blocks,program,3,2,5,0.6000,0.3750,0.4615
+sample-synthetic,cfg-edges,program,3,1,4,0.7500,0.4286,0.5455
+sample-other,starts,file,3,1,4,0.7500,0.4286,0.5455
+sample-other,instructions,program,0,0,17,0.0000,0.0000,0.0000
+)csv");
+}
+
+TEST(WholeOutput, BlockGraph) {
+  const Facts facts = synthetic_facts();
+  EXPECT_EQ(block_graph_dot(facts, *facts.function(SampleFunction::SwitchStatement), "sample-synthetic"), R"dot(digraph "sample-synthetic SwitchStatement" {
+  label="sample-synthetic: the basic blocks of SwitchStatement, 0x1010..0x102d";
+  labelloc=t; rankdir=LR; fontname="Helvetica";
+  node [shape=box, fontname="Courier", fontsize=10];
+  edge [fontname="Helvetica", fontsize=9];
+  "block 0x1010" [label="0x1010..0x1019\nja 0x102c"];
+  "block 0x1019" [label="0x1019..0x1020\njmp dword ptr [eax*4 + 0x2000]"];
+  "block 0x1020" [label="0x1020..0x1027\njmp 0x102c\nfrom 0x1025: only after a call that never returns", style=filled, fillcolor=gray85];
+  "block 0x1027" [label="0x1027..0x102c\ncall 0x1041"];
+  "block 0x102c" [label="0x102c..0x102d\nret"];
+  "return" [shape=ellipse, fontname="Helvetica"];
+  "block 0x1010" -> "block 0x102c" [label="branch-taken", color=darkgreen, fontcolor=darkgreen, style=bold];
+  "block 0x1010" -> "block 0x1019" [label="branch-not-taken", color=red3, fontcolor=red3, style=dashed];
+  "block 0x1019" -> "block 0x1020" [label="switch-case", color=blue, fontcolor=blue, style=solid];
+  "block 0x1019" -> "block 0x1027" [label="switch-case", color=blue, fontcolor=blue, style=solid];
+  "block 0x1020" -> "block 0x102c" [label="jump", color=black, style=solid];
+  "block 0x1027" -> "block 0x102c" [label="fall-through", color=gray40, fontcolor=gray40, style=dotted, penwidth=2];
+  "block 0x102c" -> "return" [label="return", color=gray30, style=dotted];
+  subgraph "cluster_legend" {
+    label="legend"; style=rounded; color=gray60; fontname="Helvetica"; fontsize=10;
+    node [shape=plaintext, label="", width=1.3, height=0.2];
+    "legend: branch-taken" -> "legend: branch-taken (to)" [label="branch-taken", color=darkgreen, fontcolor=darkgreen, style=bold];
+    "legend: branch-not-taken" -> "legend: branch-not-taken (to)" [label="branch-not-taken", color=red3, fontcolor=red3, style=dashed];
+    "legend: jump" -> "legend: jump (to)" [label="jump", color=black, style=solid];
+    "legend: switch-case" -> "legend: switch-case (to)" [label="switch-case", color=blue, fontcolor=blue, style=solid];
+    "legend: tail-jump" -> "legend: tail-jump (to)" [label="tail-jump", color=purple, fontcolor=purple, style=dashed, penwidth=2];
+    "legend: fall-through" -> "legend: fall-through (to)" [label="fall-through", color=gray40, fontcolor=gray40, style=dotted, penwidth=2];
+    "legend: return" -> "legend: return (to)" [label="return", color=gray30, style=dotted];
+  }
+}
+)dot");
 }
 
 TEST(WholeOutput, CallGraph) {
@@ -301,22 +894,30 @@ TEST(WholeOutput, CallGraph) {
   edge [fontname="Helvetica", fontsize=10];
   subgraph "cluster_0" {
     label="test.cpp"; style=rounded; color=gray60;
-    "main";
+    "main" [label="main\n0x1000"];
   }
   subgraph "cluster_1" {
     label="indirect.cpp"; style=rounded; color=gray60;
-    "SwitchStatement";
-    "VariableNumberArgs";
+    "SwitchStatement" [label="SwitchStatement\n0x1010"];
+    "VariableNumberArgs" [label="VariableNumberArgs\n0x1030"];
   }
   subgraph "cluster_2" {
     label="nonret.cpp"; style=rounded; color=gray60;
-    "NonReturnCall1";
+    "NonReturnCall1" [label="NonReturnCall1\n0x1040"];
   }
   "exit" [shape=octagon, color=red, fontcolor=red];
   "main" -> "SwitchStatement" [label="call x2", style=solid, color=black];
   "main" -> "NonReturnCall1" [label="tail jump", style=dashed, color=blue, fontcolor=blue];
   "SwitchStatement" -> "NonReturnCall1" [label="never returns", style=dotted, penwidth=2, color=darkorange3, fontcolor=darkorange3];
   "NonReturnCall1" -> "exit" [label="calls exit", style=bold, color=red, fontcolor=red];
+  subgraph "cluster_legend" {
+    label="legend"; style=rounded; color=gray60; fontsize=10;
+    node [shape=plaintext, fontsize=10, label="", width=1.3, height=0.2];
+    "legend: call" -> "legend: call (to)" [label="call", style=solid, color=black];
+    "legend: tail-jump" -> "legend: tail-jump (to)" [label="tail jump", style=dashed, color=blue, fontcolor=blue];
+    "legend: noreturn-call" -> "legend: noreturn-call (to)" [label="never returns", style=dotted, penwidth=2, color=darkorange3, fontcolor=darkorange3];
+    "legend: exit-call" -> "legend: exit-call (to)" [label="calls exit", style=bold, color=red, fontcolor=red];
+  }
 }
 )dot");
 }

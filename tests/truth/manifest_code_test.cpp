@@ -251,8 +251,16 @@ std::map<std::string, std::string> manifest_lists(const json& m) {
   for (const auto& t : m.at("transfers"))
     if (t.at("kind") != "exit-call") lists["edges"] += hex(start.at(t.at("from"))) + " " + hex(start.at(t.at("to"))) + "\n";
   for (const auto& n : m.at("non_returning")) lists["non-returning"] += hex(n.at("start")) + "\n";
+  for (const auto& b : m.at("blocks")) {
+    lists["blocks"] += hex(b.at("start")) + " " + hex(b.at("end")) + "\n";
+    for (const auto& e : b.at("successors"))
+      if (!e.at("to").is_null()) lists["cfg-edges"] += hex(b.at("start")) + " " + hex(e.at("to")) + "\n";
+  }
   return lists;
 }
+
+// The JSON member of a list option's category.
+std::string member(const std::string& category) { return category == "cfg-edges" ? "cfg_edges" : category; }
 
 json score_json(const Deliverable& d, const std::map<std::string, std::string>& lists) {
   std::vector<std::string> argv = {GROUNDTRUTH, "score"};
@@ -270,11 +278,11 @@ json score_json(const Deliverable& d, const std::map<std::string, std::string>& 
 
 TEST_P(CodeFields, ScoreOfTheManifestsOwnListsIsPerfect) {
   auto lists = manifest_lists(r().manifest);
-  ASSERT_EQ(lists.size(), 6u);
+  ASSERT_EQ(lists.size(), 8u);
   json s = score_json(GetParam(), lists);
   for (const auto& [category, text] : lists) {
     SCOPED_TRACE(category);
-    const json& c = s.at(category);
+    const json& c = s.at(member(category));
     EXPECT_GT(c.at("true_positives").get<int>(), 0);
     EXPECT_EQ(c.at("false_positives"), 0);
     EXPECT_EQ(c.at("false_negatives"), 0);
@@ -306,15 +314,110 @@ TEST_P(CodeFields, ScoreOfEachDamagedListIsBelowOne) {
       {"edges", first_line_changed(lists["edges"], hex(main_start) + " " + hex(main_start))},
       {"non-returning", first_line_changed(lists["non-returning"], hex(main_start))},
   };
+  damaged["blocks"] = first_line_changed(lists["blocks"], hex(main_start) + " " + hex(main_end + 1));
+  damaged["cfg-edges"] = first_line_changed(lists["cfg-edges"], hex(main_start) + " " + hex(main_end));
   json s = score_json(GetParam(), damaged);
   for (const auto& [category, text] : damaged) {
     SCOPED_TRACE(category);
-    EXPECT_LT(s.at(category).at("f1").get<double>(), 1.0);
-    EXPECT_FALSE(s.at(category).at("false").empty());
+    EXPECT_LT(s.at(member(category)).at("f1").get<double>(), 1.0);
+    EXPECT_FALSE(s.at(member(category)).at("false").empty());
   }
   const json& wrong = s.at("ranges").at("wrong_ends");
   ASSERT_EQ(wrong.size(), 1u);
   EXPECT_EQ(wrong[0].at("off_by"), 3);
+}
+
+// Blocks and control-flow edges listed as a tool might list them (some
+// missing, some by their start alone, one with a wrong end, one that is no
+// block, read from standard input with comments and names) score as a count
+// made here from the manifest's blocks says.
+TEST_P(CodeFields, BlocksAndEdgesScoreAsAnIndependentCountSays) {
+  const json& blocks = r().manifest.at("blocks");
+  const uint64_t number = symbol("number").value;
+  std::string block_list = "# blocks, as a tool printed them\n";
+  std::size_t tp = 0, fp = 0, fn = 0, wrong_ends = 0;
+  std::set<std::pair<uint64_t, uint64_t>> edges;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    uint64_t start = blocks[i].at("start"), end = blocks[i].at("end");
+    for (const auto& e : blocks[i].at("successors"))
+      if (!e.at("to").is_null()) edges.emplace(start, e.at("to").get<uint64_t>());
+    if (i % 4 == 1) {
+      ++fn;  // left out
+    } else if (i % 4 == 2) {
+      block_list += hex(start) + "  " + blocks[i].at("function").get<std::string>() + "\n";
+      ++tp;
+    } else if (i == 3) {
+      block_list += hex(start) + " " + hex(end + 1) + "\n";
+      ++fp, ++fn, ++wrong_ends;
+    } else {
+      block_list += hex(start) + " " + hex(end) + " # whole\n";
+      ++tp;
+    }
+  }
+  block_list += hex(number) + "\n";
+  ++fp;
+  std::string edge_list;
+  std::size_t edge_tp = 0, edge_fn = 0, n = 0;
+  for (const auto& [from, to] : edges) {
+    if (n++ % 3 == 0) {
+      ++edge_fn;
+    } else {
+      edge_list += hex(from) + " " + hex(to) + "\n";
+      ++edge_tp;
+    }
+  }
+  // From number, which is no code: no edge.
+  edge_list += hex(number) + " " + hex(edges.begin()->first) + "\n";
+
+  std::vector<std::string> argv = {GROUNDTRUTH, "score"};
+  for (const std::string& a : file_arguments(GetParam())) argv.push_back(a);
+  ScratchFolder scratch;
+  for (const std::string& a : {"--json", "--blocks", "-", "--cfg-edges"}) argv.push_back(a);
+  argv.push_back(scratch.write("cfg-edges", edge_list));
+  ProcessRun run = run_process(argv, {.input = block_list});
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  json s = json::parse(run.out);
+  const json& b = s.at("blocks");
+  EXPECT_EQ(b.at("true_positives"), tp);
+  EXPECT_EQ(b.at("false_positives"), fp);
+  EXPECT_EQ(b.at("false_negatives"), fn);
+  EXPECT_EQ(b.at("wrong_ends").size(), wrong_ends);
+  EXPECT_EQ(b.at("wrong_ends")[0].at("off_by"), 1);
+  const json& e = s.at("cfg_edges");
+  EXPECT_EQ(e.at("true_positives"), edge_tp);
+  EXPECT_EQ(e.at("false_positives"), 1);
+  EXPECT_EQ(e.at("false_negatives"), edge_fn);
+}
+
+// Code said to run only after a call that never returns follows, in
+// objdump's decode, a call of a nonret function (or, for a whole block, is
+// reached only through such code); every call of one has such code after
+// it when the function goes on, and a sound analysis is said to see it only
+// after the call of NonReturnCallTestEasy, which has no return at all.
+TEST_P(CodeFields, CodeAfterCallsThatNeverReturnFollowsTheirCalls) {
+  std::map<uint64_t, std::string> nonret;  // start -> name
+  for (const auto& p : functions())
+    if (std::string(p.source) == "nonret.cpp") nonret[symbol(p.name).value] = p.name;
+  // Where the code after each call of a nonret function starts, and whom it calls.
+  std::map<uint64_t, std::string> after_call;
+  for (const auto& [start, code] : objdump_code()) {
+    for (std::size_t i = 0; i + 1 < code.size(); ++i)
+      if (code[i].mnemonic.starts_with("call") && code[i].target && nonret.contains(*code[i].target))
+        after_call[code[i + 1].at] = nonret.at(*code[i].target);
+  }
+  ASSERT_FALSE(after_call.empty());
+  std::set<uint64_t> seen;
+  for (const auto& b : r().manifest.at("blocks")) {
+    const json& after = b.at("only_after_noreturn_call");
+    if (after.is_null()) continue;
+    uint64_t from = after.at("from");
+    SCOPED_TRACE(hex(b.at("start")) + " from " + hex(from));
+    if (from == b.at("start").get<uint64_t>() && !after_call.contains(from)) continue;  // a whole block
+    ASSERT_TRUE(after_call.contains(from));
+    EXPECT_EQ(after.at("sound").get<bool>(), after_call.at(from) == "NonReturnCallTestEasy");
+    seen.insert(from);
+  }
+  for (const auto& [at, callee] : after_call) EXPECT_TRUE(seen.contains(at)) << hex(at) << " after a call of " << callee;
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, CodeFields, testing::ValuesIn(deliverables()),

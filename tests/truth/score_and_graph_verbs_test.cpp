@@ -5,6 +5,7 @@
 #include <elf.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -91,7 +92,7 @@ TEST_P(Verbs, ScoreNamesTheMissAndTheFalseStart) {
                        "false negatives: 1", "missed: " + hex(missing->start) + " TailCallee",
                        "false: " + hex(data_in_text->start + 3) + " inside DataInText +0x3",
                        "false: " + hex(number) + " in number +0x0",
-                       "scored range: " + hex(starts.front().start) + ".." + hex(number + 20) +
+                       "scope program: " + hex(starts.front().start) + ".." + hex(number + 20) +
                            " (first function start to the end of number)"});
 }
 
@@ -109,6 +110,40 @@ TEST_P(Verbs, ScoreWithRangesNamesTheWrongEnd) {
                        "right starts with a wrong end: 1",
                        "wrong end: " + hex(starts[0].start) + " main listed " + hex(starts[0].end + 1) +
                            ", ends at " + hex(starts[0].end) + " (+1 bytes)"});
+}
+
+// Lists made wrong the way tools make them wrong: file offsets, addresses
+// at a position-independent load base. Each scores nothing, and the report
+// names the offset and its cause.
+TEST_P(Verbs, ScoreDiagnosesAShiftedList) {
+  const Deliverable& d = GetParam();
+  const bool x86_64 = d.processor == Processor::x86_64;
+  const uint64_t base = x86_64 ? 0x400000 : 0x8048000;  // the fixed base, where the first segment maps offset 0
+  const uint64_t pie = x86_64 ? 0x555555554000 : 0x56555000;
+  struct Shift {
+    const char* option;
+    uint64_t (*shift)(uint64_t address, uint64_t base, uint64_t pie);
+    std::string cause;
+  };
+  const Shift shifts[] = {
+      {"--starts", [](uint64_t a, uint64_t b, uint64_t) { return a - b; }, "the list holds file offsets, not addresses"},
+      {"--non-returning", [](uint64_t a, uint64_t b, uint64_t p) { return a - b + p; },
+       "the list's addresses are at a position-independent load base " + hex(pie) + ", but the file loads at its fixed base " +
+           hex(base)},
+  };
+  for (const Shift& s : shifts) {
+    SCOPED_TRACE(s.option);
+    std::string list;
+    for (const auto& f : symbol_starts(view_))
+      if (std::string(s.option) == "--starts" || f.name.starts_with("NonReturnCall"))
+        list += hex(s.shift(f.start, base, pie)) + "  " + f.name + "\n";
+    ScratchFolder scratch;
+    ProcessRun r = groundtruth("score", GetParam(), {s.option, scratch.write("shifted", list)});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    expect_lines(r.out, {"true positives:  0"});
+    EXPECT_NE(r.out.find("diagnosis: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(": " + s.cause), std::string::npos) << r.out;
+  }
 }
 
 TEST_P(Verbs, ScoreRejectsAMalformedLine) {
@@ -130,6 +165,7 @@ TEST_P(Verbs, GraphHasAnEdgePerTransferAndRenders) {
     expected.insert("\"" + t.at("from").get<std::string>() + "\" -> \"" + t.at("to").get<std::string>() + "\"");
   for (const auto& line : split_lines(graph.out)) {
     auto arrow = line.find(" [");
+    if (line.find("\"legend: ") != std::string::npos) continue;
     if (line.find(" -> ") != std::string::npos && arrow != std::string::npos)
       drawn.insert(line.substr(line.find('"'), arrow - line.find('"')));
   }
@@ -140,6 +176,43 @@ TEST_P(Verbs, GraphHasAnEdgePerTransferAndRenders) {
   ProcessRun rendered = run_process({DOT, "-Tsvg", scratch.write("graph.dot", graph.out)});
   EXPECT_EQ(rendered.exit_status, 0) << rendered.err;
   EXPECT_NE(rendered.out.find("<svg"), std::string::npos);
+}
+
+// One function's blocks: an edge per successor of each block the manifest
+// lists, to a block, the return or the function tail-jumped to; Graphviz
+// reads it. Every function of the file, by name.
+TEST_P(Verbs, GraphOfAFunctionHasAnEdgePerSuccessor) {
+  ProcessRun manifest = groundtruth("describe", GetParam());
+  ASSERT_EQ(manifest.exit_status, 0) << manifest.err;
+  const nlohmann::json m = nlohmann::json::parse(manifest.out);
+  std::map<uint64_t, std::string> names;
+  for (const auto& f : m.at("functions")) names[f.at("start")] = f.at("name");
+  for (const auto& [start, name] : names) {
+    SCOPED_TRACE(name);
+    ProcessRun graph = groundtruth("graph", GetParam(), {"--function", name});
+    ASSERT_EQ(graph.exit_status, 0) << graph.err;
+    std::multiset<std::string> expected, drawn;
+    for (const auto& b : m.at("blocks")) {
+      if (b.at("function") != name) continue;
+      for (const auto& e : b.at("successors")) {
+        std::string to = e.at("kind") == "return"      ? "return"
+                         : e.at("kind") == "tail-jump" ? "function " + hex(e.at("to"))
+                                                       : "block " + hex(e.at("to"));
+        expected.insert("\"block " + hex(b.at("start")) + "\" -> \"" + to + "\" [label=\"" + e.at("kind").get<std::string>() + "\"");
+      }
+    }
+    for (const auto& line : split_lines(graph.out))
+      if (line.find(" -> ") != std::string::npos && line.find("\"legend: ") == std::string::npos)
+        drawn.insert(line.substr(2, line.find(',') - 2));
+    EXPECT_EQ(drawn, expected);
+  }
+  ScratchFolder scratch;
+  ProcessRun graph = groundtruth("graph", GetParam(), {"--function", "SwitchStatement"});
+  ProcessRun rendered = run_process({DOT, "-Tsvg", scratch.write("blocks.dot", graph.out)});
+  EXPECT_EQ(rendered.exit_status, 0) << rendered.err;
+  ProcessRun none = groundtruth("graph", GetParam(), {"--function", "printf"});
+  EXPECT_EQ(none.exit_status, 2);
+  EXPECT_NE(none.err.find(": has no program function 'printf' (main, SwitchStatement, "), std::string::npos) << none.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, Verbs, testing::ValuesIn(deliverables()),
@@ -164,12 +237,21 @@ TEST(ScoreList, IsReadUpToItsCap) {
   }
 }
 
-// --help prints the verb's usage on standard output and exits 0.
+// --help prints the verb's usage on standard output and exits 0; help and
+// --help alone list every verb with the same usage.
 TEST(VerbUsage, HelpOnEveryVerb) {
+  ProcessRun help = run_process({GROUNDTRUTH, "help"});
+  ProcessRun dashes = run_process({GROUNDTRUTH, "--help"});
+  EXPECT_EQ(help.exit_status, 0);
+  EXPECT_EQ(dashes.exit_status, 0);
+  EXPECT_EQ(dashes.out, help.out);
+  EXPECT_TRUE(help.out.starts_with("usage: groundtruth VERB ARGS...")) << help.out;
   for (const char* verb : {"check", "describe", "score", "graph"}) {
     ProcessRun r = run_process({GROUNDTRUTH, verb, "--help"});
     EXPECT_EQ(r.exit_status, 0) << verb;
     EXPECT_TRUE(r.out.starts_with(std::string("usage: groundtruth ") + verb + " FILE")) << r.out;
+    EXPECT_NE(help.out.find("  " + std::string(verb) + ": "), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("\n    " + r.out.substr(std::string("usage: ").size())), std::string::npos) << help.out;
   }
 }
 
@@ -190,6 +272,58 @@ TEST(ScoreList, WarnsOfBareHex) {
   EXPECT_NE(plain.err.find("pass --hex if they are hex"), std::string::npos) << plain.err;
   EXPECT_NE(as_hex.out.find("false positives: 0"), std::string::npos) << as_hex.out;
   EXPECT_EQ(as_hex.err.find("warning"), std::string::npos) << as_hex.err;
+}
+
+// A list made from another deliverable: the report says which one it fits.
+TEST(ScoreList, NamesTheDeliverableAForeignListFits) {
+  const Deliverable& dynamic = i386_deliverable();
+  const Deliverable& static_file = deliverable(kI386Static);
+  std::string list;
+  for (const auto& s : symbol_starts(read_elf_view(static_file.path, static_file.twin))) list += hex(s.start) + "\n";
+  ScratchFolder scratch;
+  ProcessRun r = groundtruth("score", dynamic, {"--starts", scratch.write("foreign", list)});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_NE(r.out.find("diagnosis: the list fits " + static_file.name + " better: 12 of its 12 found there, 0 here\n"),
+            std::string::npos)
+      << r.out;
+}
+
+// A decimal list given with --hex: a warning says it reads better as decimal.
+TEST(ScoreList, WarnsOfDecimalReadAsHex) {
+  const Deliverable& d = i386_deliverable();
+  std::string decimal;
+  for (const auto& s : symbol_starts(read_elf_view(d.path, d.twin))) decimal += std::to_string(s.start) + "\n";
+  ScratchFolder scratch;
+  std::string list = scratch.write("decimal", decimal);
+  ProcessRun as_hex = groundtruth("score", d, {"--hex", "--starts", list});
+  ProcessRun plain = groundtruth("score", d, {"--starts", list});
+  EXPECT_EQ(as_hex.exit_status, 0);
+  EXPECT_NE(as_hex.err.find("warning: " + list +
+                            ": bare numbers were read as hex (--hex); read as decimal they give 12 true positives, not 0: "
+                            "leave out --hex if they are decimal"),
+            std::string::npos)
+      << as_hex.err;
+  EXPECT_EQ(plain.err, "");
+}
+
+// A list from a pipe, with comments and a name column, scores as the same
+// list from a file does.
+TEST(ScoreList, ReadsStandardInputWithCommentsAndNames) {
+  const Deliverable& d = i386_deliverable();
+  std::string named = "# starts, from a tool that prints names\n";
+  for (const auto& s : symbol_starts(read_elf_view(d.path, d.twin))) named += hex(s.start) + " <" + s.name + ">  # ok\n";
+  ScratchFolder scratch;
+  std::vector<std::string> argv = {GROUNDTRUTH, "score", d.path, "--starts", "-"};
+  ProcessRun piped = run_process(argv, {.input = named});
+  ProcessRun from_file = groundtruth("score", d, {"--starts", scratch.write("named", named)});
+  ASSERT_EQ(piped.exit_status, 0) << piped.err;
+  EXPECT_EQ(piped.out, from_file.out);
+  expect_lines(piped.out, {"true positives:  12", "F1:        1.0000"});
+  // A bad line from standard input is named as such.
+  ProcessRun bad = run_process(argv, {.input = "0x8049180\n0x80zz\n"});
+  EXPECT_EQ(bad.exit_status, 2);
+  EXPECT_NE(bad.err.find("groundtruth score: standard input: line 2: '0x80zz' is not an address"), std::string::npos)
+      << bad.err;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A stripped deliverable given alone is read from its own structure: every
 // verb must print what it prints with the twin, byte for byte, and exit the
-// same. The score lists miss functions and start in `number` and in fill, so
+// same; only the manifest's functions of the whole file come from the
+// call-frame entries alone. The score lists miss functions and start in `number` and in fill, so
 // that names and the scored range show in the report.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -52,8 +53,34 @@ class StrippedAlone : public testing::TestWithParam<Deliverable> {
   }
 };
 
-TEST_P(StrippedAlone, CheckDescribeAndGraphAgreeWithTheTwin) {
-  for (const char* verb : {"check", "describe", "graph"}) expect_same(verb);
+TEST_P(StrippedAlone, CheckAndGraphAgreeWithTheTwin) {
+  for (const char* verb : {"check", "graph"}) expect_same(verb);
+}
+
+// The manifest alone is the manifest with the twin but for the file's
+// functions: alone they are its call-frame entries, and say so. The
+// program's functions are among them either way.
+TEST_P(StrippedAlone, DescribeAgreesWithTheTwinButForTheFilesFunctions) {
+  const Deliverable& d = GetParam();
+  ProcessRun with = groundtruth("describe", d, true);
+  ProcessRun alone = groundtruth("describe", d, false);
+  ASSERT_EQ(with.exit_status, 0) << with.err;
+  ASSERT_EQ(alone.exit_status, 0) << alone.err;
+  nlohmann::ordered_json a = nlohmann::ordered_json::parse(alone.out);
+  nlohmann::ordered_json w = nlohmann::ordered_json::parse(with.out);
+  EXPECT_EQ(a["file_functions"]["from"], "call-frame entries");
+  EXPECT_EQ(w["file_functions"]["from"], "twin's symbol table");
+  for (const auto* m : {&a, &w}) {
+    std::vector<uint64_t> program;
+    for (const auto& f : (*m)["file_functions"]["functions"])
+      if (f["program"].get<bool>()) program.push_back(f["start"].get<uint64_t>());
+    std::vector<uint64_t> starts;
+    for (const auto& f : (*m)["functions"]) starts.push_back(f["start"].get<uint64_t>());
+    EXPECT_EQ(program, starts);
+  }
+  a.erase("file_functions");
+  w.erase("file_functions");
+  EXPECT_EQ(a.dump(2), w.dump(2));
 }
 
 TEST_P(StrippedAlone, ScoreAgreesWithTheTwin) {

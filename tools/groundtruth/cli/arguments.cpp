@@ -11,15 +11,10 @@ namespace groundtruth {
 
 namespace {
 
-// score's list options, --starts, --ranges, --jump-tables, ..., each the
-// category of the list it takes.
-constexpr ScoreCategory kListCategories[] = {ScoreCategory::starts,      ScoreCategory::ranges,
-                                             ScoreCategory::instructions, ScoreCategory::jump_tables,
-                                             ScoreCategory::edges,        ScoreCategory::non_returning};
-
-// The category the list option `argument` names, or null for another argument.
+// The category the list option `argument` (--starts, --ranges, ...) names,
+// or null for another argument.
 const ScoreCategory* list_option(const std::string& argument) {
-  for (const ScoreCategory& c : kListCategories)
+  for (const ScoreCategory& c : kScoreCategories)
     if (argument == std::string("--") + to_string(c)) return &c;
   return nullptr;
 }
@@ -42,7 +37,8 @@ VerbArguments parse_verb_arguments(const VerbSyntax& syntax, const std::vector<s
     // --starts LIST; it takes a list when the next argument cannot be the
     // file instead.
     auto list_follows = [&](ScoreCategory c) {
-      bool option_like = has_value && args[i + 1].starts_with("-");
+      // "-" alone is a list: standard input.
+      bool option_like = has_value && args[i + 1].starts_with("-") && args[i + 1] != "-";
       switch (c) {
         case ScoreCategory::starts: return has_value;
         case ScoreCategory::ranges: return has_value && !option_like && (have_file || i + 2 < args.size());
@@ -67,8 +63,21 @@ VerbArguments parse_verb_arguments(const VerbSyntax& syntax, const std::vector<s
       old_ranges_form = true;
     } else if (syntax.takes_lists && a == "--hex") {
       parsed.hex = true;
-    } else if (syntax.takes_lists && a == "--json") {
+    } else if (syntax.takes_lists && a == "--json" && !parsed.csv) {
       parsed.json = true;
+    } else if (syntax.takes_lists && a == "--csv" && !parsed.json) {
+      parsed.csv = true;
+    } else if (syntax.takes_lists && a == "--lists" && has_value && !parsed.lists_dir) {
+      parsed.lists_dir = args[++i];
+    } else if (syntax.takes_function && a == "--function" && has_value && !parsed.function) {
+      parsed.function = args[++i];
+    } else if (syntax.takes_lists && a == "--per-function") {
+      parsed.per_function = true;
+    } else if (syntax.takes_lists && a == "--scope" && has_value) {
+      const std::string& scope = args[++i];
+      if (scope == "file") parsed.scope = ScoreScope::file;
+      else if (scope != "program") throw bad("--scope is program or file, not '" + one_line(scope, kEchoedFieldBytes) + "'");
+
     } else if (!have_file && !a.starts_with("-")) {
       parsed.file = a;
       have_file = true;
@@ -83,7 +92,13 @@ VerbArguments parse_verb_arguments(const VerbSyntax& syntax, const std::vector<s
     for (auto& l : parsed.lists)
       if (l.category == ScoreCategory::starts) l.category = ScoreCategory::ranges;
   }
-  if (syntax.takes_lists && parsed.lists.empty()) throw bad("no list to score (--starts LIST, --ranges LIST, ...)");
+  if (parsed.lists_dir && !parsed.lists.empty()) throw bad("--lists DIR takes the lists DIR holds, and no other");
+  if (parsed.csv && !parsed.lists_dir) throw bad("--csv is for --lists DIR");
+  if (syntax.takes_lists && parsed.lists.empty() && !parsed.lists_dir)
+    throw bad("no list to score (--starts LIST, --ranges LIST, ..., or --lists DIR)");
+  int from_stdin = 0;
+  for (const auto& l : parsed.lists) from_stdin += l.path == "-";
+  if (from_stdin > 1) throw bad("only one list can be read from standard input ('-')");
   return parsed;
 }
 

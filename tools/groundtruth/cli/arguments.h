@@ -14,8 +14,11 @@ namespace groundtruth {
 // What a verb takes, and its usage line for --help and for errors.
 struct VerbSyntax {
   const char* usage;  // "groundtruth check FILE ..."
-  bool takes_lists = false;        // score's list options, --hex and --json; at least one list
+  // score's list options, --hex, --json, --csv, --scope, --per-function and
+  // --lists DIR; at least one list, or --lists
+  bool takes_lists = false;
   bool takes_deliverable = false;  // --deliverable NAME, NAME one of the deliverables' names
+  bool takes_function = false;     // --function NAME
 };
 
 // A list to score, and the category its option (or the old form) gave it.
@@ -30,6 +33,11 @@ struct VerbArguments {
   std::vector<ListArgument> lists;  // in the order given
   bool hex = false;   // bare numbers in the lists are hex
   bool json = false;  // print the score as one JSON object
+  bool csv = false;   // --lists: print the scores as comma-separated rows
+  bool per_function = false;  // each function's own counts too
+  ScoreScope scope = ScoreScope::program;  // what starts and ranges are scored against
+  std::optional<std::string> lists_dir;  // --lists DIR: FILE is a folder of deliverables
+  std::optional<std::string> function;   // --function NAME
   bool help = false;  // --help: the verb prints its usage and does nothing else
   std::optional<std::string> deliverable;  // one of the deliverables' names
 };

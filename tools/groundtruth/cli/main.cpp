@@ -18,22 +18,36 @@ namespace {
 
 struct Verb {
   const char* name;
+  const char* summary;
+  const char* const* usage;
   int (*run)(const std::vector<std::string>&);
 };
 
 const Verb kVerbs[] = {
-    {"check", groundtruth::verb_check},
-    {"describe", groundtruth::verb_describe},
-    {"score", groundtruth::verb_score},
-    {"graph", groundtruth::verb_graph},
+    {"check", "whether the file holds every property its deliverable promises", &groundtruth::kCheckUsage,
+     groundtruth::verb_check},
+    {"describe", "the file's manifest, the ground truth as JSON", &groundtruth::kDescribeUsage,
+     groundtruth::verb_describe},
+    {"score", "a tool's lists against the file's ground truth, or a folder of lists against dist/",
+     &groundtruth::kScoreUsage, groundtruth::verb_score},
+    {"graph", "the call graph, or one function's basic blocks, as Graphviz DOT", &groundtruth::kGraphUsage,
+     groundtruth::verb_graph},
 };
 
 // One line on stderr, as for every error of the tool.
 int usage(const std::string& problem) {
   std::cerr << "groundtruth: " << problem << "; usage: groundtruth VERB ARGS... (verbs:";
   for (const auto& v : kVerbs) std::cerr << " " << v.name;
-  std::cerr << ")\n";
+  std::cerr << "; groundtruth help lists them)\n";
   return 2;
+}
+
+// groundtruth help, --help: each verb with what it does and its usage.
+int help() {
+  std::cout << "usage: groundtruth VERB ARGS...; groundtruth VERB --help prints one verb's usage\n\nverbs:\n";
+  for (const auto& v : kVerbs) std::cout << "  " << v.name << ": " << v.summary << "\n    " << *v.usage << "\n";
+  std::cout << "  help: this list (also --help)\n";
+  return 0;
 }
 
 // A closed standard output leaves descriptor 1 free, and the next file the
@@ -82,6 +96,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return usage("no verb");
   std::string verb = argv[1];
   std::vector<std::string> args(argv + 2, argv + argc);
+  if ((verb == "help" || verb == "--help") && args.empty()) return with_output_written(out, verb, help());
   for (const auto& v : kVerbs) {
     if (verb == v.name) return with_output_written(out, verb, run(v, args));
   }

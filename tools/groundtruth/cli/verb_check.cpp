@@ -8,9 +8,10 @@
 
 namespace groundtruth {
 
+const char* const kCheckUsage = "groundtruth check FILE [--symbols TWIN] [--deliverable NAME]";
+
 int verb_check(const std::vector<std::string>& args) {
-  std::optional<VerbInput> input = open_verb(
-      {.usage = "groundtruth check FILE [--symbols TWIN] [--deliverable NAME]", .takes_deliverable = true}, args);
+  std::optional<VerbInput> input = open_verb({.usage = kCheckUsage, .takes_deliverable = true}, args);
   if (!input) return 0;
   bool all_ok = true;
   for (const auto& line : check_all(input->facts)) {

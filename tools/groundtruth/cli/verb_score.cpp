@@ -1,71 +1,63 @@
-// groundtruth score FILE [--symbols TWIN] [--hex] [--json] LISTS...: a tool's
-// lists (function starts, ranges, instruction starts, jump tables, call
-// edges, non-returning functions) against the file's facts.
+// groundtruth score FILE [--symbols TWIN] [--hex] [--json] [--scope S] LISTS...:
+// a tool's lists (function starts, ranges, instruction starts, blocks,
+// control-flow edges, jump tables, call edges, non-returning functions)
+// against the file's facts; or, as score DIST_DIR --lists DIR, every list
+// DIR holds against the deliverables of DIST_DIR (score_folder.h).
 #include <iostream>
 #include <string>
 
+#include "deliverable_folder.h"
 #include "file_error.h"
-#include "list_file.h"
-#include "open_verb.h"
-#include "score_categories.h"
-#include "score_list.h"
-#include "text.h"
+#include "read_facts.h"
+#include "score_folder.h"
+#include "score_lists.h"
+#include "score_report.h"
 #include "verbs.h"
 
 namespace groundtruth {
 
+const char* const kScoreUsage =
+    "groundtruth score FILE [--symbols TWIN] [--hex] [--json] [--scope program|file] [--per-function] "
+    "[--starts LIST] [--ranges LIST] [--instructions LIST] [--blocks LIST] [--cfg-edges LIST] "
+    "[--jump-tables LIST] [--edges LIST] [--non-returning LIST] (at least one LIST; '-' reads standard "
+    "input; --starts LIST --ranges reads ranges from the starts list), or groundtruth score DIST_DIR "
+    "--lists DIR [--hex] [--json|--csv] [--scope program|file] [--per-function] (DIR/<deliverable>.<category>)";
+
 namespace {
 
-constexpr VerbSyntax kSyntax = {
-    .usage = "groundtruth score FILE [--symbols TWIN] [--hex] [--json] [--starts LIST] [--ranges LIST] "
-             "[--instructions LIST] [--jump-tables LIST] [--edges LIST] [--non-returning LIST] (at least one LIST; "
-             "--starts LIST --ranges reads ranges from the starts list)",
-    .takes_lists = true,
-};
-
-struct List {
-  ListArgument given;
-  std::string text;
-  std::vector<ListLine> lines;
-};
-
-// Every list read and parsed before any is scored, so that a bad one stops
-// the verb before a warning about another is printed.
-std::vector<List> read_lists(const VerbArguments& args) {
-  std::vector<List> lists;
-  for (const auto& given : args.lists) {
-    List l{given, read_list_file(given.path, std::string("the ") + to_string(given.category) + " list"), {}};
-    l.lines = parse_list(l.text, list_shape(given.category), args.hex, given.path);
-    lists.push_back(std::move(l));
-  }
-  return lists;
-}
-
-void warn(const std::string& path, const std::string& problem) {
-  std::cerr << "groundtruth score: warning: " << one_line(path, kEchoedFieldBytes) << ": " << problem << "\n";
-}
+const VerbSyntax kSyntax = {.usage = kScoreUsage, .takes_lists = true};
 
 }  // namespace
 
 int verb_score(const std::vector<std::string>& args) {
-  std::optional<VerbInput> input = open_verb(kSyntax, args);
-  if (!input) return 0;
-  const Facts& facts = input->facts;
-  if (facts.functions().empty()) throw FileError(input->args.file, "no program functions found to score against");
-  const std::vector<List> lists = read_lists(input->args);
+  VerbArguments parsed = parse_verb_arguments(kSyntax, args);
+  if (parsed.help) {
+    std::cout << "usage: " << kSyntax.usage << "\n";
+    return 0;
+  }
+  if (parsed.lists_dir) return score_folder(parsed);
+  const Facts facts = read_facts(parsed.file, parsed.twin);
+  if (facts.functions().empty()) throw FileError(parsed.file, "no program functions found to score against");
+  // Every list read and parsed before any is scored, so that a bad one stops
+  // the verb before a warning about another is printed.
+  std::vector<ScoreList> lists;
+  for (const auto& given : parsed.lists) lists.push_back(read_score_list(given.category, given.path, parsed.hex));
 
   std::vector<CategoryScore> scores;
-  for (const auto& l : lists) {
-    scores.push_back(score_category(facts, l.given.category, l.lines));
-    if (l.lines.empty()) warn(l.given.path, "the list is empty");
-    if (!input->args.hex) {
-      if (auto as_hex = more_true_positives_as_hex(facts, scores.back(), l.text))
-        warn(l.given.path, "bare numbers were read as decimal; read as hex they give " + std::to_string(*as_hex) +
-                               " true positives, not " + std::to_string(scores.back().true_positives) +
-                               ": pass --hex if they are hex");
-    }
+  for (auto& l : lists) scores.push_back(score_list(facts, l, parsed.hex, parsed.scope));
+  // A list that fits badly may have been made from another deliverable
+  // beside this one: those are read only then.
+  bool poor = false;
+  for (const auto& s : scores) poor = poor || fits_badly(s);
+  if (poor) {
+    const std::vector<SiblingFacts> siblings = sibling_facts(parsed.file);
+    std::vector<OtherFile> others;
+    for (const auto& s : siblings) others.push_back({s.name, &s.facts});
+    for (std::size_t i = 0; i < scores.size(); ++i)
+      if (fits_badly(scores[i])) diagnose_other_file(lists[i].parsed, others, scores[i]);
   }
-  std::cout << (input->args.json ? scores_json_text(facts, scores) : format_scores(facts, scores));
+  ReportOptions options{.per_function = parsed.per_function};
+  std::cout << (parsed.json ? scores_json_text(facts, scores, options) : format_scores(facts, scores, options));
   return 0;  // main makes sure the output is written
 }
 

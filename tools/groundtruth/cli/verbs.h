@@ -10,6 +10,12 @@
 
 namespace groundtruth {
 
+// Each verb's usage line, as its --help and `groundtruth help` print it.
+extern const char* const kCheckUsage;
+extern const char* const kDescribeUsage;
+extern const char* const kScoreUsage;
+extern const char* const kGraphUsage;
+
 int verb_check(const std::vector<std::string>& args);
 int verb_describe(const std::vector<std::string>& args);
 int verb_score(const std::vector<std::string>& args);

@@ -66,7 +66,7 @@ std::vector<BasicBlock> basic_blocks(const Function& fn, const std::vector<const
   for (const JumpTable* t : tables)
     for (uint64_t target : t->targets)
       if (fn.contains(target)) leaders.insert(target);
-  BasicBlock current{fn.start, fn.start, fn.id, {}};
+  BasicBlock current{fn.start, fn.start, fn.id, {}, {}};
   for (std::size_t i = 0; i < fn.code.size(); ++i) {
     const Instruction& in = fn.code[i];
     current.end = in.next();
@@ -74,7 +74,7 @@ std::vector<BasicBlock> basic_blocks(const Function& fn, const std::vector<const
     if (!ends_block(in, exits) && !leaders.contains(in.next()) && !last_of_function) continue;
     current.successors = successors(fn, tables, in, exits);
     blocks.push_back(current);
-    current = BasicBlock{in.next(), in.next(), fn.id, {}};
+    current = BasicBlock{in.next(), in.next(), fn.id, {}, {}};
   }
   return blocks;
 }

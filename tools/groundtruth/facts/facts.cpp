@@ -66,6 +66,18 @@ bool Facts::is_jump_target(uint64_t address) const {
   return std::binary_search(jump_targets_.begin(), jump_targets_.end(), address);
 }
 
+const FileFunction* Facts::file_function_containing(uint64_t address) const {
+  auto it = std::upper_bound(file_functions_.begin(), file_functions_.end(), address,
+                             [](uint64_t a, const FileFunction& f) { return a < f.start; });
+  // Functions may nest (an alias of another size); the nearest start that
+  // holds the address wins, looking back no further than a few.
+  for (int looked = 0; it != file_functions_.begin() && looked < 8; ++looked) {
+    --it;
+    if (it->contains(address)) return &*it;
+  }
+  return nullptr;
+}
+
 std::string Facts::label(const Piece& piece) const {
   return piece.function ? function(*piece.function).label() : "number";
 }
@@ -87,6 +99,8 @@ constexpr const char* kTransferKinds[] = {"call",      "tail-jump",    "noreturn
 constexpr const char* kEdgeKinds[] = {"branch-taken", "branch-not-taken", "jump",        "switch-case",
                                       "tail-jump",    "return",           "fall-through"};
 constexpr const char* kFillKinds[] = {"nop", "zero", "other"};
+constexpr const char* kFileFunctionsFrom[] = {"symbol table", "twin's symbol table", "call-frame entries"};
+static_assert(std::size(kFileFunctionsFrom) == static_cast<std::size_t>(FileFunctionsFrom::call_frames) + 1);
 static_assert(std::size(kLocatedBy) == static_cast<std::size_t>(LocatedBy::structure) + 1);
 static_assert(std::size(kTransferKinds) == static_cast<std::size_t>(TransferKind::into_function) + 1);
 static_assert(std::size(kEdgeKinds) == static_cast<std::size_t>(EdgeKind::fall_through) + 1);
@@ -98,5 +112,6 @@ const char* to_string(LocatedBy by) { return name_in(kLocatedBy, by); }
 const char* to_string(TransferKind kind) { return name_in(kTransferKinds, kind); }
 const char* to_string(EdgeKind kind) { return name_in(kEdgeKinds, kind); }
 const char* to_string(FillKind kind) { return name_in(kFillKinds, kind); }
+const char* to_string(FileFunctionsFrom from) { return name_in(kFileFunctionsFrom, from); }
 
 }  // namespace groundtruth

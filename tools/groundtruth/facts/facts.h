@@ -74,11 +74,25 @@ struct BlockEdge {
 // return, a hlt, or a call of exit (no successors: it never returns); an
 // ordinary call, a call of a nonret function among them, does not end it. A
 // block also ends before every branch target and table target of its function.
+// Code of a block that runs only after a call that never returns: from
+// `from` (the block's start when it is all such code) to the block's end.
+// `sound` when a sound analysis of the code finds that too, since every
+// callee on the way has no path to a return at all (or is exit); otherwise
+// only the program's run-time truth says so (the callee has a return path
+// that the program's arguments never take).
+struct AfterNoReturn {
+  uint64_t from = 0;
+  bool sound = false;
+  friend bool operator==(const AfterNoReturn&, const AfterNoReturn&) = default;
+};
+
 struct BasicBlock {
   uint64_t start = 0;
   uint64_t end = 0;  // one past its last instruction
   FunctionId function = 0;
   std::vector<BlockEdge> successors;
+  // None when the whole block runs without passing a call that never returns.
+  std::optional<AfterNoReturn> only_after_noreturn_call;
 };
 
 struct Function {
@@ -90,6 +104,11 @@ struct Function {
   std::vector<Instruction> code;    // decoded from start to end
   std::vector<Transfer> transfers;  // its direct calls and jumps out of itself, in address order
   std::vector<BasicBlock> blocks;   // in address order
+  // Whether a return is reached from its entry on some path of its code,
+  // where calls of exit and of functions without such a path end a path:
+  // what a sound analysis of the code can show. The program's run-time
+  // truth (never_returns) may still say that it never returns.
+  bool has_return_path = true;
 
   bool is(SampleFunction f) const { return sample == f; }
   // The symbol name; "" when unnamed.
@@ -160,6 +179,21 @@ struct FillRange {
 struct ProgramSymbol {
   ElfSymbol symbol;
   std::string section;
+};
+
+// Whence the file's functions come: its own symbol table, its twin's, or,
+// for a stripped file given alone, its call-frame entries.
+enum class FileFunctionsFrom { symbol_table, twin_symbol_table, call_frames };
+
+// A function of the file's executable sections, the C library's and the
+// start-up code's among them.
+struct FileFunction {
+  uint64_t start = 0;
+  uint64_t end = 0;                // start plus the largest size given; start for a symbol of no size
+  std::vector<std::string> names;  // every function symbol at start, in the table's order; none from call frames
+  std::optional<FunctionId> program;  // the program's function that starts here
+  std::string label;                  // the first name, the program function's, or "the function at 0x..."
+  bool contains(uint64_t address) const { return address >= start && address < end; }
 };
 
 // What the reading found of the file besides its functions and their code,
@@ -239,6 +273,13 @@ class Facts {
   // The call-frame entries that touch the program's code span.
   const std::vector<AddressRange>& frame_entries() const { return frame_entries_; }
 
+  // Every function of the file's executable sections, in address order, and
+  // whence they come.
+  const std::vector<FileFunction>& file_functions() const { return file_functions_; }
+  FileFunctionsFrom file_functions_from() const { return file_functions_from_; }
+  // The file function whose range holds `address`; null where none does.
+  const FileFunction* file_function_containing(uint64_t address) const;
+
   // What the file's own symbols and bytes hold of the program's names.
   const std::vector<ProgramSymbol>& program_symbols() const { return read_.program_symbols; }
   const std::vector<std::string>& clone_symbols() const { return read_.clone_symbols; }
@@ -263,6 +304,8 @@ class Facts {
   std::vector<FillRange> fill_;
   std::vector<uint64_t> jump_targets_;  // sorted
   std::vector<AddressRange> frame_entries_;
+  std::vector<FileFunction> file_functions_;
+  FileFunctionsFrom file_functions_from_ = FileFunctionsFrom::symbol_table;
 };
 
 // The names the text and JSON views give the model's kinds, in one place.
@@ -271,6 +314,7 @@ const char* to_string(ExpectedBy by);     // "--deliverable", "file name"
 const char* to_string(TransferKind kind);  // "call", "tail-jump", ...
 const char* to_string(EdgeKind kind);      // "branch-taken", ...
 const char* to_string(FillKind kind);      // "nop", "zero", "other"
+const char* to_string(FileFunctionsFrom from);  // "symbol table", "twin's symbol table", "call-frame entries"
 // "the function at 0x401150": how a function without a name is called.
 std::string unnamed_function_label(uint64_t start);
 

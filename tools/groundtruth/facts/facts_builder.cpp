@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "blocks.h"
+#include "reachability.h"
 
 namespace groundtruth {
 
@@ -75,6 +76,21 @@ std::vector<FillRange> fill_of(const std::vector<Gap>& gaps) {
   return out;
 }
 
+// The file's functions in address order, each with the program's function
+// that starts there and the label it goes by.
+std::vector<FileFunction> file_functions_of(std::vector<FoundFileFunction> found, const std::vector<Function>& program) {
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
+  std::vector<FileFunction> out;
+  for (auto& in : found) {
+    FileFunction f{in.start, in.end, std::move(in.names), std::nullopt, ""};
+    auto it = std::find_if(program.begin(), program.end(), [&](const Function& p) { return p.start == f.start; });
+    if (it != program.end()) f.program = it->id;
+    f.label = !f.names.empty() ? f.names.front() : f.program ? it->label() : unnamed_function_label(f.start);
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
 }  // namespace
 
 Facts build_facts(Found found) {
@@ -110,6 +126,9 @@ Facts build_facts(Found found) {
     for (const auto& t : f.jump_tables_)
       if (t.function == fn.id) tables.push_back(&t);
     fn.blocks = basic_blocks(fn, tables);
+  }
+  mark_reachability(f.functions_);
+  for (auto& fn : f.functions_) {
     f.transfers_.insert(f.transfers_.end(), fn.transfers.begin(), fn.transfers.end());
     f.blocks_.insert(f.blocks_.end(), fn.blocks.begin(), fn.blocks.end());
     for (const auto& in : fn.code)
@@ -132,6 +151,9 @@ Facts build_facts(Found found) {
   }
   std::sort(f.gaps_.begin(), f.gaps_.end(), [](const Gap& a, const Gap& b) { return a.start < b.start; });
   f.fill_ = fill_of(f.gaps_);
+
+  f.file_functions_ = file_functions_of(std::move(found.file_functions), f.functions_);
+  f.file_functions_from_ = found.file_functions_from;
 
   // The entries that touch the program's own bytes: its functions, the fill
   // and zeros between them, and `number`. Other code between them (the

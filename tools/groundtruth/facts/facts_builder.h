@@ -24,6 +24,14 @@ struct FoundFunction {
   std::vector<Instruction> code;
 };
 
+// A function of the file's executable sections as its symbols or call-frame
+// entry give it; which of the program's functions it is is left to the builder.
+struct FoundFileFunction {
+  uint64_t start = 0;
+  uint64_t end = 0;
+  std::vector<std::string> names;
+};
+
 // What the reading found, before anything is derived from it: what the
 // model keeps as found, and the pieces the builder derives the rest from.
 struct Found : FileReading {
@@ -35,6 +43,8 @@ struct Found : FileReading {
   std::vector<Gap> gaps;
   std::map<uint64_t, std::string> library_functions;  // code address -> C library name
   std::vector<AddressRange> frame_entries;            // every entry of the file
+  std::vector<FoundFileFunction> file_functions;  // in any order, one per start
+  FileFunctionsFrom file_functions_from = FileFunctionsFrom::symbol_table;
 };
 
 Facts build_facts(Found found);

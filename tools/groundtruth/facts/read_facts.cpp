@@ -10,6 +10,7 @@
 #include "decoder.h"
 #include "elf_file.h"
 #include "facts_builder.h"
+#include "file_functions.h"
 #include "file_structure.h"
 #include "locate.h"
 #include "program.h"
@@ -239,6 +240,7 @@ Found read_found(const std::string& path, const std::optional<std::string>& twin
   found.gaps = read_gaps(file, decoder, found);
   found.jump_tables = read_jump_tables(file, found);
   found.frame_entries = frames.entries();
+  read_file_functions(file, twin.get(), frames, found);
   return found;
 }
 

@@ -1,8 +1,12 @@
 #include "graph.h"
 
 #include <map>
+#include <ostream>
+#include <set>
 #include <sstream>
 #include <tuple>
+
+#include "text.h"
 
 namespace groundtruth {
 
@@ -38,6 +42,26 @@ std::string quoted(const std::string& text) {
   return out + "\"";
 }
 
+// A node's name in the DOT text: the function's name, or for a function
+// without one its label, so that two unnamed functions stay two nodes.
+std::string node_of(const Function& f) { return f.name().empty() ? f.label() : f.name(); }
+
+// One edge of each kind drawn, between two small nodes of their own, in a
+// box of its own, so that the picture says what its lines mean.
+void legend(std::ostream& dot, const std::set<TransferKind>& drawn) {
+  if (drawn.empty()) return;
+  dot << "  subgraph \"cluster_legend\" {\n";
+  dot << "    label=\"legend\"; style=rounded; color=gray60; fontsize=10;\n";
+  dot << "    node [shape=plaintext, fontsize=10, label=\"\", width=1.3, height=0.2];\n";
+  for (TransferKind kind : drawn) {
+    EdgeStyle style = edge_style(kind);
+    std::string from = std::string("legend: ") + to_string(kind);
+    dot << "    " << quoted(from) << " -> " << quoted(from + " (to)") << " [label=" << quoted(style.label) << ", "
+        << style.attributes << "];\n";
+  }
+  dot << "  }\n";
+}
+
 }  // namespace
 
 std::string call_graph_dot(const Facts& facts, const std::string& title) {
@@ -58,7 +82,12 @@ std::string call_graph_dot(const Facts& facts, const std::string& title) {
   for (std::size_t i = 0; i < source_order.size(); ++i) {
     dot << "  subgraph " << quoted("cluster_" + std::to_string(i)) << " {\n";
     dot << "    label=" << quoted(source_order[i]) << "; style=rounded; color=gray60;\n";
-    for (const Function* f : by_source[source_order[i]]) dot << "    " << quoted(f->name()) << ";\n";
+    for (const Function* f : by_source[source_order[i]]) {
+      // The name, and under it (DOT's \n) the start address.
+      std::string label = quoted(node_of(*f));
+      label.insert(label.size() - 1, "\\n" + hex(f->start));
+      dot << "    " << quoted(node_of(*f)) << " [label=" << label << "];\n";
+    }
     dot << "  }\n";
   }
 
@@ -68,8 +97,8 @@ std::string call_graph_dot(const Facts& facts, const std::string& title) {
   bool calls_exit = false;
   for (const auto& t : facts.transfers()) {
     if (!t.between_program_functions()) continue;
-    std::string to = t.to ? facts.function(*t.to).name() : name_of(LibraryFunction::exit);
-    auto key = std::make_tuple(facts.function(t.from).name(), to, t.kind);
+    std::string to = t.to ? node_of(facts.function(*t.to)) : name_of(LibraryFunction::exit);
+    auto key = std::make_tuple(node_of(facts.function(t.from)), to, t.kind);
     if (edges[key]++ == 0) edge_order.push_back(key);
     if (t.kind == TransferKind::exit_call) calls_exit = true;
   }
@@ -82,6 +111,9 @@ std::string call_graph_dot(const Facts& facts, const std::string& title) {
     dot << "  " << quoted(from) << " -> " << quoted(to) << " [label=" << quoted(label) << ", "
         << style.attributes << "];\n";
   }
+  std::set<TransferKind> drawn;
+  for (const auto& key : edge_order) drawn.insert(std::get<2>(key));
+  legend(dot, drawn);
   dot << "}\n";
   return dot.str();
 }

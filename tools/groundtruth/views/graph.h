@@ -1,6 +1,7 @@
 // The program's call graph in Graphviz DOT: one node per program function
-// (grouped by source file) and one for exit; one edge per caller, callee and
-// kind, drawn in that kind's style.
+// (grouped by source file, each with its start address) and one for exit;
+// one edge per caller, callee and kind, drawn in that kind's style, and a
+// legend of the styles.
 #pragma once
 
 #include <string>

@@ -51,7 +51,14 @@ ordered_json block_json(const Facts& facts, const BasicBlock& b) {
     if (e.to) to = *e.to;
     successors.push_back({{"to", to}, {"kind", to_string(e.kind)}});
   }
-  return {{"start", b.start}, {"end", b.end}, {"function", facts.function(b.function).name()}, {"successors", successors}};
+  ordered_json after = nullptr;
+  if (b.only_after_noreturn_call)
+    after = {{"from", b.only_after_noreturn_call->from}, {"sound", b.only_after_noreturn_call->sound}};
+  return {{"start", b.start},
+          {"end", b.end},
+          {"function", facts.function(b.function).name()},
+          {"successors", successors},
+          {"only_after_noreturn_call", after}};
 }
 
 ordered_json fill_json(const FillRange& r) { return {{"start", r.start}, {"end", r.end}, {"kind", to_string(r.kind)}}; }
@@ -101,7 +108,7 @@ ordered_json manifest(const Facts& facts, const std::string& deliverable) {
   m["transfers"] = transfers;
   ordered_json non_returning = ordered_json::array();
   for (const auto& f : facts.functions())
-    if (f.sample && never_returns(*f.sample)) non_returning.push_back({{"name", f.name()}, {"start", f.start}});
+    if (f.sample && never_returns(*f.sample)) non_returning.push_back({{"name", f.name()}, {"start", f.start}, {"has_return_path", f.has_return_path}});
   m["non_returning"] = non_returning;
   m["library_calls"] = library_calls;
   m["instructions"] = instructions_json(facts.functions());
@@ -118,6 +125,11 @@ ordered_json manifest(const Facts& facts, const std::string& deliverable) {
     m["recorded_by_build"] = {{"compile_options", recorded->compile_options},
                               {"link_options", recorded->link_options},
                               {"source_options", {{recorded->source_with_own_options, recorded->source_options}}}};
+  // Every function of the executable sections, the C library's too, and whence they come.
+  ordered_json whole = ordered_json::array();
+  for (const auto& f : facts.file_functions())
+    whole.push_back({{"start", f.start}, {"end", f.end}, {"names", f.names}, {"program", f.program.has_value()}});
+  m["file_functions"] = {{"from", to_string(facts.file_functions_from())}, {"functions", whole}};
   return m;
 }
 

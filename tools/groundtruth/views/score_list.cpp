@@ -10,21 +10,24 @@ namespace groundtruth {
 namespace {
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-bool hex_digit(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+bool decimal_digit(char c) { return c >= '0' && c <= '9'; }
+bool hex_digit(char c) { return decimal_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+bool prefixed(std::string_view field) { return field.size() > 1 && field[0] == '0' && (field[1] == 'x' || field[1] == 'X'); }
 
 bool parse_address(std::string_view text, bool hex, uint64_t& value) {
   int base = hex ? 16 : 10;
-  if (text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+  if (prefixed(text)) {
     text.remove_prefix(2);
     base = 16;
   }
-  // from_chars takes no sign and no prefix, so "-1", "+1" and "0x0x1" fail here.
+  // from_chars takes no sign and no prefix, so "-1", "+1" and "0x0x1" fail
+  // here; it reads letters in either case.
   if (text.empty() || !hex_digit(text.front())) return false;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
   return error == std::errc() && end == text.data() + text.size();
 }
 
-// Calls `each(line_number, line)` for every line of `text`.
+// Calls `each(line_number, line)` for every line of `text`, its comment cut off.
 template <typename F>
 void for_each_line(std::string_view text, F each) {
   std::size_t number = 0;
@@ -35,69 +38,67 @@ void for_each_line(std::string_view text, F each) {
   while (at != end) {
     ++number;
     const char* newline = at;
-    while (newline != end && *newline != '\n') ++newline;
-    each(number, std::string_view(at, static_cast<std::size_t>(newline - at)));
+    const char* comment = nullptr;
+    while (newline != end && *newline != '\n') {
+      if (*newline == '#' && comment == nullptr) comment = newline;
+      ++newline;
+    }
+    each(number, std::string_view(at, static_cast<std::size_t>((comment ? comment : newline) - at)));
     if (newline == end) break;
     at = newline + 1;
   }
 }
 
-// Calls `each(field)` for every blank-separated field of `line`; returns their count.
-template <typename F>
-std::size_t for_each_field(std::string_view line, F each) {
-  std::size_t count = 0;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && blank(line[i])) ++i;
-    std::size_t start = i;
-    while (i < line.size() && !blank(line[i])) ++i;
-    if (i > start) {
-      each(line.substr(start, i - start));
-      ++count;
-    }
-  }
-  return count;
+// The next blank-separated field of `line` from `i` on; empty at the end.
+std::string_view next_field(std::string_view line, std::size_t& i) {
+  while (i < line.size() && blank(line[i])) ++i;
+  std::size_t start = i;
+  while (i < line.size() && !blank(line[i])) ++i;
+  return line.substr(start, i - start);
 }
 
 }  // namespace
 
-std::vector<ListLine> parse_list(std::string_view text, const ListShape& shape, bool hex, const std::string& path) {
-  std::vector<ListLine> out;
+ParsedList parse_list(std::string_view text, const ListShape& shape, bool hex, const std::string& path) {
+  ParsedList out;
+  out.fixed_ = shape.min_fields == shape.max_fields ? shape.min_fields : 0;
   auto bad_line = [&](std::size_t number, const std::string& problem) {
     return FileError(path, "line " + std::to_string(number) + ": " + problem);
   };
   for_each_line(text, [&](std::size_t number, std::string_view line) {
-    ListLine parsed{number, {}};
-    std::size_t count = for_each_field(line, [&](std::string_view field) {
-      if (parsed.fields.size() >= shape.max_fields) return;  // counted, reported below
+    const std::size_t first = out.values_.size();
+    std::size_t count = 0;
+    std::size_t i = 0;
+    for (std::string_view field = next_field(line, i); !field.empty(); field = next_field(line, i)) {
       uint64_t value = 0;
-      if (!parse_address(field, hex, value))
+      if (!parse_address(field, hex, value)) {
+        // The name column: after the addresses, text that is no number.
+        if (count >= shape.min_fields && !decimal_digit(field.front())) break;
         throw bad_line(number, "'" + one_line(field, kEchoedFieldBytes) + "' is not an address (hex with 0x, or decimal" +
                                    (hex ? "; --hex reads bare numbers as hex)" : "; --hex for bare hex)"));
-      parsed.fields.push_back(value);
-    });
+      }
+      if (++count > shape.max_fields) {
+        // Count them all for the message: a list of another category shows.
+        while (!next_field(line, i).empty()) ++count;
+        throw bad_line(number, std::string("expected ") + shape.expected + ", found " + std::to_string(count) +
+                                   " addresses");
+      }
+      if (!prefixed(field) && field.size() > 1) {
+        ++out.bare_numbers_;
+        for (char c : field) out.bare_all_decimal_ = out.bare_all_decimal_ && decimal_digit(c);
+      }
+      out.values_.push_back(value);
+    }
     if (count == 0) return;
-    if (count < shape.min_fields || count > shape.max_fields)
-      throw bad_line(number, std::string("expected ") + shape.expected + ", found " + std::to_string(count) + " fields");
-    if (shape.end_not_before_start && parsed.fields[1] < parsed.fields[0])
-      throw bad_line(number, "end " + groundtruth::hex(parsed.fields[1]) + " is not after start " +
-                                   groundtruth::hex(parsed.fields[0]));
-    out.push_back(std::move(parsed));
+    if (count < shape.min_fields)
+      throw bad_line(number, std::string("expected ") + shape.expected + ", found " + std::to_string(count) +
+                                 (count == 1 ? " address" : " addresses"));
+    if (shape.end_not_before_start && count > 1 && out.values_[first + 1] < out.values_[first])
+      throw bad_line(number, "end " + groundtruth::hex(out.values_[first + 1]) + " is not after start " +
+                                 groundtruth::hex(out.values_[first]));
+    if (!out.fixed_) out.ends_.push_back(static_cast<uint32_t>(out.values_.size()));
   });
   return out;
-}
-
-bool has_bare_numbers(std::string_view text) {
-  bool found = false;
-  for_each_line(text, [&](std::size_t, std::string_view line) {
-    if (found) return;
-    for_each_field(line, [&](std::string_view field) {
-      bool prefixed = field.size() > 1 && field[0] == '0' && (field[1] == 'x' || field[1] == 'X');
-      // Single digits 0..9 read the same either way.
-      if (!prefixed && field.size() > 1) found = true;
-    });
-  });
-  return found;
 }
 
 }  // namespace groundtruth

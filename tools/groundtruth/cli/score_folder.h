@@ -1,0 +1,12 @@
+// groundtruth score DIST_DIR --lists DIR: every list DIR/<deliverable>.<category>
+// against the deliverable of that name in DIST_DIR (with its twin when it is
+// there), printed as one table, as CSV or as JSON.
+#pragma once
+
+#include "arguments.h"
+
+namespace groundtruth {
+
+int score_folder(const VerbArguments& args);
+
+}  // namespace groundtruth

@@ -1,0 +1,111 @@
+#include "block_graph.h"
+
+#include <sstream>
+#include <vector>
+
+#include "text.h"
+
+namespace groundtruth {
+
+namespace {
+
+// Text inside a DOT string: quotes and backslashes escaped.
+std::string dot_escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+std::string dot_string(const std::string& text) { return "\"" + dot_escaped(text) + "\""; }
+
+// Lines of a DOT label, joined by its \n escape.
+std::string dot_lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) out += (i == 0 ? "" : "\\n") + dot_escaped(lines[i]);
+  return "\"" + out + "\"";
+}
+
+// Each kind by colour and line, so that the picture also reads in grey.
+const char* edge_attributes(EdgeKind kind) {
+  switch (kind) {
+    case EdgeKind::branch_taken: return "color=darkgreen, fontcolor=darkgreen, style=bold";
+    case EdgeKind::branch_not_taken: return "color=red3, fontcolor=red3, style=dashed";
+    case EdgeKind::jump: return "color=black, style=solid";
+    case EdgeKind::switch_case: return "color=blue, fontcolor=blue, style=solid";
+    case EdgeKind::tail_jump: return "color=purple, fontcolor=purple, style=dashed, penwidth=2";
+    case EdgeKind::return_: return "color=gray30, style=dotted";
+    case EdgeKind::fall_through: return "color=gray40, fontcolor=gray40, style=dotted, penwidth=2";
+  }
+  return "";
+}
+
+std::string block_node(uint64_t start) { return "block " + hex(start); }
+
+// The block's last instruction, as the node shows it.
+std::string last_instruction(const Function& f, const BasicBlock& b) {
+  const Instruction* last = nullptr;
+  for (const auto& in : f.code)
+    if (in.address >= b.start && in.address < b.end) last = &in;
+  return last ? describe(*last) : "";
+}
+
+}  // namespace
+
+std::string block_graph_dot(const Facts& facts, const Function& f, const std::string& title) {
+  std::ostringstream dot;
+  dot << "digraph " << dot_string(title + " " + f.label()) << " {\n";
+  dot << "  label=" << dot_string(title + ": the basic blocks of " + f.label() + ", " + hex(f.start) + ".." + hex(f.end))
+      << ";\n";
+  dot << "  labelloc=t; rankdir=LR; fontname=\"Helvetica\";\n";
+  dot << "  node [shape=box, fontname=\"Courier\", fontsize=10];\n";
+  dot << "  edge [fontname=\"Helvetica\", fontsize=9];\n";
+  bool returns = false;
+  std::vector<uint64_t> tail_targets;
+  for (const auto& b : f.blocks) {
+    std::vector<std::string> label = {hex(b.start) + ".." + hex(b.end), last_instruction(f, b)};
+    std::string style;
+    if (b.only_after_noreturn_call) {
+      label.push_back("from " + hex(b.only_after_noreturn_call->from) + ": only after a call that never returns" +
+                      (b.only_after_noreturn_call->sound ? "" : " (at run time)"));
+      style = ", style=filled, fillcolor=gray85";
+    }
+    if (b.successors.empty()) style += ", color=red, fontcolor=red";  // exit, or nothing known
+    dot << "  " << dot_string(block_node(b.start)) << " [label=" << dot_lines(label) << style << "];\n";
+    for (const auto& e : b.successors) {
+      returns = returns || e.kind == EdgeKind::return_;
+      if (e.kind == EdgeKind::tail_jump && e.to) tail_targets.push_back(*e.to);
+    }
+  }
+  if (returns) dot << "  \"return\" [shape=ellipse, fontname=\"Helvetica\"];\n";
+  for (uint64_t t : tail_targets) {
+    const Function* to = facts.function_starting_at(t);
+    dot << "  " << dot_string("function " + hex(t)) << " [shape=ellipse, fontname=\"Helvetica\", label="
+        << dot_lines({to ? to->label() : std::string("code"), hex(t)}) << "];\n";
+  }
+  for (const auto& b : f.blocks) {
+    for (const auto& e : b.successors) {
+      std::string to = e.kind == EdgeKind::return_ ? "return"
+                       : e.kind == EdgeKind::tail_jump ? "function " + hex(*e.to)
+                                                       : block_node(*e.to);
+      dot << "  " << dot_string(block_node(b.start)) << " -> " << dot_string(to) << " [label=" << dot_string(to_string(e.kind))
+          << ", " << edge_attributes(e.kind) << "];\n";
+    }
+  }
+  dot << "  subgraph \"cluster_legend\" {\n";
+  dot << "    label=\"legend\"; style=rounded; color=gray60; fontname=\"Helvetica\"; fontsize=10;\n";
+  dot << "    node [shape=plaintext, label=\"\", width=1.3, height=0.2];\n";
+  for (EdgeKind kind : {EdgeKind::branch_taken, EdgeKind::branch_not_taken, EdgeKind::jump, EdgeKind::switch_case,
+                        EdgeKind::tail_jump, EdgeKind::fall_through, EdgeKind::return_}) {
+    std::string from = std::string("legend: ") + to_string(kind);
+    dot << "    " << dot_string(from) << " -> " << dot_string(from + " (to)") << " [label=" << dot_string(to_string(kind)) << ", "
+        << edge_attributes(kind) << "];\n";
+  }
+  dot << "  }\n";
+  dot << "}\n";
+  return dot.str();
+}
+
+}  // namespace groundtruth

@@ -1,0 +1,17 @@
+// One function's basic blocks in Graphviz DOT: a node per block with its
+// address range and its last instruction, an edge per successor drawn in its
+// kind's style and labelled with it, a node for the function's returns and
+// one per function it tail-jumps to, and a legend of the styles. Code that
+// runs only after a call that never returns is shaded.
+#pragma once
+
+#include <string>
+
+#include "facts.h"
+
+namespace groundtruth {
+
+// `title` names the graph, usually the deliverable's file name.
+std::string block_graph_dot(const Facts& facts, const Function& function, const std::string& title);
+
+}  // namespace groundtruth

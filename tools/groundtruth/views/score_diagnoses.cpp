@@ -1,0 +1,164 @@
+#include "score_diagnoses.h"
+
+#include <algorithm>
+#include <map>
+
+#include "score_truth.h"
+#include "text.h"
+
+namespace groundtruth {
+
+namespace {
+
+// A list that finds at least half of what it should is a tool's result, not
+// a list of something else.
+bool poor(const CategoryScore& s) { return s.false_negatives > 0 && s.recall < 0.5; }
+
+std::string signed_hex(uint64_t d) {
+  auto v = static_cast<int64_t>(d);
+  return v < 0 ? "-" + hex(static_cast<uint64_t>(-v)) : "+" + hex(d);
+}
+
+// The load bases a loader picks for a position-independent file: where
+// Linux puts the first segment of a PIE run under a debugger (no address
+// randomisation), 64-bit and 32-bit.
+constexpr uint64_t kPieBase64 = 0x555555554000;
+constexpr uint64_t kPieBase32 = 0x56555000;
+
+struct Cause {
+  uint64_t offset;
+  std::string why;
+};
+
+// The offsets whose cause can be named, for this file.
+std::vector<Cause> known_causes(const Facts& facts) {
+  std::vector<Cause> out;
+  const FileStructure& file = facts.file();
+  // The section of the program's code names the cause first; others that
+  // share its offset come after it.
+  std::vector<SectionInfo> code;
+  for (const auto& s : file.sections)
+    if (s.exec && s.kind == SectionKind::progbits) code.push_back(s);
+  uint64_t program = scored_range(facts).start;
+  std::stable_partition(code.begin(), code.end(),
+                        [&](const SectionInfo& s) { return program >= s.address && program < s.address + s.size; });
+  for (const auto& s : code) {
+    out.push_back({s.offset - s.address, "the list holds file offsets, not addresses (" + s.name + " is at address " +
+                                             hex(s.address) + ", file offset " + hex(s.offset) + ")"});
+  }
+  uint64_t base = 0;
+  bool have_base = false;
+  for (const auto& seg : file.segments) {
+    if (seg.type != SegmentType::load) continue;
+    if (!have_base || seg.vaddr < base) base = seg.vaddr;
+    have_base = true;
+  }
+  uint64_t pie = file.elf_class == 64 ? kPieBase64 : kPieBase32;
+  if (have_base)
+    out.push_back({pie - base, "the list's addresses are at a position-independent load base " + hex(pie) +
+                                   ", but the file loads at its fixed base " + hex(base)});
+  out.push_back({pie, "a position-independent load base " + hex(pie) + " was added to the file's addresses"});
+  for (const auto& s : code) {
+    out.push_back({pie + s.offset - s.address,
+                   "the list holds file offsets at a load base " + hex(pie) + ", not the file's addresses"});
+  }
+  return out;
+}
+
+std::vector<uint64_t> first_fields(const ParsedList& list) {
+  std::vector<uint64_t> out;
+  out.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) out.push_back(list.fields(i)[0]);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+std::vector<uint64_t> truth_firsts(const Facts& facts, const CategoryScore& s) {
+  std::vector<uint64_t> out;
+  if (s.category == ScoreCategory::jump_tables) {
+    for (const auto& t : facts.jump_tables()) out.push_back(t.dispatch);
+  } else {
+    for (const auto& t : truth_items(facts, s.category, s.scope)) out.push_back(t.first);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+std::size_t matches_at(const std::vector<uint64_t>& truth, const std::vector<uint64_t>& listed, uint64_t offset) {
+  std::size_t n = 0;
+  for (uint64_t t : truth) n += std::binary_search(listed.begin(), listed.end(), t + offset);
+  return n;
+}
+
+}  // namespace
+
+void diagnose_offset(const Facts& facts, const ParsedList& list, CategoryScore& s) {
+  if (!poor(s) || list.empty()) return;
+  const std::vector<uint64_t> truth = truth_firsts(facts, s);
+  const std::vector<uint64_t> listed = first_fields(list);
+  if (truth.size() < 2) return;
+  std::vector<Cause> causes = known_causes(facts);
+  // Offsets no cause explains, from the listed items nearest to a few of the truth's.
+  std::map<uint64_t, std::size_t> tried;
+  for (const auto& c : causes) tried[c.offset] = 0;
+  constexpr std::size_t kProbes = 16;
+  for (std::size_t i = 0; i < truth.size() && i < kProbes; ++i) {
+    auto it = std::lower_bound(listed.begin(), listed.end(), truth[i]);
+    if (it != listed.end()) tried.emplace(*it - truth[i], 0);
+    if (it != listed.begin()) tried.emplace(*std::prev(it) - truth[i], 0);
+  }
+  uint64_t best = 0;
+  std::size_t best_count = 0;
+  for (auto& [offset, count] : tried) {
+    if (offset == 0) continue;
+    count = matches_at(truth, listed, offset);
+    if (count > best_count) best = offset, best_count = count;
+  }
+  if (best_count < 2 || best_count <= s.true_positives || 2 * best_count < truth.size()) return;
+  std::string why = "a constant shift";
+  for (const auto& c : causes)
+    if (c.offset == best) {
+      why = c.why;
+      break;
+    }
+  s.diagnoses.push_back(std::to_string(best_count) + " of the " + std::to_string(truth.size()) +
+                        " items are listed shifted by " + signed_hex(best) + ": " + why);
+}
+
+void diagnose_other_file(const ParsedList& list, const std::vector<OtherFile>& others, CategoryScore& s) {
+  if (!poor(s) || list.empty()) return;
+  const OtherFile* best = nullptr;
+  std::size_t best_tp = 0, best_truth = 0;
+  for (const auto& o : others) {
+    if (o.facts == nullptr || o.facts->functions().empty()) continue;
+    CategoryScore there = score_category(*o.facts, s.category, list, s.scope);
+    if (there.true_positives > best_tp) {
+      best = &o;
+      best_tp = there.true_positives;
+      best_truth = there.true_positives + there.false_negatives;
+    }
+  }
+  if (best == nullptr || best_tp <= 2 * s.true_positives || 2 * best_tp < best_truth) return;
+  s.diagnoses.push_back("the list fits " + best->name + " better: " + std::to_string(best_tp) + " of its " +
+                        std::to_string(best_truth) + " found there, " + std::to_string(s.true_positives) + " here");
+}
+
+std::optional<std::size_t> more_true_positives_read_otherwise(const Facts& facts, const CategoryScore& as_read,
+                                                              const ParsedList& parsed, std::string_view text, bool hex) {
+  if (parsed.bare_numbers() == 0) return std::nullopt;
+  if (hex && !parsed.bare_numbers_all_decimal_digits()) return std::nullopt;
+  try {
+    // An error here only says the text is no list when read the other way;
+    // it is never shown, so no path names the list.
+    ParsedList other = parse_list(text, list_shape(as_read.category), !hex, "");
+    CategoryScore otherwise = score_category(facts, as_read.category, other, as_read.scope);
+    if (otherwise.true_positives > as_read.true_positives) return otherwise.true_positives;
+  } catch (const FileError&) {
+    // Not a valid list in the other base: as read it is.
+  }
+  return std::nullopt;
+}
+
+}  // namespace groundtruth

@@ -1,0 +1,42 @@
+// What a poor score suggests about the list rather than the tool: its items
+// all shifted by one offset (file offsets, a position-independent load
+// base), a list made from another file, bare numbers read in the wrong base.
+// Each is a sentence added to the category's diagnoses, or a number the verb
+// warns with; none changes the score.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "facts.h"
+#include "score_categories.h"
+#include "score_list.h"
+
+namespace groundtruth {
+
+// When most of what the list misses is listed at one constant offset from
+// it, names the offset and its likely cause.
+void diagnose_offset(const Facts& facts, const ParsedList& list, CategoryScore& score);
+
+// Another file the list may have been made from.
+struct OtherFile {
+  std::string name;
+  const Facts* facts = nullptr;
+};
+
+// When the list scores much better against one of `others`, says which.
+void diagnose_other_file(const ParsedList& list, const std::vector<OtherFile>& others, CategoryScore& score);
+
+// The list's text read with bare numbers in the other base (hex when `hex`
+// was not given, decimal when it was): its true positives when they are more
+// than `as_read`'s, else nothing. Only a list whose bare numbers can read
+// otherwise is tried: any, without --hex; decimal digits alone, with it.
+// (Any list scores otherwise in the other base, so a mere difference would
+// flag every correct list.)
+std::optional<std::size_t> more_true_positives_read_otherwise(const Facts& facts, const CategoryScore& as_read,
+                                                              const ParsedList& parsed, std::string_view text, bool hex);
+
+}  // namespace groundtruth
