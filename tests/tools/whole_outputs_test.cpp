@@ -574,7 +574,7 @@ std::vector<CategoryScore> scores_in_both_scopes(const Facts& facts) {
 TEST(WholeOutput, ScoreTextInBothScopesWithDiagnoses) {
   const Facts facts = synthetic_facts();
   EXPECT_EQ(format_scores(facts, scores_in_both_scopes(facts)), R"text(scope program (instructions, blocks): 0x1000..0x1064 (first function start to the end of number)
-scope file (starts, ranges): 7 functions of .text and .plt, from the symbol table
+scope file (starts, ranges): 7 functions of 2 executable sections, from the symbol table
 
 starts (scope file):
 true positives:  3

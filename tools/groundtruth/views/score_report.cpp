@@ -177,11 +177,11 @@ ordered_json category_json(const Facts& facts, const CategoryScore& s, const Rep
 }  // namespace
 
 std::string file_scope_text(const Facts& facts) {
-  std::vector<std::string> sections = sections_scored(facts);
-  std::string listed;
-  for (std::size_t i = 0; i < sections.size(); ++i)
-    listed += (i == 0 ? "" : i + 1 == sections.size() ? " and " : ", ") + sections[i];
-  return std::to_string(facts.file_functions().size()) + " functions of " + listed + ", from the " +
+  // Which executable sections a file has differs by C library; their count
+  // says what the scope is, and the JSON names them.
+  std::size_t sections = sections_scored(facts).size();
+  return std::to_string(facts.file_functions().size()) + " functions of " + std::to_string(sections) +
+         (sections == 1 ? " executable section" : " executable sections") + ", from the " +
          (facts.file_functions_from() == FileFunctionsFrom::call_frames ? std::string("file's call-frame entries")
                                                                         : to_string(facts.file_functions_from()));
 }
