@@ -13,6 +13,7 @@
 
 #include "deliverables.h"
 #include "file_view.h"
+#include "manifest_lists.h"
 #include "process_run.h"
 #include "scratch_folder.h"
 
@@ -33,31 +34,6 @@ json describe_deliverable(const Deliverable& d) {
   return json::parse(r.out);
 }
 
-// Each category's list, from the manifest.
-std::map<std::string, std::string> lists_of(const json& m) {
-  std::map<std::string, std::string> lists;
-  std::map<std::string, uint64_t> start;
-  for (const auto& f : m.at("functions")) {
-    start[f.at("name")] = f.at("start");
-    lists["starts"] += hex(f.at("start")) + "\n";
-    lists["ranges"] += hex(f.at("start")) + " " + hex(f.at("end")) + "\n";
-  }
-  for (const auto& in : m.at("instructions")) lists["instructions"] += hex(in.at("at")) + "\n";
-  for (const auto& b : m.at("blocks")) {
-    lists["blocks"] += hex(b.at("start")) + " " + hex(b.at("end")) + "\n";
-    for (const auto& e : b.at("successors"))
-      if (!e.at("to").is_null()) lists["cfg-edges"] += hex(b.at("start")) + " " + hex(e.at("to")) + "\n";
-  }
-  for (const auto& t : m.at("jump_tables")) {
-    lists["jump-tables"] += hex(t.at("dispatch"));
-    for (const auto& target : t.at("targets")) lists["jump-tables"] += " " + hex(target);
-    lists["jump-tables"] += "\n";
-  }
-  for (const auto& t : m.at("transfers"))
-    if (t.at("kind") != "exit-call") lists["edges"] += hex(start.at(t.at("from"))) + " " + hex(start.at(t.at("to"))) + "\n";
-  for (const auto& n : m.at("non_returning")) lists["non-returning"] += hex(n.at("start")) + "\n";
-  return lists;
-}
 
 // A folder laid out as dist/ is: each deliverable, and the twin of each stripped one.
 fs::path stage(const ScratchFolder& scratch) {
@@ -77,7 +53,7 @@ class ScoreFolder : public testing::Test {
     lists_ = scratch_.dir() / "lists";
     fs::create_directories(lists_);
     for (const Deliverable& d : deliverables())
-      for (const auto& [category, text] : lists_of(describe_deliverable(d))) write(d.name + "." + category, text);
+      for (const auto& [category, text] : manifest_lists(describe_deliverable(d))) write(d.name + "." + category, text);
   }
   void write(const std::string& name, const std::string& text) {
     std::ofstream(lists_ / name) << text;
