@@ -345,10 +345,20 @@ std::vector<Bound> bounds() {
                }),
        "FAIL linking: dynamic: interpreter /lib64/ld-linux-x86-64.so.2, needs nothing; the name of a DT_NEEDED library at"},
       // The first PLT slot's relocation names a symbol past .dynsym: the
-      // reader names the slot's PLT entry after no symbol.
-      {"bound-relocation-symbol-past-table", "elf_file.cpp: a relocation's symbol inside its symbol table",
+      // reader names the slot's PLT entry after no symbol. The loader's
+      // reading finds that symbol past the load segments.
+      {"bound-relocation-symbol-past-table", "loaded_image.cpp: a relocation's symbol read inside a load segment",
        changed(kDyn64,
                [](ElfImage& i) { i.set_word(i.section(".rela.plt").sh_offset + 8 + 4, 0xffff, 4); }),
+       "no C library call TailCallee->printf"},
+      // The same through a relocation section, which a file without
+      // PT_DYNAMIC is read by (a static file's start-up code applies them).
+      {"bound-section-relocation-symbol-past-table", "elf_file.cpp: a relocation's symbol inside its symbol table",
+       changed(kDyn32,
+               [](ElfImage& i) {
+                 i.set(i.section(".rel.plt").sh_offset, kRelocationInfo, ELF32_R_INFO(0xffff, R_386_JMP_SLOT));
+                 i.set_segment(segment_index(i, PT_DYNAMIC), kSegmentType, PT_NULL);
+               }),
        "no C library call TailCallee->printf"},
       // call_frames.cpp: the entries of .eh_frame.
       {"bound-frame-entry-shorter-than-its-fields", "call_frames.cpp: an FDE's address fields inside the FDE",
