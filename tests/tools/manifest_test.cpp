@@ -20,7 +20,8 @@ TEST(Manifest, HoldsTheKeysInOrder) {
   EXPECT_EQ(keys, (std::vector<std::string>{"deliverable", "schema", "sha256", "arch", "linking", "symbols",
                                             "variant", "toolchain", "functions", "number", "jump_tables",
                                             "transfers", "non_returning", "library_calls", "instructions",
-                                            "blocks", "fill", "data_in_code", "imports", "file_functions"}));
+                                            "blocks", "fill", "data_in_code", "imports", "file_functions",
+                                            "tool_version"}));
   EXPECT_EQ(m["schema"], 2);
 }
 

@@ -12,6 +12,7 @@
 #include "manifest.h"
 #include "program.h"
 #include "synthetic_facts.h"
+#include "tool_version.h"
 
 namespace groundtruth {
 namespace {
@@ -552,7 +553,8 @@ TEST(Manifest, ReadsAsExpected) {
         "program": false
       }
     ]
-  }
+  },
+  "tool_version": ")json" + std::string(kToolVersion) + R"json("
 }
 )json");
 }

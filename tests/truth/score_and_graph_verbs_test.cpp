@@ -255,6 +255,24 @@ TEST(VerbUsage, HelpOnEveryVerb) {
   }
 }
 
+// --version prints the line of the project's VERSION file, and every
+// manifest the tool writes records the same version as its last key.
+TEST(VerbUsage, VersionIsTheProjectsVersion) {
+  std::ifstream in(VERSION_FILE);
+  std::string version;
+  ASSERT_TRUE(std::getline(in, version)) << VERSION_FILE;
+  ProcessRun r = run_process({GROUNDTRUTH, "--version"});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.out, version + "\n");
+  EXPECT_EQ(run_process({GROUNDTRUTH, "--version", "extra"}).exit_status, 2);
+  for (const Deliverable& d : deliverables()) {
+    ProcessRun described = groundtruth("describe", d);
+    ASSERT_EQ(described.exit_status, 0) << described.err;
+    const nlohmann::json m = nlohmann::json::parse(described.out);
+    EXPECT_EQ(m["tool_version"], version) << d.name;
+  }
+}
+
 // Bare numbers that find more read as hex are hex without 0x: a warning says so.
 TEST(ScoreList, WarnsOfBareHex) {
   const Deliverable& d = i386_deliverable();

@@ -11,6 +11,7 @@
 #include "file_error.h"
 #include "standard_output.h"
 #include "text.h"
+#include "tool_version.h"
 #include "usage_error.h"
 #include "verbs.h"
 
@@ -46,7 +47,7 @@ int usage(const std::string& problem) {
 int help() {
   std::cout << "usage: groundtruth VERB ARGS...; groundtruth VERB --help prints one verb's usage\n\nverbs:\n";
   for (const auto& v : kVerbs) std::cout << "  " << v.name << ": " << v.summary << "\n    " << *v.usage << "\n";
-  std::cout << "  help: this list (also --help)\n";
+  std::cout << "  help: this list (also --help)\n  --version: the tool's version\n";
   return 0;
 }
 
@@ -96,6 +97,10 @@ int main(int argc, char** argv) {
   if (argc < 2) return usage("no verb");
   std::string verb = argv[1];
   std::vector<std::string> args(argv + 2, argv + argc);
+  if (verb == "--version" && args.empty()) {
+    std::cout << groundtruth::kToolVersion << "\n";
+    return with_output_written(out, verb, 0);
+  }
   if ((verb == "help" || verb == "--help") && args.empty()) return with_output_written(out, verb, help());
   for (const auto& v : kVerbs) {
     if (verb == v.name) return with_output_written(out, verb, run(v, args));

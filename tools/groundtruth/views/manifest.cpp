@@ -4,6 +4,7 @@
 
 #include "build_settings.h"
 #include "program.h"
+#include "tool_version.h"
 
 namespace groundtruth {
 
@@ -130,6 +131,8 @@ ordered_json manifest(const Facts& facts, const std::string& deliverable) {
   for (const auto& f : facts.file_functions())
     whole.push_back({{"start", f.start}, {"end", f.end}, {"names", f.names}, {"program", f.program.has_value()}});
   m["file_functions"] = {{"from", to_string(facts.file_functions_from())}, {"functions", whole}};
+  // Last, so that the keys before it keep their places: the tool that wrote this.
+  m["tool_version"] = kToolVersion;
   return m;
 }
 
