@@ -9,6 +9,9 @@
 # debian-root.sh); each run works in a fresh copy under WORK_DIR (default
 # /var/tmp/sample-constructs-check), removed afterwards, and keeps its log as
 # WORK_DIR/RELEASE.log. The downloaded packages are kept for the next run.
+# With GATHER_INTO=DIR it runs ./build.sh alone and, when the build passes,
+# leaves the root's deliverables, as scripts/gather-toolchain.sh gathers
+# them, in DIR/TOOLCHAIN/ (scripts/release.sh does so).
 # Exit status: 0 when both commands succeed, 1 when either fails, 77 (skip)
 # when the root cannot be made here (archive unreachable, no debootstrap, not
 # root).
@@ -51,7 +54,15 @@ report() { echo "@@ $*"; }
 verdict=passed
 if ./build.sh; then
   report "build: passed"
-  ./test.sh || verdict=FAILED
+  if [ -n "$GATHER" ]; then
+    if gathered=$(scripts/gather-toolchain.sh build dist /root/gathered); then
+      report "gathered: $gathered"
+    else
+      verdict=FAILED
+    fi
+  else
+    ./test.sh || verdict=FAILED
+  fi
 else
   verdict=FAILED
   report "build: FAILED"
@@ -79,15 +90,21 @@ inside() {
   mount --bind "$roots" "$root$roots"
   mount -o remount,bind,ro "$root$roots"
   mount --bind "$roots/apt-archives-$release" "$root/var/cache/apt/archives"
-  chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
+  chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb GATHER="$gather" \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /root/check.sh
 }
-echo "Running ./build.sh and ./test.sh of $head in Debian $release (log: $log)"
+commands="./build.sh and ./test.sh"
+[ -z "${GATHER_INTO:-}" ] || commands=./build.sh
+echo "Running $commands of $head in Debian $release (log: $log)"
 start=$(date +%s)
 result=0
-unshare --mount --propagation private bash -c "$(declare -f inside); root='$root' roots='$roots' release='$release' inside" \
+unshare --mount --propagation private bash -c "$(declare -f inside); root='$root' roots='$roots' release='$release' gather='${GATHER_INTO:+1}' inside" \
   >"$log" 2>&1 || result=$?
 seconds=$(($(date +%s) - start))
+if [ -n "${GATHER_INTO:-}" ] && [ "$result" -eq 0 ]; then
+  mkdir -p "$GATHER_INTO"
+  cp -a "$root/root/gathered/." "$GATHER_INTO/"
+fi
 
 sed -n 's/^@@ //p' "$log" | sed "s/^/$release: /"
 if [ "$result" -ne 0 ]; then
@@ -96,4 +113,8 @@ if [ "$result" -ne 0 ]; then
   echo "VERDICT: Debian $release FAILED after $seconds s (full log: $log)"
   exit 1
 fi
-echo "VERDICT: Debian $release passed: ./build.sh and ./test.sh in $seconds s"
+if [ -n "${GATHER_INTO:-}" ]; then
+  echo "VERDICT: Debian $release passed: ./build.sh in $seconds s, gathered into $GATHER_INTO"
+else
+  echo "VERDICT: Debian $release passed: ./build.sh and ./test.sh in $seconds s"
+fi

@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# release.sh [--this-machine-only] [OUT_DIR]: makes
+# OUT_DIR/sample-constructs-VERSION.tar.xz (OUT_DIR defaults to the current
+# folder) from the committed HEAD: the deliverables, twins and manifests built
+# with this machine's toolchain and, unless --this-machine-only, in a fresh
+# root of each Debian release scripts/check-on-debian.sh runs on, each under
+# TOOLCHAIN/ (scripts/gather-toolchain.sh), every deliverable checked with
+# groundtruth check and its manifest written again by this machine's tool and
+# compared; one SHA256SUMS over the toolchain folders, index.json, the tool
+# authors' README, the pictures, LICENSE and CHANGELOG.md. The same commit on
+# the same machine gives the same archive bytes: sorted names, every time the
+# commit's, owner 0/0, fixed modes, no build path.
+# A release whose root cannot be made here is left out with a warning; one
+# whose build fails stops the release. WORK_DIR is the roots' work folder.
+set -euo pipefail
+this_machine_only=0
+out=.
+for arg in "$@"; do
+  case $arg in
+    --this-machine-only) this_machine_only=1 ;;
+    -*) echo "usage: release.sh [--this-machine-only] [OUT_DIR]" >&2; exit 2 ;;
+    *) out=$arg ;;
+  esac
+done
+# The releases scripts/check-on-debian.sh is run on (README, Toolchains).
+releases=(bookworm trixie sid)
+command -v jq >/dev/null || { echo "release.sh: needs jq" >&2; exit 1; }
+start=$(date +%s)
+
+repo=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
+head=$(git -C "$repo" rev-parse HEAD)
+version=$(git -C "$repo" show "$head:VERSION")
+epoch=$(git -C "$repo" log -1 --format=%ct "$head")
+top=sample-constructs-$version
+mkdir -p "$out"
+archive=$(cd "$out" && pwd)/$top.tar.xz
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/release.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+src=$scratch/src
+git clone --quiet --no-hardlinks "$repo" "$src"
+git -C "$src" checkout --quiet --detach "$head"
+corpus=$scratch/$top
+mkdir -p "$corpus"
+
+echo "Building $head (version $version) with this machine's toolchain"
+if ! BUILD_DIR="$scratch/build" DIST_DIR="$scratch/dist" "$src/build.sh" >"$scratch/build.log" 2>&1; then
+  tail -n 30 "$scratch/build.log" >&2
+  echo "release.sh: ./build.sh failed on this machine" >&2
+  exit 1
+fi
+mine=$("$src/scripts/gather-toolchain.sh" "$scratch/build" "$scratch/dist" "$corpus")
+echo "This machine: $mine"
+tool=$scratch/build/tools/groundtruth/groundtruth
+
+left_out=()
+if [ "$this_machine_only" -eq 0 ]; then
+  for release in "${releases[@]}"; do
+    gathered=$scratch/roots/$release
+    status=0
+    GATHER_INTO=$gathered WORK_DIR=${WORK_DIR:-/var/tmp/sample-constructs-release} \
+      "$src/scripts/check-on-debian.sh" "$release" || status=$?
+    if [ "$status" -eq 77 ]; then
+      echo "WARNING: Debian $release is LEFT OUT of the release: its root cannot be made here (see above)" >&2
+      left_out+=("$release")
+      continue
+    elif [ "$status" -ne 0 ]; then
+      echo "release.sh: the build in the Debian $release root failed (see above)" >&2
+      exit 1
+    fi
+    for dir in "$gathered"/*/; do
+      name=$(basename "$dir")
+      if [ -e "$corpus/$name" ]; then
+        # A fresh root of this machine's release can hold the same packages.
+        if diff -r "$dir" "$corpus/$name" >/dev/null; then
+          echo "Debian $release: $name, the same files as this machine's; kept once"
+          continue
+        fi
+        echo "release.sh: Debian $release built $name with other bytes than a build of the same name" >&2
+        exit 1
+      fi
+      mv "$dir" "$corpus/$name"
+      echo "Debian $release, a fresh root: $name"
+    done
+  done
+fi
+
+# Every deliverable of every toolchain checked, and its manifest as this
+# machine's tool writes it.
+mapfile -t deliverables < <("$src/variants/deliverables.sh")
+mapfile -t stripped < <("$src/variants/deliverables.sh" symbols=stripped)
+mapfile -t toolchains < <(cd "$corpus" && find . -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | LC_ALL=C sort)
+for toolchain in "${toolchains[@]}"; do
+  for name in "${deliverables[@]}"; do
+    file=$corpus/$toolchain/$name
+    args=("$file")
+    if [[ " ${stripped[*]} " == *" $name "* ]]; then args+=(--symbols "$file.unstripped"); fi
+    if ! "$tool" check "${args[@]}" --deliverable "$name" >"$scratch/report"; then
+      grep -v '^ok ' "$scratch/report" >&2 || true
+      echo "release.sh: $toolchain/$name fails groundtruth check" >&2
+      exit 1
+    fi
+    "$tool" describe "${args[@]}" >"$scratch/manifest"
+    cmp -s "$scratch/manifest" "$file.truth.json" ||
+      { echo "release.sh: $toolchain/$name.truth.json is not what this machine's tool writes" >&2; exit 1; }
+  done
+  echo "groundtruth check: every property holds on $toolchain's ${#deliverables[@]} deliverables"
+done
+
+# The index: each deliverable and twin with its toolchain, hash and manifest.
+for toolchain in "${toolchains[@]}"; do
+  versions=$(sed -n 2p "$corpus/$toolchain/toolchain.txt")
+  for name in $("$src/variants/deliverables.sh" --twins); do
+    deliverable=${name%.unstripped}
+    jq -n --arg path "$toolchain/$name" --arg toolchain "$toolchain" --arg versions "$versions" \
+      --arg packages "$(sed -n 1p "$corpus/$toolchain/toolchain.txt")" \
+      --arg deliverable "$deliverable" --arg kind "$([ "$name" = "$deliverable" ] && echo deliverable || echo twin)" \
+      --arg sha256 "$(sha256sum "$corpus/$toolchain/$name" | cut -d' ' -f1)" \
+      --arg manifest "$toolchain/$deliverable.truth.json" '
+      ($versions | capture("^GCC (?<gcc>[^,]+), binutils (?<binutils>[^,]+), glibc (?<glibc>.+)$")) as $v
+      | {path: $path, deliverable: $deliverable, kind: $kind, sha256: $sha256, manifest: $manifest,
+         toolchain: {name: $toolchain, compiler: ("GCC " + $v.gcc), binutils: $v.binutils,
+                     c_library: ("glibc " + $v.glibc), debian_packages: $packages}}'
+  done
+done | jq -s --arg version "$version" --arg commit "$head" '{version: $version, commit: $commit, files: .}' \
+  >"$corpus/index.json"
+(cd "$corpus" && find "${toolchains[@]}" -type f | LC_ALL=C sort | xargs -d '\n' sha256sum >SHA256SUMS)
+
+"$src/scripts/release-readme.sh" "$src" "$version" "$head" "${toolchains[@]}" >"$corpus/README.md"
+cp "$src/LICENSE" "$src/CHANGELOG.md" "$corpus/"
+mkdir -p "$corpus/docs"
+cp "$src"/docs/*.png "$corpus/docs/"
+
+# Modes from what a file is, not from this machine's umask.
+find "$corpus" -type d -exec chmod 755 {} +
+find "$corpus" -type f -perm /111 -exec chmod 755 {} +
+find "$corpus" -type f ! -perm /111 -exec chmod 644 {} +
+LC_ALL=C tar --sort=name --format=gnu --mtime="@$epoch" --owner=0 --group=0 --numeric-owner \
+  -C "$scratch" -cf - "$top" | xz -9 --threads=1 --check=crc64 -c >"$scratch/$top.tar.xz"
+mv "$scratch/$top.tar.xz" "$archive"
+
+echo "Archive: $archive"
+echo "  toolchains: ${toolchains[*]}"
+[ ${#left_out[@]} -eq 0 ] || echo "  LEFT OUT (no root here): Debian ${left_out[*]}"
+echo "  size: $(stat -c %s "$archive") bytes"
+echo "  sha256: $(sha256sum "$archive" | cut -d' ' -f1)"
+echo "  made in $(($(date +%s) - start)) s"
