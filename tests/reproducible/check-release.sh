@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# check-release.sh GROUNDTRUTH
+#
+# Makes the release archive of the committed HEAD twice with this machine's
+# toolchain alone (scripts/release.sh --this-machine-only), the second time
+# under another umask and time zone, and compares the bytes. Unpacked, the
+# archive must hold what it says: SHA256SUMS over every corpus file, an index
+# whose every entry's hash, manifest and toolchain hold for its file, every
+# deliverable passing GROUNDTRUTH check, each static file relinked from its
+# own objects by its relink.sh to the same bytes, the licence texts, the
+# tool authors' README and the pictures, and no path of the build.
+# Outside a git checkout it is skipped (77).
+set -euo pipefail
+tool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+repo=$(git -C "$(dirname "$0")" rev-parse --show-toplevel 2>/dev/null) ||
+  { echo "SKIPPED: not in a git checkout, there is no committed HEAD to release"; exit 77; }
+head=$(git -C "$repo" rev-parse HEAD)
+version=$(git -C "$repo" show "$head:VERSION")
+epoch=$(git -C "$repo" log -1 --format=%ct "$head")
+work=$(mktemp -d "${TMPDIR:-/tmp}/release-test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+name=sample-constructs-$version.tar.xz
+
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+for run in first second; do
+  start=$(date +%s)
+  if [ $run = first ]; then
+    TMPDIR=$work "$repo/scripts/release.sh" --this-machine-only "$work/$run" >"$work/$run.log" 2>&1 || status=$?
+  else
+    (umask 0002 && export TZ=Pacific/Kiritimati TMPDIR=$work/elsewhere && mkdir -p "$TMPDIR" &&
+      "$repo/scripts/release.sh" --this-machine-only "$work/$run") >"$work/$run.log" 2>&1 || status=$?
+  fi
+  if [ "${status:-0}" -ne 0 ]; then
+    cat "$work/$run.log"
+    echo "FAIL: the $run release.sh run failed"
+    exit 1
+  fi
+  echo "$run archive made in $(($(date +%s) - start)) s: $(grep -E '^  (size|sha256):' "$work/$run.log" | tr -s ' ' | tr '\n' ' ')"
+done
+cmp "$work/first/$name" "$work/second/$name" || fail "two runs of release.sh gave different archives"
+
+# Every entry owned by 0/0 and dated at the commit.
+while read -r mode owner size date time path; do
+  [ "$owner" = 0/0 ] || fail "$path is owned by $owner"
+  [ "$(date -u -d "$date $time" +%s)" = "$epoch" ] || fail "$path is dated $date $time, not at the commit"
+done < <(TZ=UTC tar --numeric-owner --full-time -tvJf "$work/first/$name" | awk '{print $1, $2, $3, $4, substr($5, 1, 8), $6}')
+
+mkdir "$work/unpacked"
+tar -xJf "$work/first/$name" -C "$work/unpacked"
+top=$work/unpacked/sample-constructs-$version
+[ -d "$top" ] || { echo "FAIL: the archive has no folder sample-constructs-$version"; exit 1; }
+cd "$top"
+for file in README.md LICENSE CHANGELOG.md index.json SHA256SUMS docs/call-graph.png docs/switch-blocks.png; do
+  [ -s "$file" ] || fail "the archive holds no $file"
+done
+grep -q '^MIT License' LICENSE || fail "LICENSE is not the MIT licence"
+
+mapfile -t toolchains < <(jq -r '.files[].toolchain.name' index.json | sort -u)
+[ ${#toolchains[@]} -eq 1 ] || fail "a --this-machine-only archive holds ${#toolchains[@]} toolchains, not 1"
+sha256sum -c --quiet SHA256SUMS || fail "SHA256SUMS does not hold for the files"
+diff <(find "${toolchains[@]}" -type f | LC_ALL=C sort) <(sed 's/^[0-9a-f]*  //' SHA256SUMS) ||
+  fail "SHA256SUMS does not list exactly the corpus files"
+[ "$(jq -r .version index.json)" = "$version" ] || fail "index.json names version $(jq -r .version index.json)"
+[ "$(jq -r .commit index.json)" = "$head" ] || fail "index.json names commit $(jq -r .commit index.json)"
+
+mapfile -t files < <("$repo/variants/deliverables.sh" --twins)
+mapfile -t deliverables < <("$repo/variants/deliverables.sh")
+mapfile -t stripped < <("$repo/variants/deliverables.sh" symbols=stripped)
+for toolchain in "${toolchains[@]}"; do
+  listed=$(jq -r --arg t "$toolchain" '.files[] | select(.toolchain.name == $t) | .path' index.json | sort)
+  [ "$listed" = "$(printf "$toolchain/%s\n" "${files[@]}" | sort)" ] ||
+    fail "index.json lists for $toolchain: $listed"
+  versions=$(sed -n 2p "$toolchain/toolchain.txt")
+  for file in "${files[@]}"; do
+    entry=$(jq -c --arg p "$toolchain/$file" '.files[] | select(.path == $p)' index.json)
+    [ -n "$entry" ] || continue
+    [ "$(jq -r .sha256 <<<"$entry")" = "$(sha256sum "$toolchain/$file" | cut -d' ' -f1)" ] ||
+      fail "index.json's hash of $toolchain/$file is not the file's"
+    manifest=$(jq -r .manifest <<<"$entry")
+    deliverable=$(jq -r .deliverable <<<"$entry")
+    [ "$manifest" = "$toolchain/${file%.unstripped}.truth.json" ] || fail "$toolchain/$file's manifest is $manifest"
+    [ "$(jq -r .deliverable "$manifest")" = "$deliverable" ] || fail "$manifest is not $deliverable's"
+    [ "$(jq -r .tool_version "$manifest")" = "$version" ] || fail "$manifest was written by another version"
+    [ "$(jq -r '.toolchain | "\(.compiler), binutils \(.binutils), \(.c_library)"' <<<"$entry")" = "$versions" ] ||
+      fail "index.json's toolchain of $toolchain/$file is not $versions"
+    if [ "$file" = "$deliverable" ]; then
+      [ "$(jq -r .sha256 "$manifest")" = "$(jq -r .sha256 <<<"$entry")" ] || fail "$manifest describes another file"
+    fi
+  done
+  gcc_version=$(gcc -dumpfullversion)
+  [[ "$versions" == "GCC $gcc_version,"* ]] || fail "$toolchain was not built by this machine's GCC $gcc_version"
+
+  for deliverable in "${deliverables[@]}"; do
+    args=("$toolchain/$deliverable" --deliverable "$deliverable")
+    if [[ " ${stripped[*]} " == *" $deliverable "* ]]; then args+=(--symbols "$toolchain/$deliverable.unstripped"); fi
+    "$tool" check "${args[@]}" >"$work/report" || { grep -v '^ok ' "$work/report"; fail "$toolchain/$deliverable fails groundtruth check"; }
+  done
+
+  # What the C library's licence asks for each static file: the objects and
+  # the link line make it again, byte for byte.
+  for deliverable in $("$repo/variants/deliverables.sh" linking=static); do
+    relink=$toolchain/$deliverable.relink
+    for text in libc6-copyright LGPL-2.1 relink.sh; do [ -s "$relink/$text" ] || fail "$relink holds no $text"; done
+    grep -q 'GNU Lesser General Public' "$relink/libc6-copyright" || fail "$relink/libc6-copyright is not the C library's licence"
+    cp -r "$relink" "$work/relink"
+    (cd "$work/relink" && sh relink.sh) >"$work/relink.log" 2>&1 || { cat "$work/relink.log"; fail "$relink/relink.sh failed"; }
+    cmp -s "$work/relink/$deliverable" "$toolchain/$deliverable" || fail "$relink/relink.sh does not make $deliverable again"
+    rm -rf "$work/relink"
+  done
+  for deliverable in $("$repo/variants/deliverables.sh" linking=dynamic); do
+    [ ! -e "$toolchain/$deliverable.relink" ] || fail "the dynamic $deliverable has relink files"
+  done
+done
+
+# No path of where it was built or whence it was cloned.
+if grep -rlF -e "$work" -e "$repo" . ; then fail "the files above name a build path"; fi
+
+[ "$failed" -eq 0 ] || exit 1
+echo "the release archive $name holds ${#files[@]} files of ${#toolchains[@]} toolchain, all checked; two runs gave the same bytes"
