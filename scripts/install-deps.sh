@@ -4,12 +4,13 @@
 # CMake packages, a trivial program that links), whatever installed it.
 # Groups: deliverables, tool (what ./build.sh needs), tests (what ./test.sh
 # needs besides), fuzz (clang with its sanitizer and libFuzzer runtimes, for
-# the replay in ./test.sh and for fuzz/fuzz.sh). When something is
+# the replay in ./test.sh and for fuzz/fuzz.sh), release (what
+# scripts/release.sh needs besides ./build.sh). When something is
 # missing and we are root on a system with apt-get, the Debian packages that
 # provide it are installed; otherwise one message says what is missing for
 # which group, and it fails.
 set -euo pipefail
-[ $# -gt 0 ] || { echo "usage: install-deps.sh deliverables|tool|tests|fuzz..." >&2; exit 2; }
+[ $# -gt 0 ] || { echo "usage: install-deps.sh deliverables|tool|tests|fuzz|release..." >&2; exit 2; }
 probe_dir=$(mktemp -d "${TMPDIR:-/tmp}/install-deps.XXXXXX")
 trap 'rm -rf "$probe_dir"' EXIT
 
@@ -75,6 +76,9 @@ checks=(
   "tests|dot (graphviz)|graphviz|have dot"
   "tests|git|git|have git"
   "tests|jq (the README's recipes)|jq|have jq"
+  "tests|xz (the release archive the tests make)|xz-utils|have xz"
+  "release|jq (the archive's index)|jq|have jq"
+  "release|xz (the archive)|xz-utils|have xz"
   "fuzz|clang and clang++|clang|clang_compilers"
   "fuzz|clang's libFuzzer and sanitizer runtime|libclang-rt-dev|fuzzer_runtime"
 )

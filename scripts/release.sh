@@ -24,10 +24,10 @@ for arg in "$@"; do
 done
 # The releases scripts/check-on-debian.sh is run on (README, Toolchains).
 releases=(bookworm trixie sid)
-command -v jq >/dev/null || { echo "release.sh: needs jq" >&2; exit 1; }
 start=$(date +%s)
 
 repo=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
+"$repo/scripts/install-deps.sh" release
 head=$(git -C "$repo" rev-parse HEAD)
 version=$(git -C "$repo" show "$head:VERSION")
 epoch=$(git -C "$repo" log -1 --format=%ct "$head")
