@@ -101,7 +101,7 @@ missing() {
 }
 
 for group in "$@"; do
-  [[ $group =~ ^(deliverables|tool|tests|fuzz)$ ]] || { echo "install-deps.sh: unknown group $group" >&2; exit 2; }
+  [[ $group =~ ^(deliverables|tool|tests|fuzz|release)$ ]] || { echo "install-deps.sh: unknown group $group" >&2; exit 2; }
 done
 lacking=$(missing "$@")
 [ -z "$lacking" ] && exit 0
