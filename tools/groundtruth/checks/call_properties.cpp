@@ -35,14 +35,10 @@ std::optional<Pair> pair_of(const Facts& f, const Transfer& t) {
   return Pair{*from, *to};
 }
 
-bool between_functions(const Transfer& t) {
-  return t.kind == TransferKind::call || t.kind == TransferKind::tail_jump || t.kind == TransferKind::noreturn_call;
-}
-
 std::map<Pair, int, ByNames> count_transfers(const Facts& f, bool jumps) {
   std::map<Pair, int, ByNames> out;
   for (const auto& t : f.transfers()) {
-    if (!between_functions(t) || (t.kind == TransferKind::tail_jump) != jumps) continue;
+    if (!t.to_function_start() || (t.kind == TransferKind::tail_jump) != jumps) continue;
     if (auto p = pair_of(f, t)) ++out[*p];
   }
   return out;
@@ -53,7 +49,7 @@ std::map<Pair, int, ByNames> count_transfers(const Facts& f, bool jumps) {
 std::map<Pair, unsigned, ByNames> sites_between_functions(const Facts& f) {
   std::map<Pair, unsigned, ByNames> out;
   for (const auto& t : f.transfers())
-    if (between_functions(t))
+    if (t.to_function_start())
       if (auto p = pair_of(f, t)) ++out[*p];
   return out;
 }
@@ -299,8 +295,8 @@ CheckResult check_exit_calls(const Facts& f) {
     if (exits.size() != 2) {
       problems.push_back("NonReturnCallTestEasy calls exit " + std::to_string(exits.size()) + " times");
     } else {
-      auto first = first_argument_constant(*easy, exits[0], f.file().arch);
-      auto second = first_argument_constant(*easy, exits[1], f.file().arch);
+      auto first = first_argument_constant(easy->code, exits[0], f.file().arch);
+      auto second = first_argument_constant(easy->code, exits[1], f.file().arch);
       bool straight = easy->code[exits[0]].next() == easy->code[exits[0] + 1].address;
       for (size_t k = exits[0] + 1; k < exits[1]; ++k) {
         const Instruction& in = easy->code[k];
@@ -337,7 +333,7 @@ CheckResult check_no_copied_bodies(const Facts& f) {
     if (t.kind == TransferKind::into_function) {
       problems.push_back(from.label() + " " + (t.by_jump ? "jumps" : "calls") + " into the middle of " +
                          f.target_label(t) + " at " + hex(t.target));
-    } else if (t.kind == TransferKind::exit_call || t.kind == TransferKind::library_call) {
+    } else if (t.to_library()) {
       ++library[{from.label(), f.target_label(t)}];
     }
   }

@@ -38,12 +38,6 @@ std::set<T> intersection(const std::set<T>& a, const std::set<T>& b) {
   return out;
 }
 
-template <typename T>
-std::set<T> united(std::set<T> a, const std::set<T>& b) {
-  a.insert(b.begin(), b.end());
-  return a;
-}
-
 const Reg kArgumentRegisters[] = {Reg::di, Reg::si, Reg::dx, Reg::cx, Reg::r8, Reg::r9};
 
 }  // namespace
@@ -100,10 +94,6 @@ bool only_fill_until_end(const Function& fn, uint64_t address) {
     if (!fn.code[k].is_fill) return false;
   }
   return true;
-}
-
-std::optional<int64_t> first_argument_constant(const Function& fn, size_t call, Arch arch) {
-  return first_argument_constant(fn.code, call, arch);
 }
 
 std::optional<int64_t> first_argument_constant(const std::vector<Instruction>& code, size_t call, Arch arch) {

@@ -64,8 +64,7 @@ bool only_fill_until_end(const Function& fn, uint64_t address);
 // The constant the call at code[call] passes as its first argument, when the
 // straight code before it sets one (x86-64: %edi; i386: the word at (%esp))
 // and no other path enters that code between the setting and the call.
-std::optional<int64_t> first_argument_constant(const Function& fn, size_t call, Arch arch);
-// The same for code that is no function of the model yet (while naming).
+// Takes the code alone, so that naming can ask it before the model is built.
 std::optional<int64_t> first_argument_constant(const std::vector<Instruction>& code, size_t call, Arch arch);
 
 // How many of the first two argument slots are written on every path from

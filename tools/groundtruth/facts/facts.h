@@ -51,6 +51,12 @@ struct Transfer {
   std::string library;
   // Between program functions or to exit: what the manifest lists as a transfer.
   bool between_program_functions() const { return kind != TransferKind::library_call && kind != TransferKind::into_function; }
+  // To the start of another program function: a call graph's edge.
+  bool to_function_start() const {
+    return kind == TransferKind::call || kind == TransferKind::tail_jump || kind == TransferKind::noreturn_call;
+  }
+  // To the C library, exit among it.
+  bool to_library() const { return kind == TransferKind::exit_call || kind == TransferKind::library_call; }
 };
 
 // How control leaves a basic block.

@@ -168,14 +168,8 @@ std::vector<SampleFunction> main_calls_in_order(bool reduced) {
 
 std::vector<ExpectedTransfer> expected_program_callees(SampleFunction from, bool reduced) {
   std::vector<ExpectedTransfer> out;
-  auto add = [&](const ExpectedTransfer& t) {
-    if (t.from != from) return;
-    bool listed = std::any_of(out.begin(), out.end(), [&](const ExpectedTransfer& o) { return o.to == t.to; });
-    if (!listed) out.push_back(t);
-  };
-  for (const auto& t : expected_calls(reduced)) add(t);
-  for (const auto& t : expected_tail_jumps())
-    if (!reduced || (in_reduced(t.from) && in_reduced(t.to))) add(t);
+  for (const auto& t : call_sites(reduced))
+    if (t.from == from) out.push_back(t);
   return out;
 }
 

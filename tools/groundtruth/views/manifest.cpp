@@ -103,8 +103,7 @@ ordered_json manifest(const Facts& facts, const std::string& deliverable) {
   ordered_json library_calls = ordered_json::array();
   for (const auto& t : facts.transfers()) {
     if (t.between_program_functions()) transfers.push_back(transfer_json(facts, t));
-    bool to_library = t.kind == TransferKind::exit_call || t.kind == TransferKind::library_call;
-    if (to_library && !t.by_jump) library_calls.push_back(library_call_json(facts, t));
+    if (t.to_library() && !t.by_jump) library_calls.push_back(library_call_json(facts, t));
   }
   m["transfers"] = transfers;
   ordered_json non_returning = ordered_json::array();

@@ -22,10 +22,6 @@ TruthItem item(uint64_t first, uint64_t second, std::string what, std::optional<
   return t;
 }
 
-bool is_edge(const Transfer& t) {
-  return t.kind == TransferKind::call || t.kind == TransferKind::tail_jump || t.kind == TransferKind::noreturn_call;
-}
-
 std::vector<TruthItem> program_items(const Facts& facts, ScoreCategory category) {
   std::vector<TruthItem> out;
   switch (category) {
@@ -65,7 +61,7 @@ std::vector<TruthItem> program_items(const Facts& facts, ScoreCategory category)
       // edge. An edge made at several sites is one.
       std::map<std::pair<uint64_t, uint64_t>, TruthItem> edges;
       for (const auto& t : facts.transfers()) {
-        if (!is_edge(t)) continue;
+        if (!t.to_function_start()) continue;
         const Function& from = facts.function(t.from);
         const Function& to = facts.function(*t.to);
         auto [it, added] = edges.try_emplace({from.start, to.start});
