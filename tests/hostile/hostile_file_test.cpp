@@ -478,36 +478,13 @@ const WrongStructure kWrongStructures[] = {
      },
      "NonReturnCallTestHard reaches 1 unnamed functions, the sample's 2"},
     {"DataInTextReadsInsideItself",
-     [](ElfImage& i, const groundtruth::Facts& f) {
-       // Every absolute reference to number, as a displacement or an
-       // immediate (both the instruction's last four bytes), made one to
-       // DataInText itself.
-       const groundtruth::Function& data = function(f, F::DataInText);
-       int changed = 0;
-       for (const auto& in : data.code) {
-         for (const auto& op : in.ops) {
-           bool by_disp = op.kind == groundtruth::Operand::Kind::mem && op.base == groundtruth::Reg::none &&
-                          f.file().address(op.disp) == f.number()->address;
-           bool by_imm = op.kind == groundtruth::Operand::Kind::imm && f.file().address(op.imm) == f.number()->address;
-           if (!by_disp && !by_imm) continue;
-           i.set_word(i.file_offset_of(in.next() - 4), data.start, 4);
-           ++changed;
-         }
-       }
-       if (changed == 0) throw std::runtime_error("DataInText reads no absolute address");
-     },
+     // Every absolute reference to number made one to DataInText itself.
+     [](ElfImage& i, const groundtruth::Facts& f) { point_number_references_at(i, f, function(f, F::DataInText).start); },
      "DataInText reads no absolute address"},
     // main's calls of TailCaller and TailCallHardCaller swapped: the
     // functions in between keep their places, names no longer follow.
     {"MainCallsTheTailCallersSwapped",
-     [](ElfImage& i, const groundtruth::Facts& f) {
-       uint64_t easy = function(f, F::TailCaller).start;
-       uint64_t hard = function(f, F::TailCallHardCaller).start;
-       uint64_t to_easy = transfer(f, F::main, F::TailCaller).at;
-       uint64_t to_hard = transfer(f, F::main, F::TailCallHardCaller).at;
-       retarget(i, f, to_easy, hard);
-       retarget(i, f, to_hard, easy);
-     },
+     swap_main_tail_caller_calls,
      "reaches TailCaller, which the sample's TailCallee does not"},
     // The reduced file's NonReturnCallTestHard calls NonReturnCall2 from
     // its third site: by their sites alone the pair would trade names.

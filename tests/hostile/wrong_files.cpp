@@ -56,42 +56,12 @@ std::function<std::vector<std::string>(const std::string&)> wrong_with_twin(cons
   };
 }
 
-// Every absolute reference of DataInText to number (an instruction's last
-// four bytes) made one to number + 4.
+// DataInText reads 4 bytes past number.
 void data_in_text_reads_past_number(ElfImage& image, const Deliverable& d) {
   groundtruth::Facts truth = groundtruth::read_facts(d.path, d.twin);
-  const groundtruth::Function* data = truth.function(groundtruth::SampleFunction::DataInText);
-  int changed = 0;
-  for (const auto& in : data->code) {
-    for (const auto& op : in.ops) {
-      bool by_disp = op.kind == groundtruth::Operand::Kind::mem && op.base == groundtruth::Reg::none &&
-                     truth.file().address(op.disp) == truth.number()->address;
-      bool by_imm = op.kind == groundtruth::Operand::Kind::imm && truth.file().address(op.imm) == truth.number()->address;
-      if (!by_disp && !by_imm) continue;
-      image.set_word(image.file_offset_of(in.next() - 4), truth.number()->address + 4, 4);
-      ++changed;
-    }
-  }
-  if (changed == 0) throw std::runtime_error("DataInText reads no absolute address");
+  point_number_references_at(image, truth, truth.number()->address + 4);
 }
 
-// main's calls of TailCaller and TailCallHardCaller swapped (each call's
-// rel32, its last four bytes, pointed at the other).
-void main_calls_the_tail_callers_swapped(ElfImage& image, const Deliverable& d) {
-  using F = groundtruth::SampleFunction;
-  groundtruth::Facts truth = groundtruth::read_facts(d.path, d.twin);
-  const groundtruth::Function* main = truth.function(F::main);
-  const groundtruth::Function* easy = truth.function(F::TailCaller);
-  const groundtruth::Function* hard = truth.function(F::TailCallHardCaller);
-  int changed = 0;
-  for (const auto& in : main->code) {
-    if (!in.is_call || !in.target || (*in.target != easy->start && *in.target != hard->start)) continue;
-    uint64_t other = *in.target == easy->start ? hard->start : easy->start;
-    image.set_word(image.file_offset_of(in.next() - 4), static_cast<uint32_t>(other - in.next()), 4);
-    ++changed;
-  }
-  if (changed != 2) throw std::runtime_error("main does not call each tail caller once");
-}
 
 // An unchanged copy of `file`, put in a folder of its own under the name of `as`.
 std::function<std::vector<std::string>(const std::string&)> named_as(const std::string& file, const Deliverable& as) {
@@ -110,6 +80,37 @@ std::function<std::vector<std::string>(const std::string&)> checked_as(const std
 }
 
 }  // namespace
+
+void swap_main_tail_caller_calls(ElfImage& image, const groundtruth::Facts& truth) {
+  using F = groundtruth::SampleFunction;
+  const groundtruth::Function* main = truth.function(F::main);
+  const groundtruth::Function* easy = truth.function(F::TailCaller);
+  const groundtruth::Function* hard = truth.function(F::TailCallHardCaller);
+  int changed = 0;
+  for (const auto& in : main->code) {
+    if (!in.is_call || !in.target || (*in.target != easy->start && *in.target != hard->start)) continue;
+    uint64_t other = *in.target == easy->start ? hard->start : easy->start;
+    image.set_word(image.file_offset_of(in.next() - 4), static_cast<uint32_t>(other - in.next()), 4);
+    ++changed;
+  }
+  if (changed != 2) throw std::runtime_error("main does not call each tail caller once");
+}
+
+void point_number_references_at(ElfImage& image, const groundtruth::Facts& truth, uint64_t to) {
+  const groundtruth::Function* data = truth.function(groundtruth::SampleFunction::DataInText);
+  int changed = 0;
+  for (const auto& in : data->code) {
+    for (const auto& op : in.ops) {
+      bool by_disp = op.kind == groundtruth::Operand::Kind::mem && op.base == groundtruth::Reg::none &&
+                     truth.file().address(op.disp) == truth.number()->address;
+      bool by_imm = op.kind == groundtruth::Operand::Kind::imm && truth.file().address(op.imm) == truth.number()->address;
+      if (!by_disp && !by_imm) continue;
+      image.set_word(image.file_offset_of(in.next() - 4), to, 4);
+      ++changed;
+    }
+  }
+  if (changed == 0) throw std::runtime_error("DataInText reads no absolute address");
+}
 
 std::vector<WrongFile> wrong_files() {
   return {
@@ -159,7 +160,8 @@ std::vector<WrongFile> wrong_files() {
       // The code's structure is held against a kept symbol table too: main's
       // calls in another order than its source's.
       {"I386MainCallsTheTailCallersSwapped",
-       wrong(kStatic32, [](ElfImage& i) { main_calls_the_tail_callers_swapped(i, kStatic32); }), "symbols",
+       wrong(kStatic32,
+             [](ElfImage& i) { swap_main_tail_caller_calls(i, groundtruth::read_facts(kStatic32.path, kStatic32.twin)); }), "symbols",
        "which the sample's TailCallee does not"},
 
       // layout: MainSymbolOverItsFill (hostile_file_test.cpp) grows main's

@@ -5,12 +5,19 @@
 // table, grouped by property in the check table's order.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+namespace groundtruth {
+class Facts;
+}
+
 namespace sample_test {
+
+class ElfImage;
 
 struct WrongFile {
   const char* name;
@@ -23,5 +30,15 @@ struct WrongFile {
 inline void PrintTo(const WrongFile& w, std::ostream* os) { *os << w.name; }
 
 std::vector<WrongFile> wrong_files();
+
+// Every absolute reference of DataInText to number, as a displacement or an
+// immediate (both an instruction's last four bytes), made one to `to`.
+// Throws when DataInText makes none.
+void point_number_references_at(ElfImage& image, const groundtruth::Facts& truth, uint64_t to);
+
+// main's calls of TailCaller and TailCallHardCaller swapped (each call's
+// rel32, its last four bytes, pointed at the other). Throws unless main
+// calls each once.
+void swap_main_tail_caller_calls(ElfImage& image, const groundtruth::Facts& truth);
 
 }  // namespace sample_test
