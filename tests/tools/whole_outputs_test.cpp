@@ -4,6 +4,7 @@
 // category with a hit, a miss or a false item each, and the report's other
 // lines: an ignored item, a repeat, a zero-length range and wrong ends.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <tuple>
@@ -849,6 +850,32 @@ sample-synthetic,cfg-edges,program,3,1,4,0.7500,0.4286,0.5455
 sample-other,starts,file,3,1,4,0.7500,0.4286,0.5455
 sample-other,instructions,program,0,0,17,0.0000,0.0000,0.0000
 )csv");
+}
+
+// The same files as two toolchains of a corpus: a toolchain column first,
+// the notes naming toolchain/deliverable, and the JSON a level per toolchain.
+TEST(WholeOutput, ScoreTableOfACorpus) {
+  const Facts facts = synthetic_facts();
+  std::vector<FileScores> files = two_files(facts);
+  files[0].scores.resize(1);
+  files[0].toolchain = "gcc-12_glibc-2.36";
+  files[1].toolchain = "gcc-14";
+  EXPECT_EQ(format_table(files, {.per_function = false}), R"text(toolchain          deliverable       category       scope        tp      fp      fn  precision  recall      F1
+gcc-12_glibc-2.36  sample-synthetic  instructions   program      16       3       1     0.8421  0.9412  0.8889
+gcc-14             sample-other      starts         file          3       1       4     0.7500  0.4286  0.5455
+gcc-14             sample-other      instructions   program       0       0      17     0.0000  0.0000  0.0000
+
+gcc-14/sample-other instructions: 17 of the 17 items are listed shifted by -0xe00: the list holds file offsets, not addresses (.text is at address 0x1000, file offset 0x200)
+gcc-14/sample-other instructions: 1 of the misses lie only after a call that never returns (1 also to a sound analysis)
+)text");
+  EXPECT_EQ(format_csv(files, {.per_function = false}), R"csv(toolchain,deliverable,category,scope,true_positives,false_positives,false_negatives,precision,recall,f1
+gcc-12_glibc-2.36,sample-synthetic,instructions,program,16,3,1,0.8421,0.9412,0.8889
+gcc-14,sample-other,starts,file,3,1,4,0.7500,0.4286,0.5455
+gcc-14,sample-other,instructions,program,0,0,17,0.0000,0.0000,0.0000
+)csv");
+  nlohmann::json json = nlohmann::json::parse(batch_json_text(files, {.per_function = false}));
+  EXPECT_EQ(json.at("gcc-12_glibc-2.36").at("sample-synthetic").at("instructions").at("true_positives"), 16);
+  EXPECT_EQ(json.at("gcc-14").at("sample-other").size(), 3u);  // two categories and the scored range
 }
 
 TEST(WholeOutput, BlockGraph) {

@@ -7,11 +7,13 @@
 
 namespace groundtruth {
 
+void score_warning(const std::string& what, const std::string& problem) {
+  std::cerr << "groundtruth score: warning: " << one_line(what, kEchoedFieldBytes) << ": " << problem << "\n";
+}
+
 namespace {
 
-void warn(const std::string& path, const std::string& problem) {
-  std::cerr << "groundtruth score: warning: " << one_line(list_name(path), kEchoedFieldBytes) << ": " << problem << "\n";
-}
+void warn(const std::string& path, const std::string& problem) { score_warning(list_name(path), problem); }
 
 }  // namespace
 

@@ -20,6 +20,9 @@ struct ScoreList {
   ParsedList parsed;
 };
 
+// One warning line on standard error, naming the list or folder at fault.
+void score_warning(const std::string& what, const std::string& problem);
+
 // Throws FileError naming the list when it cannot be read or holds a bad line.
 ScoreList read_score_list(ScoreCategory category, const std::string& path, bool hex);
 

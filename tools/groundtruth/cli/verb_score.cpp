@@ -2,7 +2,8 @@
 // a tool's lists (function starts, ranges, instruction starts, blocks,
 // control-flow edges, jump tables, call edges, non-returning functions)
 // against the file's facts; or, as score DIST_DIR --lists DIR, every list
-// DIR holds against the deliverables of DIST_DIR (score_folder.h).
+// DIR holds against the deliverables of DIST_DIR, or of each toolchain's
+// folder of a corpus (score_folder.h).
 #include <iostream>
 #include <string>
 
@@ -21,7 +22,8 @@ const char* const kScoreUsage =
     "[--starts LIST] [--ranges LIST] [--instructions LIST] [--blocks LIST] [--cfg-edges LIST] "
     "[--jump-tables LIST] [--edges LIST] [--non-returning LIST] (at least one LIST; '-' reads standard "
     "input; --starts LIST --ranges reads ranges from the starts list), or groundtruth score DIST_DIR "
-    "--lists DIR [--hex] [--json|--csv] [--scope program|file] [--per-function] (DIR/<deliverable>.<category>)";
+    "--lists DIR [--hex] [--json|--csv] [--scope program|file] [--per-function] (DIR/<deliverable>.<category>; for a corpus of toolchain folders, "
+    "DIR/<toolchain>/<deliverable>.<category>)";
 
 namespace {
 

@@ -30,41 +30,54 @@ std::string csv_field(const std::string& text) {
   return out + "\"";
 }
 
+bool in_corpus(const std::vector<FileScores>& files) {
+  return std::any_of(files.begin(), files.end(), [](const FileScores& f) { return !f.toolchain.empty(); });
+}
+
 }  // namespace
 
 std::string format_table(const std::vector<FileScores>& files, const ReportOptions& options) {
+  const bool corpus = in_corpus(files);
+  std::size_t toolchain_width = std::string("toolchain").size();
   std::size_t name_width = std::string("deliverable").size();
   for (const auto& f : files) {
+    toolchain_width = std::max(toolchain_width, f.toolchain.size());
     name_width = std::max(name_width, f.deliverable.size());
     for (const auto& s : f.scores)
       for (const auto& fn : rows_of(s, options)) name_width = std::max(name_width, fn.label.size() + 2);
   }
   std::ostringstream out;
   char line[512];
-  auto row = [&](const std::string& first, const std::string& category, const std::string& scope, const Counts& c) {
+  auto start = [&](const std::string& toolchain) {
+    if (corpus) out << toolchain << std::string(toolchain_width - toolchain.size() + 2, ' ');
+  };
+  auto row = [&](const std::string& toolchain, const std::string& first, const std::string& category,
+                 const std::string& scope, const Counts& c) {
+    start(toolchain);
     std::snprintf(line, sizeof line, "%-*s  %-13s  %-7s  %6zu  %6zu  %6zu  %9s  %6s  %6s\n", static_cast<int>(name_width),
                   first.c_str(), category.c_str(), scope.c_str(), c.true_positives, c.false_positives, c.false_negatives,
                   fixed4(c.precision).c_str(), fixed4(c.recall).c_str(), fixed4(c.f1).c_str());
     out << line;
   };
+  start("toolchain");
   std::snprintf(line, sizeof line, "%-*s  %-13s  %-7s  %6s  %6s  %6s  %9s  %6s  %6s\n", static_cast<int>(name_width),
                 "deliverable", "category", "scope", "tp", "fp", "fn", "precision", "recall", "F1");
   out << line;
   std::vector<std::string> notes;
   for (const auto& f : files) {
+    const std::string file = corpus ? f.toolchain + "/" + f.deliverable : f.deliverable;
     for (const auto& s : f.scores) {
-      row(f.deliverable, to_string(s.category), to_string(s.scope), s);
-      for (const auto& fn : rows_of(s, options)) row("  " + fn.label, "", "", fn.counts);
-      for (const auto& d : s.diagnoses) notes.push_back(f.deliverable + " " + to_string(s.category) + ": " + d);
+      row(f.toolchain, f.deliverable, to_string(s.category), to_string(s.scope), s);
+      for (const auto& fn : rows_of(s, options)) row("", "  " + fn.label, "", "", fn.counts);
+      const std::string about = file + " " + to_string(s.category) + ": ";
+      for (const auto& d : s.diagnoses) notes.push_back(about + d);
       std::size_t after = s.missed_after_noreturn(NoReturnClass::sound) + s.missed_after_noreturn(NoReturnClass::run_time);
       if (after && s.category != ScoreCategory::non_returning)
-        notes.push_back(f.deliverable + " " + to_string(s.category) + ": " + std::to_string(after) +
-                        " of the misses lie only after a call that never returns (" +
+        notes.push_back(about + std::to_string(after) + " of the misses lie only after a call that never returns (" +
                         std::to_string(s.missed_after_noreturn(NoReturnClass::sound)) + " also to a sound analysis)");
       std::size_t returning = s.missed_after_noreturn(NoReturnClass::run_time);
       if (returning && s.category == ScoreCategory::non_returning)
-        notes.push_back(f.deliverable + " " + to_string(s.category) + ": " + std::to_string(returning) +
-                        " of the misses have a return path the program never takes");
+        notes.push_back(about + std::to_string(returning) + " of the misses have a return path the program never takes");
     }
   }
   if (!notes.empty()) out << "\n";
@@ -73,10 +86,12 @@ std::string format_table(const std::vector<FileScores>& files, const ReportOptio
 }
 
 std::string format_csv(const std::vector<FileScores>& files, const ReportOptions& options) {
+  const bool corpus = in_corpus(files);
   std::ostringstream out;
-  out << "deliverable,category,scope,true_positives,false_positives,false_negatives,precision,recall,f1"
+  out << (corpus ? "toolchain," : "") << "deliverable,category,scope,true_positives,false_positives,false_negatives,precision,recall,f1"
       << (options.per_function ? ",function" : "") << "\n";
   auto row = [&](const FileScores& f, const CategoryScore& s, const Counts& c, const std::string* function) {
+    if (corpus) out << csv_field(f.toolchain) << ",";
     out << csv_field(f.deliverable) << "," << to_string(s.category) << "," << to_string(s.scope) << ","
         << c.true_positives << "," << c.false_positives << "," << c.false_negatives << "," << fixed4(c.precision) << ","
         << fixed4(c.recall) << "," << fixed4(c.f1);
@@ -94,7 +109,10 @@ std::string format_csv(const std::vector<FileScores>& files, const ReportOptions
 
 std::string batch_json_text(const std::vector<FileScores>& files, const ReportOptions& options) {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  for (const auto& f : files) out[f.deliverable] = scores_json(*f.facts, f.scores, options);
+  for (const auto& f : files) {
+    nlohmann::ordered_json& folder = f.toolchain.empty() ? out : out[f.toolchain];
+    folder[f.deliverable] = scores_json(*f.facts, f.scores, options);
+  }
   return out.dump(2) + "\n";
 }
 

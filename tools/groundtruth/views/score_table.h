@@ -2,6 +2,8 @@
 // them: one table with a row per deliverable and category (and, with
 // per-function counts, a row per function under it), the same as CSV, or
 // one JSON object with each deliverable's score report under its name.
+// Files of a corpus carry their toolchain: the table and the CSV then start
+// with a toolchain column, and the JSON holds an object per toolchain.
 #pragma once
 
 #include <string>
@@ -17,10 +19,11 @@ struct FileScores {
   std::string deliverable;
   const Facts* facts = nullptr;
   std::vector<CategoryScore> scores;
+  std::string toolchain;  // the corpus folder it is in; empty for a lone folder
 };
 
 std::string format_table(const std::vector<FileScores>& files, const ReportOptions& options);
-// deliverable,category,scope,true_positives,false_positives,false_negatives,
+// [toolchain,]deliverable,category,scope,true_positives,false_positives,false_negatives,
 // precision,recall,f1 (and with per-function counts a last column,
 // function, empty on a category's own row).
 std::string format_csv(const std::vector<FileScores>& files, const ReportOptions& options);
