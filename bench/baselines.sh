@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# bench/baselines.sh [DIST_DIR]: what this machine's common tools recover of
-# each deliverable, scored by groundtruth in every category each can give,
+# bench/baselines.sh [DIST_DIR | CORPUS_DIR]: what this machine's common tools
+# recover of each deliverable, scored by groundtruth in every category each can give,
 # starts and ranges in both scopes (the program's functions, and every
 # function of the file):
 #   readelf call-frame entries     -> starts, ranges
@@ -16,13 +16,18 @@
 #     stripped file its symbols are made from the call frames and the entry)
 # Each tool's lists go into a folder of their own, DELIVERABLE.CATEGORY, and
 # one `groundtruth score DIST_DIR --lists DIR --csv` per scope scores them.
+# Given a release's unpacked corpus (a folder per toolchain) the lists go in
+# DIR/TOOLCHAIN/ and the one score run covers the corpus; the table then has
+# a row per toolchain too. groundtruth is DIST_DIR's bin/groundtruth, else
+# the checkout's dist/bin/groundtruth, or GROUNDTRUTH.
 # Prints one table of F1 values, a row per tool's list, category and scope,
 # "-" where the tool gives nothing; writes only a temporary folder. A
 # measurement, not a test.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 dist=${1:-$repo/dist}
-tool=$dist/bin/groundtruth
+tool=${GROUNDTRUTH:-$dist/bin/groundtruth}
+[ -x "$tool" ] || tool=$repo/dist/bin/groundtruth
 [ -x "$tool" ] || { echo "no $tool: run ./build.sh first" >&2; exit 1; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/baselines.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -32,16 +37,26 @@ gdb=$(command -v gdb || true)
 eu_readelf=$(command -v eu-readelf || true)
 mapfile -t names < <("$repo/variants/deliverables.sh")
 
-# keep LIST_DIR NAME CATEGORY: standard input as the list, when it holds a line.
+# The folders to read: DIST_DIR itself, or each toolchain's of a corpus.
+if [ -e "$dist/${names[0]}" ]; then
+  toolchains=(.)
+else
+  mapfile -t toolchains < <(cd "$dist" && for d in */; do [ -e "$d${names[0]}" ] && echo "${d%/}"; done)
+  [ ${#toolchains[@]} -gt 0 ] || { echo "$dist holds no deliverable and no toolchain's folder of them" >&2; exit 1; }
+fi
+
+# keep LIST_DIR NAME CATEGORY: standard input as the list, when it holds a
+# line; in the current toolchain's folder of LIST_DIR.
 keep() {
-  local out=$1/$2.$3
-  mkdir -p "$1"
-  cat >"$out"
-  [ -s "$out" ] || rm -f "$out"
+  local dir=$1/$toolchain
+  mkdir -p "$dir"
+  cat >"$dir/$2.$3"
+  [ -s "$dir/$2.$3" ] || rm -f "$dir/$2.$3"
 }
 
+for toolchain in "${toolchains[@]}"; do
 for name in "${names[@]}"; do
-  file=$dist/$name
+  file=$dist/$toolchain/$name
   readelf --debug-dump=frames "$file" | sed -n 's/.* FDE .*pc=\([0-9a-f]*\)\.\..*/0x\1/p' | keep "$work/readelf-frames" "$name" starts
   readelf --debug-dump=frames "$file" | sed -n 's/.* FDE .*pc=\([0-9a-f]*\)\.\.\([0-9a-f]*\).*/0x\1 0x\2/p' |
     keep "$work/readelf-frames" "$name" ranges
@@ -89,37 +104,47 @@ for name in "${names[@]}"; do
     keep "$work/lldb-symbols" "$name" ranges <"$work/lldb-ranges"
   fi
 done
+done
 
 # One CSV of every tool's rows: the program scope for every category, the
-# file scope for starts and ranges.
+# file scope for starts and ranges; each row "tool,toolchain,deliverable,...",
+# the toolchain "." for a lone folder.
+corpus=$([ "${toolchains[0]}" = . ] && echo 0 || echo 1)
 for dir in "$work"/*/; do
   source=$(basename "$dir")
   for scope in program file; do
     # The table is a few KiB: a run that writes more, or hangs, is stopped.
     "$repo/scripts/bounded-run.sh" 120 16777216 "$work/batch.csv" --errors /dev/null \
       "$tool" score "$dist" --lists "$dir" --csv --scope "$scope" </dev/null || continue
-    awk -F, -v source="$source" -v scope="$scope" 'NR > 1 && (scope == "program" || $2 == "starts" || $2 == "ranges") {
-      print source "," $0 }' "$work/batch.csv"
+    awk -F, -v source="$source" -v scope="$scope" -v corpus="$corpus" 'NR > 1 {
+      if (!corpus) $0 = ".," $0
+      split($0, f, ",")
+      if (scope == "program" || f[3] == "starts" || f[3] == "ranges") print source "," $0 }' "$work/batch.csv"
   done
 done >"$work/all.csv"
 
-python3 - "$work/all.csv" "${names[@]}" <<'PY'
+python3 - "$work/all.csv" "$corpus" "${names[@]}" <<'PY'
 import csv, sys
 rows = list(csv.reader(open(sys.argv[1])))
-names = sys.argv[2:]
+corpus = sys.argv[2] == "1"
+names = sys.argv[3:]
 order = ["starts", "ranges", "instructions", "blocks", "cfg-edges", "jump-tables", "edges", "non-returning"]
 table = {}
-for source, deliverable, category, scope, *counts in rows:
-    table.setdefault((source, category, scope), {})[deliverable] = float(counts[-1])
-print("| tool's list | category | scope | " + " | ".join("`%s`" % n for n in names) + " |")
-print("|---|---|---|" + "---:|" * len(names))
+for source, toolchain, deliverable, category, scope, *counts in rows:
+    table.setdefault((source, category, scope, toolchain), {})[deliverable] = float(counts[-1])
+toolchains = sorted(set(k[3] for k in table))
+column = " toolchain |" if corpus else ""
+print("| tool's list | category | scope |" + column + " " + " | ".join("`%s`" % n for n in names) + " |")
+print("|---|---|---|" + ("---|" if corpus else "") + "---:|" * len(names))
 sources = list(dict.fromkeys(k[0] for k in table))
 for source in sources:
     for category in order:
         for scope in ("program", "file"):
-            key = (source, category, scope)
-            if key not in table:
-                continue
-            cells = ["%.4f" % table[key][n] if n in table[key] else "-" for n in names]
-            print("| %s | %s | %s | %s |" % (source, category, scope, " | ".join(cells)))
+            for toolchain in toolchains:
+                key = (source, category, scope, toolchain)
+                if key not in table:
+                    continue
+                cells = ["%.4f" % table[key][n] if n in table[key] else "-" for n in names]
+                where = " %s |" % toolchain if corpus else ""
+                print("| %s | %s | %s |%s %s |" % (source, category, scope, where, " | ".join(cells)))
 PY
