@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# release-readme.sh SOURCE_DIR VERSION COMMIT TOOLCHAIN...: prints the release
-# archive's README for tool authors: what the archive holds, then the
-# project README's own words on what each file poses and how common tools do
-# on them (its sections, copied, so that the two never disagree).
+# release-readme.sh SOURCE_DIR VERSION COMMIT BASELINES TOOLCHAIN...: prints
+# the release archive's README for tool authors: what the archive holds, then
+# the project README's own words on what each file poses and how common tools
+# do on them (its sections, copied, so that the two never disagree), with the
+# table of the latter replaced by BASELINES, bench/baselines.sh's table of
+# this very corpus.
 set -euo pipefail
 src=$1
 version=$2
 commit=$3
-shift 3
+baselines=$4
+shift 4
+grep -q '^| tool.s list |' "$baselines" || { echo "release-readme.sh: $baselines is no table of baselines" >&2; exit 1; }
 readme=$src/README.md
 
 # section HEADING: the README's lines from HEADING to the next heading.
@@ -56,13 +60,19 @@ tool found as text lists, one address (or range) a line, and run
     groundtruth score FILE [--symbols TWIN] --starts LIST
 
 or `groundtruth score FOLDER --lists LISTS_FOLDER` for every file of one
-toolchain folder at once; `groundtruth score --help` lists every category.
+toolchain folder at once (lists named `NAME.CATEGORY`). Given this folder,
+`groundtruth score sample-constructs-VERSION --lists LISTS_FOLDER` scores
+the whole corpus, the lists of each toolchain in `LISTS_FOLDER/TOOLCHAIN/`,
+and prints one table, toolchain by toolchain (`--csv` and `--json` alike);
+`groundtruth score --help` lists every category.
 
 EOF
-section "### How common tools do on these files" | sed '1s/^### /## /'
+# The section's words, with this corpus's table where the README has its own.
+section "### How common tools do on these files" | sed '1s/^### /## /' |
+  awk -v table="$baselines" '
+    /^\|/ { if (!done) { while ((getline row < table) > 0) print row; done = 1 } next }
+    { print }'
 cat <<'EOF'
-These values were measured on the Debian 12 toolchain's files.
-
 ## Licence
 
 MIT (LICENSE), except what the static files hold of the C library: it is

@@ -7,7 +7,8 @@
 # TOOLCHAIN/ (scripts/gather-toolchain.sh), every deliverable checked with
 # groundtruth check and its manifest written again by this machine's tool and
 # compared; one SHA256SUMS over the toolchain folders, index.json, the tool
-# authors' README, the pictures, LICENSE and CHANGELOG.md. The same commit on
+# authors' README (with bench/baselines.sh's table of the corpus), the
+# pictures, LICENSE and CHANGELOG.md. The same commit on
 # the same machine gives the same archive bytes: sorted names, every time the
 # commit's, owner 0/0, fixed modes, no build path.
 # A release whose root cannot be made here is left out with a warning; one
@@ -126,7 +127,10 @@ done | jq -s --arg version "$version" --arg commit "$head" '{version: $version, 
   >"$corpus/index.json"
 (cd "$corpus" && find "${toolchains[@]}" -type f | LC_ALL=C sort | xargs -d '\n' sha256sum >SHA256SUMS)
 
-"$src/scripts/release-readme.sh" "$src" "$version" "$head" "${toolchains[@]}" >"$corpus/README.md"
+# How common tools do on these very files, for the tool authors' README.
+echo "Scoring this machine's common tools on the corpus (bench/baselines.sh)"
+GROUNDTRUTH=$tool "$src/bench/baselines.sh" "$corpus" >"$scratch/baselines.md"
+"$src/scripts/release-readme.sh" "$src" "$version" "$head" "$scratch/baselines.md" "${toolchains[@]}" >"$corpus/README.md"
 cp "$src/LICENSE" "$src/CHANGELOG.md" "$corpus/"
 mkdir -p "$corpus/docs"
 cp "$src"/docs/*.png "$corpus/docs/"

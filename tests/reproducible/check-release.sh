@@ -8,7 +8,8 @@
 # whose every entry's hash, manifest and toolchain hold for its file, every
 # deliverable passing GROUNDTRUTH check, each static file relinked from its
 # own objects by its relink.sh to the same bytes, the licence texts, the
-# tool authors' README and the pictures, and no path of the build.
+# tool authors' README with the corpus's table of baselines, the pictures,
+# and no path of the build.
 # Outside a git checkout it is skipped (77).
 set -euo pipefail
 tool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -112,6 +113,15 @@ for toolchain in "${toolchains[@]}"; do
   for deliverable in $("$repo/variants/deliverables.sh" linking=dynamic); do
     [ ! -e "$toolchain/$deliverable.relink" ] || fail "the dynamic $deliverable has relink files"
   done
+done
+
+# The tool authors' README's table of how common tools do is this corpus's,
+# a row per toolchain: scored again here from the unpacked files.
+GROUNDTRUTH=$tool "$repo/bench/baselines.sh" "$top" >"$work/baselines.md" || fail "bench/baselines.sh failed on the corpus"
+diff <(grep '^|' README.md) "$work/baselines.md" || fail "the README's table of baselines is not the corpus's"
+for toolchain in "${toolchains[@]}"; do
+  grep -qF "| objdump-linear-sweep | instructions | program | $toolchain |" README.md ||
+    fail "the README's table of baselines has no row of $toolchain"
 done
 
 # No path of where it was built or whence it was cloned.
