@@ -118,7 +118,7 @@ done
 # The tool authors' README's table of how common tools do is this corpus's,
 # a row per toolchain: scored again here from the unpacked files.
 GROUNDTRUTH=$tool "$repo/bench/baselines.sh" "$top" >"$work/baselines.md" || fail "bench/baselines.sh failed on the corpus"
-diff <(grep '^|' README.md) "$work/baselines.md" || fail "the README's table of baselines is not the corpus's"
+diff <(awk '/^\| tool.s list \|/ { inside = 1 } inside && !/^\|/ { exit } inside' README.md) "$work/baselines.md" || fail "the README's table of baselines is not the corpus's"
 for toolchain in "${toolchains[@]}"; do
   grep -qF "| objdump-linear-sweep | instructions | program | $toolchain |" README.md ||
     fail "the README's table of baselines has no row of $toolchain"
