@@ -123,28 +123,38 @@ for dir in "$work"/*/; do
   done
 done >"$work/all.csv"
 
-python3 - "$work/all.csv" "$corpus" "${names[@]}" <<'PY'
-import csv, sys
-rows = list(csv.reader(open(sys.argv[1])))
-corpus = sys.argv[2] == "1"
-names = sys.argv[3:]
-order = ["starts", "ranges", "instructions", "blocks", "cfg-edges", "jump-tables", "edges", "non-returning"]
-table = {}
-for source, toolchain, deliverable, category, scope, *counts in rows:
-    table.setdefault((source, category, scope, toolchain), {})[deliverable] = float(counts[-1])
-toolchains = sorted(set(k[3] for k in table))
-column = " toolchain |" if corpus else ""
-print("| tool's list | category | scope |" + column + " " + " | ".join("`%s`" % n for n in names) + " |")
-print("|---|---|---|" + ("---|" if corpus else "") + "---:|" * len(names))
-sources = list(dict.fromkeys(k[0] for k in table))
-for source in sources:
-    for category in order:
-        for scope in ("program", "file"):
-            for toolchain in toolchains:
-                key = (source, category, scope, toolchain)
-                if key not in table:
-                    continue
-                cells = ["%.4f" % table[key][n] if n in table[key] else "-" for n in names]
-                where = " %s |" % toolchain if corpus else ""
-                print("| %s | %s | %s |%s %s |" % (source, category, scope, where, " | ".join(cells)))
-PY
+# The table, in awk: a minimal root (where scripts/release.sh runs this) has
+# no other scripting language.
+awk -F, -v corpus="$corpus" -v names="${names[*]}" '
+  {
+    key = $1 SUBSEP $4 SUBSEP $5 SUBSEP $2
+    f1[key, $3] = $NF
+    seen[key] = 1
+    if (!($1 in source_seen)) { source_seen[$1] = 1; sources[++n_sources] = $1 }
+    if (!($2 in toolchain_seen)) { toolchain_seen[$2] = 1; toolchains[++n_toolchains] = $2 }
+  }
+  END {
+    # Toolchains in name order (an insertion sort: awk has no sort of its own).
+    for (i = 2; i <= n_toolchains; i++)
+      for (j = i; j > 1 && toolchains[j - 1] > toolchains[j]; j--) {
+        t = toolchains[j]; toolchains[j] = toolchains[j - 1]; toolchains[j - 1] = t
+      }
+    n_names = split(names, name, " ")
+    n_order = split("starts ranges instructions blocks cfg-edges jump-tables edges non-returning", order, " ")
+    line = "| tool\x27s list | category | scope |" (corpus ? " toolchain |" : "")
+    rule = "|---|---|---|" (corpus ? "---|" : "")
+    for (i = 1; i <= n_names; i++) { line = line " `" name[i] "` |"; rule = rule "---:|" }
+    print line
+    print rule
+    for (s = 1; s <= n_sources; s++)
+      for (c = 1; c <= n_order; c++)
+        for (p = 1; p <= 2; p++)
+          for (t = 1; t <= n_toolchains; t++) {
+            scope = p == 1 ? "program" : "file"
+            key = sources[s] SUBSEP order[c] SUBSEP scope SUBSEP toolchains[t]
+            if (!(key in seen)) continue
+            line = "| " sources[s] " | " order[c] " | " scope " |" (corpus ? " " toolchains[t] " |" : "")
+            for (i = 1; i <= n_names; i++) line = line " " (((key, name[i]) in f1) ? f1[key, name[i]] : "-") " |"
+            print line
+          }
+  }' "$work/all.csv"

@@ -29,7 +29,7 @@ const Verb kVerbs[] = {
      groundtruth::verb_check},
     {"describe", "the file's manifest, the ground truth as JSON", &groundtruth::kDescribeUsage,
      groundtruth::verb_describe},
-    {"score", "a tool's lists against the file's ground truth, or a folder of lists against dist/",
+    {"score", "a tool's lists against the file's ground truth, or a folder of lists against dist/ or a release's corpus",
      &groundtruth::kScoreUsage, groundtruth::verb_score},
     {"graph", "the call graph, or one function's basic blocks, as Graphviz DOT", &groundtruth::kGraphUsage,
      groundtruth::verb_graph},
