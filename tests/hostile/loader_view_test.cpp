@@ -220,11 +220,26 @@ void need_library_after_section_end(ElfImage& image, const std::string& library)
 
 // .dynstr's section header moved to an unloaded copy of it, while the table
 // DT_STRTAB names says `now` where it said `was`.
-void rename_import_behind_section(ElfImage& image, const std::string& was, const std::string& now) {
-  GElf_Shdr s = image.section(".dynstr");
+// The section's header pointed at a copy of its bytes in file bytes no
+// segment loads: what is read through the header is the copy, what runs is
+// the original. Its header as it was.
+GElf_Shdr point_header_at_copy(ElfImage& image, const std::string& section) {
+  GElf_Shdr s = image.section(section);
   uint64_t copy = unloaded_room(image, s.sh_size);
   for (uint64_t i = 0; i < s.sh_size; ++i) image.set_byte(copy + i, image.bytes()[s.sh_offset + i]);
-  image.set_section(".dynstr", kSectionOffset, copy);
+  image.set_section(section, kSectionOffset, copy);
+  return s;
+}
+
+// .rodata read from a copy while the loaded switch table, and all else in
+// .rodata, is overwritten with int3 bytes.
+void run_other_rodata_than_its_header_shows(ElfImage& image) {
+  GElf_Shdr s = point_header_at_copy(image, ".rodata");
+  for (uint64_t i = 0; i < s.sh_size; ++i) image.set_byte(s.sh_offset + i, 0xcc);
+}
+
+void rename_import_behind_section(ElfImage& image, const std::string& was, const std::string& now) {
+  GElf_Shdr s = point_header_at_copy(image, ".dynstr");
   const auto* table = reinterpret_cast<const char*>(image.bytes().data() + s.sh_offset);
   std::string text(table, s.sh_size);
   size_t at = text.find(std::string(1, '\0') + was + '\0');
@@ -329,6 +344,11 @@ std::vector<LoaderViewCase> cases() {
        "imports", "system"},
       {"DynstrHeaderAtCopyNamesBoth", &kDynamic64,
        [](ElfImage& i) { rename_import_behind_section(i, "printf", "system"); }, "imports", "DT_STRTAB"},
+      // The switch's table read through a header that points at a copy.
+      {"RodataHeaderAtCopy", &kDynamic32, run_other_rodata_than_its_header_shows, "loadable",
+       ".rodata's bytes are at file offset"},
+      {"RodataHeaderAtCopyX86_64", &kDynamic64, run_other_rodata_than_its_header_shows, "loadable",
+       "maps file offset"},
       // The interpreter as the kernel reads it.
       {"InterpreterWithoutNul", &kDynamic32,
        [](ElfImage& i) {

@@ -1,7 +1,8 @@
 // How the loader maps the file: the code the checks read from .text's
-// section bytes must be what the load segments put at .text's addresses,
-// and no relocation may write into it, or the file runs other bytes than
-// the ones judged.
+// section bytes, and every other allocated section's (the switch's table in
+// .rodata among them), must be what the load segments put at the section's
+// addresses, and no relocation may write into the code, or the file runs
+// other bytes than the ones judged.
 #include <elf.h>
 
 #include <algorithm>
@@ -35,6 +36,38 @@ const SegmentInfo* mapping_segment(const Facts& f, uint64_t address, uint64_t si
   return nullptr;
 }
 
+// The file offset the load segment `seg` maps at `section`'s address must be
+// where the section header says its bytes are, and its bytes must all lie in
+// the segment's file bytes.
+void check_own_bytes(const SectionInfo& section, const SegmentInfo& seg, std::vector<std::string>& problems) {
+  const std::string which = "the load segment at " + hex(seg.vaddr);
+  // The segment puts file offset seg.offset + k at address seg.vaddr + k.
+  uint64_t delta = section.address - seg.vaddr;
+  if (section.offset - seg.offset != delta) {
+    problems.push_back(which + " maps file offset " + hex(seg.offset + delta) + " to " + section.name +
+                       "'s address " + hex(section.address) + ", but " + section.name +
+                       "'s bytes are at file offset " + hex(section.offset));
+  }
+  if (section.size > seg.file_size || delta > seg.file_size - section.size) {
+    problems.push_back(section.name + " at " + range(section.address, section.size) + " runs past the " +
+                       hex(seg.file_size) + " file bytes of " + which);
+  }
+}
+
+// Every allocated section with contents whose address a load segment's file
+// bytes cover, .text aside (check_text says more of it): the checks read
+// such a section through its header, the running program through the
+// segment.
+void check_allocated(const Facts& f, std::vector<std::string>& problems) {
+  for (const auto& section : f.file().sections) {
+    if (!section.alloc || section.kind == SectionKind::nobits || section.size == 0 || section.name == ".text") continue;
+    const SegmentInfo* seg = nullptr;
+    for (const auto& s : f.file().segments)
+      if (s.type == SegmentType::load && section.address >= s.vaddr && section.address - s.vaddr < s.file_size) seg = &s;
+    if (seg != nullptr) check_own_bytes(section, *seg, problems);
+  }
+}
+
 void check_text(const Facts& f, std::vector<std::string>& problems) {
   auto it = std::find_if(f.file().sections.begin(), f.file().sections.end(),
                          [](const SectionInfo& s) { return s.name == ".text"; });
@@ -53,18 +86,8 @@ void check_text(const Facts& f, std::vector<std::string>& problems) {
     problems.push_back(".text at " + range(text.address, text.size) + " lies in no load segment");
     return;
   }
-  std::string which = "the load segment at " + hex(seg->vaddr);
-  if (!seg->exec) problems.push_back(which + ", which holds .text, is not executable");
-  // The segment puts file offset seg.offset + k at address seg.vaddr + k.
-  uint64_t delta = text.address - seg->vaddr;
-  if (text.offset - seg->offset != delta) {
-    problems.push_back(which + " maps file offset " + hex(seg->offset + delta) + " to .text's address " +
-                       hex(text.address) + ", but .text's bytes are at file offset " + hex(text.offset));
-  }
-  if (text.size > seg->file_size || delta > seg->file_size - text.size) {
-    problems.push_back(".text at " + range(text.address, text.size) + " runs past the " + hex(seg->file_size) +
-                       " file bytes of " + which);
-  }
+  if (!seg->exec) problems.push_back("the load segment at " + hex(seg->vaddr) + ", which holds .text, is not executable");
+  check_own_bytes(text, *seg, problems);
 }
 
 void check_mapped(const Facts& f, const std::string& what, uint64_t address, uint64_t size, bool need_exec,
@@ -118,6 +141,7 @@ void check_relocations(const Facts& f, std::vector<std::string>& problems) {
 CheckResult check_loadable(const Facts& f) {
   std::vector<std::string> problems;
   check_text(f, problems);
+  check_allocated(f, problems);
   check_relocations(f, problems);
   if (f.number()) check_mapped(f, "number", f.number()->address, f.number()->size, true, problems);
   for (const auto& t : f.jump_tables()) {
@@ -130,7 +154,8 @@ CheckResult check_loadable(const Facts& f) {
   if (!problems.empty()) return fail(join(problems, "; "));
   size_t loads = std::count_if(f.file().segments.begin(), f.file().segments.end(),
                                [](const SegmentInfo& s) { return s.type == SegmentType::load; });
-  return pass(".text is SHT_PROGBITS code mapped from its own file bytes by an executable load segment; " +
+  return pass(".text is SHT_PROGBITS code mapped from its own file bytes by an executable load segment, every "
+              "other allocated section from its own; " +
               std::string(f.number() ? "number and " : "") + "the switch's table mapped; " + std::to_string(loads) +
               " load segments apart in memory; no relocation writes into the program's code");
 }
