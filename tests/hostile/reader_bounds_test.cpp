@@ -223,6 +223,14 @@ struct Tail {
   }
 };
 
+// The first program header of `type` made to hold exactly the tail's bytes.
+void point_segment_at(ElfImage& image, uint32_t type, const Tail& t) {
+  const size_t k = segment_index(image, type);
+  image.set_segment(k, kSegmentOffset, t.offset);
+  image.set_segment(k, kSegmentAddress, t.address);
+  image.set_segment(k, kSegmentFileSize, t.bytes.size());
+}
+
 std::function<std::string(const std::string&)> with_tail(const Deliverable& d, uint64_t address, uint64_t size,
                                                          std::function<void(ElfImage&, Tail&)> change) {
   return [=, path = d.path](const std::string& out) {
@@ -447,10 +455,7 @@ std::vector<Bound> bounds() {
                  [](ElfImage& i, Tail& t) {
                    std::fill(t.bytes.begin(), t.bytes.end(), 'A');
                    t.bytes.back() = 'B';
-                   const size_t interp = segment_index(i, PT_INTERP);
-                   i.set_segment(interp, kSegmentOffset, t.offset);
-                   i.set_segment(interp, kSegmentAddress, t.address);
-                   i.set_segment(interp, kSegmentFileSize, t.bytes.size());
+                   point_segment_at(i, PT_INTERP, t);
                  }),
        "A, needs libc.so.6; PT_INTERP's 4097 bytes are not 2 to 4096: the kernel refuses to run the file"},
       // loader_view.cpp: a PLT entry the entry code calls is decoded from at
@@ -547,10 +552,7 @@ std::vector<Bound> bounds() {
        with_tail(kDyn32, kTailAddress, 4097 * 8,
                  [](ElfImage& i, Tail& t) {
                    std::fill(t.bytes.begin(), t.bytes.end(), 'A');
-                   const size_t dynamic = segment_index(i, PT_DYNAMIC);
-                   i.set_segment(dynamic, kSegmentOffset, t.offset);
-                   i.set_segment(dynamic, kSegmentAddress, t.address);
-                   i.set_segment(dynamic, kSegmentFileSize, t.bytes.size());
+                   point_segment_at(i, PT_DYNAMIC, t);
                  }),
        "holds no DT_NULL in the 4096 entries this tool reads: the loader reads on past them"},
       {"bound-dynamic-segment-size", "dynamic_tables.cpp: DT_NULL inside PT_DYNAMIC's size",

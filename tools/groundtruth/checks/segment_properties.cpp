@@ -61,10 +61,8 @@ void check_own_bytes(const SectionInfo& section, const SegmentInfo& seg, std::ve
 void check_allocated(const Facts& f, std::vector<std::string>& problems) {
   for (const auto& section : f.file().sections) {
     if (!section.alloc || section.kind == SectionKind::nobits || section.size == 0 || section.name == ".text") continue;
-    const SegmentInfo* seg = nullptr;
-    for (const auto& s : f.file().segments)
-      if (s.type == SegmentType::load && section.address >= s.vaddr && section.address - s.vaddr < s.file_size) seg = &s;
-    if (seg != nullptr) check_own_bytes(section, *seg, problems);
+    // The segment whose file bytes hold the section's first byte.
+    if (const SegmentInfo* seg = mapping_segment(f, section.address, 1)) check_own_bytes(section, *seg, problems);
   }
 }
 

@@ -6,7 +6,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 
 #include "deliverable_folder.h"
 #include "deliverable_identities.h"
@@ -64,16 +63,19 @@ std::string known_deliverables() {
 std::vector<Folder> folders_to_score(const std::string& dist, const std::string& dir) {
   std::vector<FolderFile> present = deliverables_in(dist);
   if (!present.empty()) return {{"", std::move(present), dir}};
-  std::set<std::string> names;
+  // Each toolchain's deliverables, by its folder's name (so in name order).
+  std::map<std::string, std::vector<FolderFile>> toolchains;
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(dist, ec))
-    if (entry.is_directory(ec) && !deliverables_in(entry.path().string()).empty())
-      names.insert(entry.path().filename().string());
-  if (names.empty())
+  for (const auto& entry : fs::directory_iterator(dist, ec)) {
+    if (!entry.is_directory(ec)) continue;
+    std::vector<FolderFile> files = deliverables_in(entry.path().string());
+    if (!files.empty()) toolchains[entry.path().filename().string()] = std::move(files);
+  }
+  if (toolchains.empty())
     throw FileError(dist, "holds no deliverable (" + known_deliverables() + ") and no folder of a toolchain's deliverables");
   std::vector<Folder> out;
-  for (const auto& name : names) {
-    Folder folder{name, deliverables_in((fs::path(dist) / name).string()), fs::path(dir) / name};
+  for (auto& [name, files] : toolchains) {
+    Folder folder{name, std::move(files), fs::path(dir) / name};
     if (!fs::is_directory(*folder.lists, ec)) {
       score_warning((fs::path(dist) / name).string(), "not scored: no folder of its lists, " + folder.lists->string());
       folder.lists.reset();
@@ -81,7 +83,7 @@ std::vector<Folder> folders_to_score(const std::string& dist, const std::string&
     out.push_back(std::move(folder));
   }
   for (const auto& entry : fs::directory_iterator(dir, ec))
-    if (entry.is_directory(ec) && !names.contains(entry.path().filename().string()))
+    if (entry.is_directory(ec) && !toolchains.contains(entry.path().filename().string()))
       score_warning(entry.path().string(), "not scored: " + dist + " holds no toolchain of this name");
   return out;
 }
