@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,9 +33,11 @@
 #include "graph.h"
 #include "manifest.h"
 #include "read_facts.h"
-#include "score_categories.h"
-#include "score_diagnoses.h"
-#include "score_list.h"
+#include "category_traits.h"
+#include "diagnoses.h"
+#include "list_parsing.h"
+#include "list_scoring.h"
+#include "score_json.h"
 #include "score_report.h"
 
 namespace {
@@ -119,12 +122,15 @@ void require_clean_line(const char* kind, const std::string& text) {
 // The score verb's work on one list: the score, the look at bare numbers in
 // the other base, the diagnoses, the report and the JSON.
 void score(const groundtruth::Facts& facts, const Parts& parts, const groundtruth::ParsedList& listed) {
-  std::vector<groundtruth::CategoryScore> scores;
-  scores.push_back(groundtruth::score_category(facts, parts.category, listed, parts.scope));
-  groundtruth::more_true_positives_read_otherwise(facts, scores.back(), listed, *parts.start_list, parts.hex);
-  groundtruth::diagnose_offset(facts, listed, scores.back());
-  groundtruth::format_scores(facts, scores, {.per_function = true});
-  groundtruth::scores_json_text(facts, scores, {.per_function = true});
+  const groundtruth::CategoryTruth truth = groundtruth::truth_of(facts, parts.category, parts.scope);
+  groundtruth::CategoryScore score = groundtruth::score_list(facts, parts.category, truth, listed, parts.scope);
+  groundtruth::more_true_positives_read_otherwise(facts, truth, score, listed, *parts.start_list, parts.hex);
+  groundtruth::diagnose_offset(facts, truth, listed, score);
+  groundtruth::ScoreRun run;
+  // The facts are the caller's: the run only borrows them.
+  run.files.push_back({"", "fuzzed", {std::shared_ptr<void>(), &facts}, {std::move(score)}});
+  groundtruth::score_report_text(run, {.per_function = true});
+  groundtruth::score_json_text(run, {.per_function = true});
 }
 
 std::string outcome;

@@ -17,8 +17,10 @@
 
 #include "facts_builder.h"
 #include "manifest.h"
-#include "score_categories.h"
+#include "category_traits.h"
+#include "list_scoring.h"
 #include "score_report.h"
+#include "score_run_of.h"
 #include "synthetic_facts.h"
 
 namespace groundtruth {
@@ -83,7 +85,7 @@ TEST(Reachability, TheManifestCarriesBothReadings) {
 }
 
 CategoryScore score(const Facts& facts, ScoreCategory c, const char* text) {
-  return score_category(facts, c, parse_list(text, list_shape(c), false, "list"));
+  return score_list(facts, c, parse_list(text, list_shape(c), false, "list"));
 }
 
 // What a sound recursive descent lists (it stops after the call of Easy
@@ -100,7 +102,7 @@ TEST(Reachability, TheScoreSeparatesCodeAfterCallsThatNeverReturn) {
   EXPECT_EQ(a.missed_after_noreturn(NoReturnClass::run_time), 0u);
   EXPECT_EQ(b.missed_after_noreturn(NoReturnClass::sound), 2u);
   EXPECT_EQ(b.missed_after_noreturn(NoReturnClass::run_time), 3u);
-  EXPECT_EQ(format_scores(facts, {b}), R"(scope program: 0x1000..0x1056 (first function start to the end of number)
+  EXPECT_EQ(score_report_text(run_of(facts, {b})), R"(scope program: 0x1000..0x1056 (first function start to the end of number)
 
 instructions:
 true positives:  5
@@ -128,7 +130,7 @@ missed: 0x1055 NonReturnCallTestHard +0x5 (only after a call that never returns 
   // that finds them returning reads the code soundly.
   CategoryScore nonret = score(facts, ScoreCategory::non_returning, "0x1040\n");
   EXPECT_EQ(nonret.missed_after_noreturn(NoReturnClass::run_time), 3u);
-  std::string text = format_scores(facts, {nonret});
+  std::string text = score_report_text(run_of(facts, {nonret}));
   EXPECT_NE(text.find("missed with a return path the program never takes: 3 (a sound analysis finds them returning)\n"),
             std::string::npos)
       << text;

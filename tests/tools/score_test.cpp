@@ -1,14 +1,18 @@
 // Lists with known answers against a small made-up deliverable, read and
-// scored as `groundtruth score` does: parse_list, then score_category.
+// scored as `groundtruth score` does: parse_list, then score_list.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <random>
 
-#include "score_categories.h"
-#include "score_list.h"
+#include "category_traits.h"
+#include "list_parsing.h"
+#include "list_scoring.h"
+#include "locations.h"
+#include "score_json.h"
 #include "score_report.h"
+#include "score_run_of.h"
 #include "synthetic_facts.h"
 
 namespace groundtruth {
@@ -19,7 +23,7 @@ constexpr const char* kListPath = "tool-output.txt";
 
 CategoryScore score_text(const std::string& text, ScoreCategory category = ScoreCategory::starts) {
   static const Facts facts = synthetic_facts();
-  return score_category(facts, category, parse_list(text, list_shape(category), false, kListPath));
+  return score_list(facts, category, parse_list(text, list_shape(category), false, kListPath));
 }
 
 // "item where" for each miss or false item, in the score's order.
@@ -190,7 +194,8 @@ TEST(Score, RepeatedAddressCountsOnce) {
 }
 
 TEST(Score, ReportNamesMissesFalseStartsAndIgnored) {
-  std::string report = format_scores(synthetic_facts(), {score_text("0x1000\n0x1020\n0x1040\n0x5\n")});
+  const Facts facts = synthetic_facts();
+  std::string report = score_report_text(run_of(facts, {score_text("0x1000\n0x1020\n0x1040\n0x5\n")}));
   for (const char* line : {"scope program: 0x1000..0x1064 (first function start to the end of number)\n",
                            "\nstarts:\n", "true positives:  2\n", "false positives: 1\n", "false negatives: 2\n",
                            "precision: 0.6667\n", "recall:    0.5000\n", "F1:        0.5714\n",
@@ -208,7 +213,7 @@ TEST(Score, ScoredRangeEndsWithNumberOrTheLastFunction) {
   Facts facts = build_facts(found);
   EXPECT_EQ(scored_range(facts).end, 0x1046u);
   auto lines = parse_list("0x1000\n0x1046\n", list_shape(ScoreCategory::starts), false, kListPath);
-  EXPECT_EQ(score_category(facts, ScoreCategory::starts, lines).ignored, 1u);
+  EXPECT_EQ(score_list(facts, ScoreCategory::starts, lines).ignored, 1u);
 }
 
 // Facts without a function (which the score verb refuses first) give an
@@ -217,10 +222,10 @@ TEST(Score, NoFunctionsScoresNothing) {
   Facts empty;
   EXPECT_EQ(scored_range(empty).start, scored_range(empty).end);
   auto lines = parse_list("0x0\n0x1000\n", list_shape(ScoreCategory::starts), false, kListPath);
-  CategoryScore s = score_category(empty, ScoreCategory::starts, lines);
+  CategoryScore s = score_list(empty, ScoreCategory::starts, lines);
   EXPECT_EQ(s.ignored, 2u);
   EXPECT_EQ(s.true_positives + s.false_positives + s.false_negatives, 0u);
-  EXPECT_NE(format_scores(empty, {s}).find("ignored (outside the scored range): 2\n"), std::string::npos);
+  EXPECT_NE(score_report_text(run_of(empty, {s})).find("ignored (outside the scored range): 2\n"), std::string::npos);
 }
 
 // Hex in either case, with 0x or (with --hex) without; decimal; comments; a
@@ -316,8 +321,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Categories, WrongEndsSayByHowMuch) {
-  CategoryScore s = score_category(
-      synthetic_facts(), ScoreCategory::ranges,
+  const Facts facts = synthetic_facts();
+  CategoryScore s = score_list(
+      facts, ScoreCategory::ranges,
       parse_list("0x1000 0x1010\n0x1010 0x102d\n0x1030 0x1036\n0x1040 0x1041\n", list_shape(ScoreCategory::ranges), false,
                  kListPath));
   ASSERT_EQ(s.wrong_ends.size(), 2u);
@@ -325,11 +331,11 @@ TEST(Categories, WrongEndsSayByHowMuch) {
   EXPECT_EQ(s.wrong_ends[0].listed_end - s.wrong_ends[0].end, 2u);
   EXPECT_EQ(s.wrong_ends[1].function, "NonReturnCall1");
   EXPECT_EQ(static_cast<int64_t>(s.wrong_ends[1].listed_end - s.wrong_ends[1].end), -5);
-  std::string report = format_scores(synthetic_facts(), {s});
+  std::string report = score_report_text(run_of(facts, {s}));
   EXPECT_NE(report.find("wrong end: 0x1040 NonReturnCall1 listed 0x1041, ends at 0x1046 (-5 bytes)\n"),
             std::string::npos)
       << report;
-  auto json = scores_json(synthetic_facts(), {s});
+  auto json = score_json(run_of(facts, {s}));
   EXPECT_EQ(json["ranges"]["wrong_ends"][0]["off_by"], 2);
   EXPECT_EQ(json["scored_range"]["end"], 0x1064);
 }
@@ -338,6 +344,7 @@ TEST(Categories, WrongEndsSayByHowMuch) {
 // give the same report and the same JSON, whatever repeats or conflicts
 // they hold.
 TEST(Score, DependsOnTheLinesNotTheirOrder) {
+  const Facts facts = synthetic_facts();
   const std::pair<ScoreCategory, std::string> lists[] = {
       {kStarts, "0x1000\n0x1020\n0x1000\n0x5\n0x5\n4096\n"},
       {kRanges, "0x1000 0x1010\n0x1000 0x100e\n0x1000 0x1011\n0x1040 0x1041\n0x1010 0x1010\n"},
@@ -355,7 +362,7 @@ TEST(Score, DependsOnTheLinesNotTheirOrder) {
       std::string joined;
       for (const auto& l : order) joined += l + "\n";
       CategoryScore s = score_text(joined, category);
-      return format_scores(synthetic_facts(), {s}) + scores_json_text(synthetic_facts(), {s});
+      return score_report_text(run_of(facts, {s})) + score_json_text(run_of(facts, {s}));
     };
     const std::string as_given = report(lines);
     std::vector<std::string> order = lines;
@@ -406,15 +413,16 @@ TEST(Score, IgnoredItemsCountOnce) {
 // An edge listed from a call site reads as the calling function's edge;
 // several sites of one caller and callee are one edge.
 TEST(Score, EdgeFromACallSiteIsTheCallersEdge) {
+  const Facts facts = synthetic_facts();
   CategoryScore s = score_text("0x1001 0x1010\n0x1006 0x1010\n0x1020 0x1040\n0x100c 0x1040\n", kEdges);
   EXPECT_EQ(s.true_positives, 3u);
   EXPECT_EQ(s.false_positives, 0u);
-  EXPECT_EQ(s.from_call_sites, 4u);
-  EXPECT_NE(format_scores(synthetic_facts(), {s}).find("read as their caller's edges: 4 lines whose FROM is a call site"),
+  EXPECT_EQ(s.read_through_alias, 4u);
+  EXPECT_NE(score_report_text(run_of(facts, {s})).find("read as their caller's edges: 4 lines whose FROM is a call site"),
             std::string::npos);
   // An address inside a function that is no call site stays what it is.
   CategoryScore inside = score_text("0x1002 0x1010\n", kEdges);
-  EXPECT_EQ(inside.from_call_sites, 0u);
+  EXPECT_EQ(inside.read_through_alias, 0u);
   EXPECT_EQ(joined(inside.false_items), std::vector<std::string>{"0x1002 -> 0x1010 from inside main +0x2 to SwitchStatement"});
 }
 
@@ -423,7 +431,7 @@ TEST(Score, JumpTableKeyedByItsAddress) {
   CategoryScore s = score_text("0x2000 0x1020 0x1027\n", kJumpTables);
   EXPECT_EQ(s.true_positives, 1u);
   EXPECT_EQ(s.ignored, 0u);
-  EXPECT_EQ(s.keyed_by_table_address, 1u);
+  EXPECT_EQ(s.read_through_alias, 1u);
 }
 
 // A range that ends before it starts is the list's error, found as the list

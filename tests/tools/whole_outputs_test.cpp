@@ -12,11 +12,14 @@
 
 #include "block_graph.h"
 #include "graph.h"
-#include "score_categories.h"
-#include "score_diagnoses.h"
-#include "score_list.h"
-#include "score_table.h"
+#include "category_traits.h"
+#include "diagnoses.h"
+#include "list_parsing.h"
+#include "list_scoring.h"
+#include "score_json.h"
 #include "score_report.h"
+#include "score_run_of.h"
+#include "score_table.h"
 #include "synthetic_facts.h"
 #include "text.h"
 
@@ -40,13 +43,13 @@ std::vector<CategoryScore> scores_of_fixed_lists(const Facts& facts) {
   };
   std::vector<CategoryScore> scores;
   for (const auto& [category, text] : lists)
-    scores.push_back(score_category(facts, category, parse_list(text, list_shape(category), false, "list")));
+    scores.push_back(score_list(facts, category, parse_list(text, list_shape(category), false, "list")));
   return scores;
 }
 
 TEST(WholeOutput, ScoreText) {
   const Facts facts = synthetic_facts();
-  EXPECT_EQ(format_scores(facts, scores_of_fixed_lists(facts), {.per_function = true}),
+  EXPECT_EQ(score_report_text(run_of(facts, scores_of_fixed_lists(facts)), {.per_function = true}),
             R"text(scope program: 0x1000..0x1064 (first function start to the end of number)
 
 starts:
@@ -183,7 +186,7 @@ false: 0x1000 inside main +0x0
 
 TEST(WholeOutput, ScoreJson) {
   const Facts facts = synthetic_facts();
-  EXPECT_EQ(scores_json_text(facts, scores_of_fixed_lists(facts)), R"json({
+  EXPECT_EQ(score_json_text(run_of(facts, scores_of_fixed_lists(facts))), R"json({
   "scored_range": {
     "start": 4096,
     "end": 4196
@@ -566,15 +569,16 @@ std::vector<CategoryScore> scores_in_both_scopes(const Facts& facts) {
   std::vector<CategoryScore> scores;
   for (const auto& [category, scope, text] : lists) {
     ParsedList list = parse_list(text, list_shape(category), false, "list");
-    scores.push_back(score_category(facts, category, list, scope));
-    diagnose_offset(facts, list, scores.back());
+    const CategoryTruth truth = truth_of(facts, category, scope);
+    scores.push_back(score_list(facts, category, truth, list, scope));
+    diagnose_offset(facts, truth, list, scores.back());
   }
   return scores;
 }
 
 TEST(WholeOutput, ScoreTextInBothScopesWithDiagnoses) {
   const Facts facts = synthetic_facts();
-  EXPECT_EQ(format_scores(facts, scores_in_both_scopes(facts)), R"text(scope program (instructions, blocks): 0x1000..0x1064 (first function start to the end of number)
+  EXPECT_EQ(score_report_text(run_of(facts, scores_in_both_scopes(facts))), R"text(scope program (instructions, blocks): 0x1000..0x1064 (first function start to the end of number)
 scope file (starts, ranges): 7 functions of 2 executable sections, from the symbol table
 
 starts (scope file):
@@ -662,7 +666,7 @@ TEST(WholeOutput, ScoreJsonInTheFileScope) {
   const Facts facts = synthetic_facts();
   std::vector<CategoryScore> scores = scores_in_both_scopes(facts);
   scores.resize(2);
-  EXPECT_EQ(scores_json_text(facts, scores), R"json({
+  EXPECT_EQ(score_json_text(run_of(facts, scores)), R"json({
   "scored_range": {
     "start": 4096,
     "end": 4196
@@ -803,16 +807,19 @@ TEST(WholeOutput, ScoreJsonInTheFileScope) {
 
 // Two files' scores as score DIST_DIR --lists prints them: the table (with a
 // row per function, and the notes after it) and the CSV.
-std::vector<FileScores> two_files(const Facts& facts) {
+ScoreRun two_files(const Facts& facts) {
   std::vector<CategoryScore> first = scores_of_fixed_lists(facts);
   std::vector<CategoryScore> second = scores_in_both_scopes(facts);
-  return {{"sample-synthetic", &facts, {first[2], first[3], first[4]}},
-          {"sample-other", &facts, {second[0], second[2]}}};
+  ScoreRun run;
+  run.form = RunForm::folder;
+  run.files = {{"", "sample-synthetic", borrowed(facts), {first[2], first[3], first[4]}},
+               {"", "sample-other", borrowed(facts), {second[0], second[2]}}};
+  return run;
 }
 
 TEST(WholeOutput, ScoreTable) {
   const Facts facts = synthetic_facts();
-  EXPECT_EQ(format_table(two_files(facts), {.per_function = true}), R"text(deliverable           category       scope        tp      fp      fn  precision  recall      F1
+  EXPECT_EQ(score_table_text(two_files(facts), {.per_function = true}), R"text(deliverable           category       scope        tp      fp      fn  precision  recall      F1
 sample-synthetic      instructions   program      16       3       1     0.8421  0.9412  0.8889
   main                                             4       1       1     0.8000  0.8000  0.8000
   SwitchStatement                                  8       0       0     1.0000  1.0000  1.0000
@@ -843,7 +850,7 @@ sample-other instructions: 1 of the misses lie only after a call that never retu
 
 TEST(WholeOutput, ScoreCsv) {
   const Facts facts = synthetic_facts();
-  EXPECT_EQ(format_csv(two_files(facts), {.per_function = false}), R"csv(deliverable,category,scope,true_positives,false_positives,false_negatives,precision,recall,f1
+  EXPECT_EQ(score_csv(two_files(facts), {.per_function = false}), R"csv(deliverable,category,scope,true_positives,false_positives,false_negatives,precision,recall,f1
 sample-synthetic,instructions,program,16,3,1,0.8421,0.9412,0.8889
 sample-synthetic,blocks,program,3,2,5,0.6000,0.3750,0.4615
 sample-synthetic,cfg-edges,program,3,1,4,0.7500,0.4286,0.5455
@@ -856,11 +863,12 @@ sample-other,instructions,program,0,0,17,0.0000,0.0000,0.0000
 // the notes naming toolchain/deliverable, and the JSON a level per toolchain.
 TEST(WholeOutput, ScoreTableOfACorpus) {
   const Facts facts = synthetic_facts();
-  std::vector<FileScores> files = two_files(facts);
-  files[0].scores.resize(1);
-  files[0].toolchain = "gcc-12_glibc-2.36";
-  files[1].toolchain = "gcc-14";
-  EXPECT_EQ(format_table(files, {.per_function = false}), R"text(toolchain          deliverable       category       scope        tp      fp      fn  precision  recall      F1
+  ScoreRun files = two_files(facts);
+  files.form = RunForm::corpus;
+  files.files[0].categories.resize(1);
+  files.files[0].toolchain = "gcc-12_glibc-2.36";
+  files.files[1].toolchain = "gcc-14";
+  EXPECT_EQ(score_table_text(files, {.per_function = false}), R"text(toolchain          deliverable       category       scope        tp      fp      fn  precision  recall      F1
 gcc-12_glibc-2.36  sample-synthetic  instructions   program      16       3       1     0.8421  0.9412  0.8889
 gcc-14             sample-other      starts         file          3       1       4     0.7500  0.4286  0.5455
 gcc-14             sample-other      instructions   program       0       0      17     0.0000  0.0000  0.0000
@@ -868,12 +876,12 @@ gcc-14             sample-other      instructions   program       0       0     
 gcc-14/sample-other instructions: 17 of the 17 items are listed shifted by -0xe00: the list holds file offsets, not addresses (.text is at address 0x1000, file offset 0x200)
 gcc-14/sample-other instructions: 1 of the misses lie only after a call that never returns (1 also to a sound analysis)
 )text");
-  EXPECT_EQ(format_csv(files, {.per_function = false}), R"csv(toolchain,deliverable,category,scope,true_positives,false_positives,false_negatives,precision,recall,f1
+  EXPECT_EQ(score_csv(files, {.per_function = false}), R"csv(toolchain,deliverable,category,scope,true_positives,false_positives,false_negatives,precision,recall,f1
 gcc-12_glibc-2.36,sample-synthetic,instructions,program,16,3,1,0.8421,0.9412,0.8889
 gcc-14,sample-other,starts,file,3,1,4,0.7500,0.4286,0.5455
 gcc-14,sample-other,instructions,program,0,0,17,0.0000,0.0000,0.0000
 )csv");
-  nlohmann::json json = nlohmann::json::parse(batch_json_text(files, {.per_function = false}));
+  nlohmann::json json = nlohmann::json::parse(score_json_text(files, {.per_function = false}));
   EXPECT_EQ(json.at("gcc-12_glibc-2.36").at("sample-synthetic").at("instructions").at("true_positives"), 16);
   EXPECT_EQ(json.at("gcc-14").at("sample-other").size(), 3u);  // two categories and the scored range
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "deliverable_folder.h"
 #include "deliverable_identities.h"
 #include "text.h"
 #include "usage_error.h"
@@ -52,11 +53,9 @@ VerbArguments parse_verb_arguments(const VerbSyntax& syntax, const std::vector<s
       parsed.twin = args[++i];
     } else if (syntax.takes_deliverable && a == "--deliverable" && has_value && !parsed.deliverable) {
       parsed.deliverable = args[++i];
-      if (!deliverable_named(*parsed.deliverable)) {
-        std::string known;
-        for (const auto& d : deliverables()) known += (known.empty() ? "" : ", ") + d.name;
-        throw bad("no deliverable is named '" + one_line(*parsed.deliverable, kEchoedFieldBytes) + "' (" + known + ")");
-      }
+      if (!deliverable_named(*parsed.deliverable))
+        throw bad("no deliverable is named '" + one_line(*parsed.deliverable, kEchoedFieldBytes) + "' (" +
+                  deliverable_names() + ")");
     } else if (category && !listed(*category) && list_follows(*category)) {
       parsed.lists.push_back({*category, args[++i]});
     } else if (category && *category == ScoreCategory::ranges && !old_ranges_form) {

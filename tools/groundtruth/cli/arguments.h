@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "score_categories.h"
+#include "category_traits.h"
+#include "score_run.h"
 
 namespace groundtruth {
 
@@ -21,16 +22,10 @@ struct VerbSyntax {
   bool takes_function = false;     // --function NAME
 };
 
-// A list to score, and the category its option (or the old form) gave it.
-struct ListArgument {
-  ScoreCategory category;
-  std::string path;
-};
-
 struct VerbArguments {
   std::string file;
   std::optional<std::string> twin;
-  std::vector<ListArgument> lists;  // in the order given
+  std::vector<ListToScore> lists;  // in the order given
   bool hex = false;   // bare numbers in the lists are hex
   bool json = false;  // print the score as one JSON object
   bool csv = false;   // --lists: print the scores as comma-separated rows

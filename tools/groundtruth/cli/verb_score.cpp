@@ -3,16 +3,16 @@
 // control-flow edges, jump tables, call edges, non-returning functions)
 // against the file's facts; or, as score DIST_DIR --lists DIR, every list
 // DIR holds against the deliverables of DIST_DIR, or of each toolchain's
-// folder of a corpus (score_folder.h).
+// folder of a corpus (folder_run.h). The run is scored below (score_run.h)
+// and rendered by the views; this prints it and its warnings.
 #include <iostream>
 #include <string>
 
-#include "deliverable_folder.h"
-#include "file_error.h"
-#include "read_facts.h"
-#include "score_folder.h"
-#include "score_lists.h"
+#include "score_json.h"
 #include "score_report.h"
+#include "score_run.h"
+#include "score_table.h"
+#include "text.h"
 #include "verbs.h"
 
 namespace groundtruth {
@@ -29,6 +29,18 @@ namespace {
 
 const VerbSyntax kSyntax = {.usage = kScoreUsage, .takes_lists = true};
 
+void print_warnings(const std::vector<ScoreWarning>& warnings) {
+  for (const auto& w : warnings)
+    std::cerr << "groundtruth score: warning: " << one_line(w.subject, kEchoedFieldBytes) << ": " << w.problem << "\n";
+}
+
+std::string rendered(const ScoreRun& run, const VerbArguments& args) {
+  const ReportOptions options{.per_function = args.per_function};
+  if (args.json) return score_json_text(run, options);
+  if (run.form == RunForm::one_file) return score_report_text(run, options);
+  return args.csv ? score_csv(run, options) : score_table_text(run, options);
+}
+
 }  // namespace
 
 int verb_score(const std::vector<std::string>& args) {
@@ -37,29 +49,18 @@ int verb_score(const std::vector<std::string>& args) {
     std::cout << "usage: " << kSyntax.usage << "\n";
     return 0;
   }
-  if (parsed.lists_dir) return score_folder(parsed);
-  const Facts facts = read_facts(parsed.file, parsed.twin);
-  if (facts.functions().empty()) throw FileError(parsed.file, "no program functions found to score against");
-  // Every list read and parsed before any is scored, so that a bad one stops
-  // the verb before a warning about another is printed.
-  std::vector<ScoreList> lists;
-  for (const auto& given : parsed.lists) lists.push_back(read_score_list(given.category, given.path, parsed.hex));
-
-  std::vector<CategoryScore> scores;
-  for (auto& l : lists) scores.push_back(score_list(facts, l, parsed.hex, parsed.scope));
-  // A list that fits badly may have been made from another deliverable
-  // beside this one: those are read only then.
-  bool poor = false;
-  for (const auto& s : scores) poor = poor || fits_badly(s);
-  if (poor) {
-    const std::vector<SiblingFacts> siblings = sibling_facts(parsed.file);
-    std::vector<OtherFile> others;
-    for (const auto& s : siblings) others.push_back({s.name, &s.facts});
-    for (std::size_t i = 0; i < scores.size(); ++i)
-      if (fits_badly(scores[i])) diagnose_other_file(lists[i].parsed, others, scores[i]);
+  const ScoreRequest request{.file = parsed.file, .twin = parsed.twin, .lists = parsed.lists,
+                             .lists_dir = parsed.lists_dir, .hex = parsed.hex, .scope = parsed.scope};
+  ScoreRun run;
+  try {
+    score_run(request, run);
+  } catch (...) {
+    // What was warned of before the error is said before it.
+    print_warnings(run.warnings);
+    throw;
   }
-  ReportOptions options{.per_function = parsed.per_function};
-  std::cout << (parsed.json ? scores_json_text(facts, scores, options) : format_scores(facts, scores, options));
+  print_warnings(run.warnings);
+  std::cout << rendered(run, parsed);
   return 0;  // main makes sure the output is written
 }
 

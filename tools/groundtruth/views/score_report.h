@@ -1,31 +1,25 @@
-// The report `score` prints for one file: which scope it scored, then each
+// The report `score FILE` prints: which scope it scored, then each
 // category's counts, ratios, notes and diagnoses, and each miss and false
-// item with where it lies; as text, or as one JSON object.
+// item with where it lies.
 #pragma once
 
 #include <string>
-#include <vector>
-
-#include <nlohmann/json_fwd.hpp>  // the document's users include json.hpp
 
 #include "facts.h"
-#include "score_categories.h"
+#include "score_run.h"
+#include "score_walk.h"
 
 namespace groundtruth {
 
-struct ReportOptions {
-  bool per_function = false;  // each program function's own counts, where the category has them
-};
+// Each file's report of the run, one after another.
+std::string score_report_text(const ScoreRun& run, const ReportOptions& options = {});
 
-std::string format_scores(const Facts& facts, const std::vector<CategoryScore>& scores, const ReportOptions& options = {});
-nlohmann::ordered_json scores_json(const Facts& facts, const std::vector<CategoryScore>& scores,
-                                   const ReportOptions& options = {});
-// The same, as `score --json` prints it: indented, with a final newline.
-std::string scores_json_text(const Facts& facts, const std::vector<CategoryScore>& scores,
-                             const ReportOptions& options = {});
-
-// "1056 functions of .init, .plt, .text, __libc_freeres_fn and .fini, from
-// the symbol table": what the file scope scores against.
+// "1056 functions of 5 executable sections, from the symbol table": what
+// the file scope scores against.
 std::string file_scope_text(const Facts& facts);
+// The names of the sections the file scope scores over.
+std::vector<std::string> sections_scored(const Facts& facts);
+// "0.6667".
+std::string ratio_text(double r);
 
 }  // namespace groundtruth

@@ -1,18 +1,16 @@
-#include "score_diagnoses.h"
+#include "diagnoses.h"
 
 #include <algorithm>
 #include <map>
+#include <type_traits>
 
-#include "score_truth.h"
+#include "category_traits.h"
+#include "locations.h"
 #include "text.h"
 
 namespace groundtruth {
 
 namespace {
-
-// A list that finds at least half of what it should is a tool's result, not
-// a list of something else.
-bool poor(const CategoryScore& s) { return s.false_negatives > 0 && s.recall < 0.5; }
 
 std::string signed_hex(uint64_t d) {
   auto v = static_cast<int64_t>(d);
@@ -36,15 +34,15 @@ std::vector<Cause> known_causes(const Facts& facts) {
   const FileStructure& file = facts.file();
   // The section of the program's code names the cause first; others that
   // share its offset come after it.
-  std::vector<SectionInfo> code;
+  std::vector<const std::decay_t<decltype(file.sections.front())>*> code;
   for (const auto& s : file.sections)
-    if (s.exec && s.kind == SectionKind::progbits) code.push_back(s);
+    if (scored_in_file_scope(s)) code.push_back(&s);
   uint64_t program = scored_range(facts).start;
   std::stable_partition(code.begin(), code.end(),
-                        [&](const SectionInfo& s) { return program >= s.address && program < s.address + s.size; });
-  for (const auto& s : code) {
-    out.push_back({s.offset - s.address, "the list holds file offsets, not addresses (" + s.name + " is at address " +
-                                             hex(s.address) + ", file offset " + hex(s.offset) + ")"});
+                        [&](const auto* s) { return program >= s->address && program < s->address + s->size; });
+  for (const auto* s : code) {
+    out.push_back({s->offset - s->address, "the list holds file offsets, not addresses (" + s->name + " is at address " +
+                                               hex(s->address) + ", file offset " + hex(s->offset) + ")"});
   }
   uint64_t base = 0;
   bool have_base = false;
@@ -58,8 +56,8 @@ std::vector<Cause> known_causes(const Facts& facts) {
     out.push_back({pie - base, "the list's addresses are at a position-independent load base " + hex(pie) +
                                    ", but the file loads at its fixed base " + hex(base)});
   out.push_back({pie, "a position-independent load base " + hex(pie) + " was added to the file's addresses"});
-  for (const auto& s : code) {
-    out.push_back({pie + s.offset - s.address,
+  for (const auto* s : code) {
+    out.push_back({pie + s->offset - s->address,
                    "the list holds file offsets at a load base " + hex(pie) + ", not the file's addresses"});
   }
   return out;
@@ -74,14 +72,9 @@ std::vector<uint64_t> first_fields(const ParsedList& list) {
   return out;
 }
 
-std::vector<uint64_t> truth_firsts(const Facts& facts, const CategoryScore& s) {
+std::vector<uint64_t> truth_firsts(const CategoryTruth& truth) {
   std::vector<uint64_t> out;
-  if (s.category == ScoreCategory::jump_tables) {
-    for (const auto& t : facts.jump_tables()) out.push_back(t.dispatch);
-  } else {
-    for (const auto& t : truth_items(facts, s.category, s.scope)) out.push_back(t.first);
-  }
-  std::sort(out.begin(), out.end());
+  for (const auto& t : truth.items) out.push_back(t.first);
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
@@ -94,9 +87,11 @@ std::size_t matches_at(const std::vector<uint64_t>& truth, const std::vector<uin
 
 }  // namespace
 
-void diagnose_offset(const Facts& facts, const ParsedList& list, CategoryScore& s) {
-  if (!poor(s) || list.empty()) return;
-  const std::vector<uint64_t> truth = truth_firsts(facts, s);
+bool fits_poorly(const CategoryScore& s) { return s.false_negatives > 0 && s.recall < 0.5; }
+
+void diagnose_offset(const Facts& facts, const CategoryTruth& truth_items, const ParsedList& list, CategoryScore& s) {
+  if (!fits_poorly(s) || list.empty()) return;
+  const std::vector<uint64_t> truth = truth_firsts(truth_items);
   const std::vector<uint64_t> listed = first_fields(list);
   if (truth.size() < 2) return;
   std::vector<Cause> causes = known_causes(facts);
@@ -128,12 +123,12 @@ void diagnose_offset(const Facts& facts, const ParsedList& list, CategoryScore& 
 }
 
 void diagnose_other_file(const ParsedList& list, const std::vector<OtherFile>& others, CategoryScore& s) {
-  if (!poor(s) || list.empty()) return;
+  if (!fits_poorly(s) || list.empty()) return;
   const OtherFile* best = nullptr;
   std::size_t best_tp = 0, best_truth = 0;
   for (const auto& o : others) {
     if (o.facts == nullptr || o.facts->functions().empty()) continue;
-    CategoryScore there = score_category(*o.facts, s.category, list, s.scope);
+    CategoryScore there = score_list(*o.facts, s.category, list, s.scope);
     if (there.true_positives > best_tp) {
       best = &o;
       best_tp = there.true_positives;
@@ -145,19 +140,17 @@ void diagnose_other_file(const ParsedList& list, const std::vector<OtherFile>& o
                         std::to_string(best_truth) + " found there, " + std::to_string(s.true_positives) + " here");
 }
 
-std::optional<std::size_t> more_true_positives_read_otherwise(const Facts& facts, const CategoryScore& as_read,
-                                                              const ParsedList& parsed, std::string_view text, bool hex) {
+std::optional<std::size_t> more_true_positives_read_otherwise(const Facts& facts, const CategoryTruth& truth,
+                                                              const CategoryScore& as_read, const ParsedList& parsed,
+                                                              std::string_view text, bool hex) {
   if (parsed.bare_numbers() == 0) return std::nullopt;
   if (hex && !parsed.bare_numbers_all_decimal_digits()) return std::nullopt;
-  try {
-    // An error here only says the text is no list when read the other way;
-    // it is never shown, so no path names the list.
-    ParsedList other = parse_list(text, list_shape(as_read.category), !hex, "");
-    CategoryScore otherwise = score_category(facts, as_read.category, other, as_read.scope);
-    if (otherwise.true_positives > as_read.true_positives) return otherwise.true_positives;
-  } catch (const FileError&) {
-    // Not a valid list in the other base: as read it is.
-  }
+  // A text that is no list when read the other way is what it was read as.
+  auto other = read_list_lines(text, list_shape(as_read.category), !hex);
+  const ParsedList* list = std::get_if<ParsedList>(&other);
+  if (list == nullptr) return std::nullopt;
+  CategoryScore otherwise = score_list(facts, as_read.category, truth, *list, as_read.scope);
+  if (otherwise.true_positives > as_read.true_positives) return otherwise.true_positives;
   return std::nullopt;
 }
 

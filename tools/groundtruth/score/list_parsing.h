@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "file_error.h"
@@ -24,6 +25,12 @@ struct ListShape {
   std::size_t max_fields = 1;  // SIZE_MAX for "any number"
   const char* expected = "one address";  // names the shape in errors
   bool end_not_before_start = false;      // ranges, blocks: a second field, an end, is not below the first
+};
+
+// The first line of a text that is not of the list's shape.
+struct BadLine {
+  std::size_t line = 0;  // from 1
+  std::string problem;
 };
 
 // The addresses of a list's lines, one after another. A shape of a fixed
@@ -43,7 +50,7 @@ class ParsedList {
   bool bare_numbers_all_decimal_digits() const { return bare_all_decimal_; }
 
  private:
-  friend ParsedList parse_list(std::string_view, const ListShape&, bool, const std::string&);
+  friend std::variant<ParsedList, BadLine> read_list_lines(std::string_view, const ListShape&, bool);
   std::size_t fixed_ = 0;  // fields per line when the shape fixes them, else 0
   std::vector<uint64_t> values_;
   std::vector<uint32_t> ends_;  // per line, one past its last value (shapes of varying length)
@@ -51,9 +58,12 @@ class ParsedList {
   bool bare_all_decimal_ = true;
 };
 
-// The lines of the list at `path` (which names it in errors) whose text is
-// `text`; blank and comment lines are skipped. A line of another shape
-// throws FileError naming `path`, with a problem "line N: ...".
+// The lines of `text` read as a list of `shape`; blank and comment lines are
+// skipped. A line of another shape stops the reading there.
+std::variant<ParsedList, BadLine> read_list_lines(std::string_view text, const ListShape& shape, bool hex);
+
+// The same for the list at `path`, which a FileError names, with a problem
+// "line N: ...", when a line is of another shape.
 ParsedList parse_list(std::string_view text, const ListShape& shape, bool hex, const std::string& path);
 
 }  // namespace groundtruth

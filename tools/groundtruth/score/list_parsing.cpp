@@ -1,9 +1,10 @@
-#include "score_list.h"
+#include "list_parsing.h"
 
 #include "text.h"
 
 #include <charconv>
 #include <cstdint>
+#include <optional>
 
 namespace groundtruth {
 
@@ -27,7 +28,8 @@ bool parse_address(std::string_view text, bool hex, uint64_t& value) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
-// Calls `each(line_number, line)` for every line of `text`, its comment cut off.
+// Calls `each(line_number, line)` for every line of `text`, its comment cut
+// off, until one returns false.
 template <typename F>
 void for_each_line(std::string_view text, F each) {
   std::size_t number = 0;
@@ -43,7 +45,7 @@ void for_each_line(std::string_view text, F each) {
       if (*newline == '#' && comment == nullptr) comment = newline;
       ++newline;
     }
-    each(number, std::string_view(at, static_cast<std::size_t>((comment ? comment : newline) - at)));
+    if (!each(number, std::string_view(at, static_cast<std::size_t>((comment ? comment : newline) - at)))) break;
     if (newline == end) break;
     at = newline + 1;
   }
@@ -59,13 +61,15 @@ std::string_view next_field(std::string_view line, std::size_t& i) {
 
 }  // namespace
 
-ParsedList parse_list(std::string_view text, const ListShape& shape, bool hex, const std::string& path) {
+std::variant<ParsedList, BadLine> read_list_lines(std::string_view text, const ListShape& shape, bool hex) {
   ParsedList out;
   out.fixed_ = shape.min_fields == shape.max_fields ? shape.min_fields : 0;
-  auto bad_line = [&](std::size_t number, const std::string& problem) {
-    return FileError(path, "line " + std::to_string(number) + ": " + problem);
-  };
+  std::optional<BadLine> bad;
   for_each_line(text, [&](std::size_t number, std::string_view line) {
+    auto refuse = [&](std::string problem) {
+      bad = BadLine{number, std::move(problem)};
+      return false;
+    };
     const std::size_t first = out.values_.size();
     std::size_t count = 0;
     std::size_t i = 0;
@@ -74,14 +78,13 @@ ParsedList parse_list(std::string_view text, const ListShape& shape, bool hex, c
       if (!parse_address(field, hex, value)) {
         // The name column: after the addresses, text that is no number.
         if (count >= shape.min_fields && !decimal_digit(field.front())) break;
-        throw bad_line(number, "'" + one_line(field, kEchoedFieldBytes) + "' is not an address (hex with 0x, or decimal" +
-                                   (hex ? "; --hex reads bare numbers as hex)" : "; --hex for bare hex)"));
+        return refuse("'" + one_line(field, kEchoedFieldBytes) + "' is not an address (hex with 0x, or decimal" +
+                      (hex ? "; --hex reads bare numbers as hex)" : "; --hex for bare hex)"));
       }
       if (++count > shape.max_fields) {
         // Count them all for the message: a list of another category shows.
         while (!next_field(line, i).empty()) ++count;
-        throw bad_line(number, std::string("expected ") + shape.expected + ", found " + std::to_string(count) +
-                                   " addresses");
+        return refuse(std::string("expected ") + shape.expected + ", found " + std::to_string(count) + " addresses");
       }
       if (!prefixed(field) && field.size() > 1) {
         ++out.bare_numbers_;
@@ -89,16 +92,24 @@ ParsedList parse_list(std::string_view text, const ListShape& shape, bool hex, c
       }
       out.values_.push_back(value);
     }
-    if (count == 0) return;
+    if (count == 0) return true;
     if (count < shape.min_fields)
-      throw bad_line(number, std::string("expected ") + shape.expected + ", found " + std::to_string(count) +
-                                 (count == 1 ? " address" : " addresses"));
+      return refuse(std::string("expected ") + shape.expected + ", found " + std::to_string(count) +
+                    (count == 1 ? " address" : " addresses"));
     if (shape.end_not_before_start && count > 1 && out.values_[first + 1] < out.values_[first])
-      throw bad_line(number, "end " + groundtruth::hex(out.values_[first + 1]) + " is not after start " +
-                                 groundtruth::hex(out.values_[first]));
+      return refuse("end " + groundtruth::hex(out.values_[first + 1]) + " is not after start " +
+                    groundtruth::hex(out.values_[first]));
     if (!out.fixed_) out.ends_.push_back(static_cast<uint32_t>(out.values_.size()));
+    return true;
   });
+  if (bad) return std::move(*bad);
   return out;
+}
+
+ParsedList parse_list(std::string_view text, const ListShape& shape, bool hex, const std::string& path) {
+  auto read = read_list_lines(text, shape, hex);
+  if (auto* bad = std::get_if<BadLine>(&read)) throw FileError(path, "line " + std::to_string(bad->line) + ": " + bad->problem);
+  return std::move(std::get<ParsedList>(read));
 }
 
 }  // namespace groundtruth

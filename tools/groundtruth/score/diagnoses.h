@@ -1,7 +1,7 @@
 // What a poor score suggests about the list rather than the tool: its items
 // all shifted by one offset (file offsets, a position-independent load
 // base), a list made from another file, bare numbers read in the wrong base.
-// Each is a sentence added to the category's diagnoses, or a number the verb
+// Each is a sentence added to the category's diagnoses, or a number the run
 // warns with; none changes the score.
 #pragma once
 
@@ -12,14 +12,21 @@
 #include <vector>
 
 #include "facts.h"
-#include "score_categories.h"
-#include "score_list.h"
+#include "list_parsing.h"
+#include "list_scoring.h"
+#include "truth.h"
 
 namespace groundtruth {
 
+// Whether a score is poor enough that the list, not the tool, may explain
+// it: a list that finds at least half of what it should is a tool's result,
+// not a list of something else.
+bool fits_poorly(const CategoryScore& score);
+
 // When most of what the list misses is listed at one constant offset from
-// it, names the offset and its likely cause.
-void diagnose_offset(const Facts& facts, const ParsedList& list, CategoryScore& score);
+// it, names the offset and its likely cause. `truth` is what `score` was
+// scored against.
+void diagnose_offset(const Facts& facts, const CategoryTruth& truth, const ParsedList& list, CategoryScore& score);
 
 // Another file the list may have been made from.
 struct OtherFile {
@@ -36,7 +43,8 @@ void diagnose_other_file(const ParsedList& list, const std::vector<OtherFile>& o
 // otherwise is tried: any, without --hex; decimal digits alone, with it.
 // (Any list scores otherwise in the other base, so a mere difference would
 // flag every correct list.)
-std::optional<std::size_t> more_true_positives_read_otherwise(const Facts& facts, const CategoryScore& as_read,
-                                                              const ParsedList& parsed, std::string_view text, bool hex);
+std::optional<std::size_t> more_true_positives_read_otherwise(const Facts& facts, const CategoryTruth& truth,
+                                                              const CategoryScore& as_read, const ParsedList& parsed,
+                                                              std::string_view text, bool hex);
 
 }  // namespace groundtruth

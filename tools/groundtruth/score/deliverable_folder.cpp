@@ -1,0 +1,65 @@
+#include "deliverable_folder.h"
+
+#include <filesystem>
+
+#include "deliverable_identities.h"
+#include "file_error.h"
+#include "read_facts.h"
+
+namespace groundtruth {
+
+namespace fs = std::filesystem;
+
+std::vector<FolderFile> deliverables_in(const std::string& folder) {
+  std::vector<FolderFile> out;
+  for (const auto& d : deliverables()) {
+    fs::path file = fs::path(folder) / d.name;
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) continue;
+    FolderFile f{d.name, file.string(), std::nullopt};
+    fs::path twin = fs::path(folder) / (d.name + ".unstripped");
+    if (fs::is_regular_file(twin, ec)) f.twin = twin.string();
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
+std::vector<FolderFile> deliverables_beside(const std::string& path) {
+  fs::path p(path);
+  std::string own = p.filename().string();
+  std::vector<FolderFile> out;
+  for (auto& f : deliverables_in(p.has_parent_path() ? p.parent_path().string() : ".")) {
+    std::error_code ec;
+    if (f.name != own && !fs::equivalent(f.path, path, ec)) out.push_back(std::move(f));
+  }
+  return out;
+}
+
+std::string deliverable_names() {
+  std::string known;
+  for (const auto& d : deliverables()) known += (known.empty() ? "" : ", ") + d.name;
+  return known;
+}
+
+std::shared_ptr<const Facts> FactsCache::to_score(const FolderFile& file) {
+  std::shared_ptr<const Facts> facts = for_hint(file);
+  // Not readable: read again, so that its error is the one thrown.
+  if (!facts) facts = std::make_shared<const Facts>(read_facts(file.path, file.twin));
+  if (facts->functions().empty()) throw FileError(file.path, "no program functions found to score against");
+  return facts;
+}
+
+std::shared_ptr<const Facts> FactsCache::for_hint(const FolderFile& file) {
+  if (auto it = read_.find(file.path); it != read_.end()) return it->second;
+  if (unreadable_.contains(file.path)) return nullptr;
+  // The reading reports a file it cannot read by throwing; for a hint that
+  // is only a file to leave out.
+  try {
+    return read_[file.path] = std::make_shared<const Facts>(read_facts(file.path, file.twin));
+  } catch (const FileError&) {
+    unreadable_.insert(file.path);
+    return nullptr;
+  }
+}
+
+}  // namespace groundtruth

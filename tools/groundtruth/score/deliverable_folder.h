@@ -1,0 +1,47 @@
+// The deliverables a folder holds (dist/ as ./build.sh stages it): each
+// deliverable's file under its name, read with its `.unstripped` twin when
+// that is there; and the facts of the files a run reads, each read once.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "facts.h"
+
+namespace groundtruth {
+
+struct FolderFile {
+  std::string name;  // the deliverable's name
+  std::string path;
+  std::optional<std::string> twin;
+};
+
+// The deliverables present in `folder`, in the deliverables' table order.
+std::vector<FolderFile> deliverables_in(const std::string& folder);
+
+// The other deliverables beside `path`, in that order.
+std::vector<FolderFile> deliverables_beside(const std::string& path);
+
+// "sample-i386-static, sample-i386-dynamic, ...": the deliverables' names.
+std::string deliverable_names();
+
+// Each file's facts, read once.
+class FactsCache {
+ public:
+  // Throws FileError when the file cannot be read, or holds no program
+  // function to score against.
+  std::shared_ptr<const Facts> to_score(const FolderFile& file);
+  // Facts to hold a list against for a hint only: null for a file that
+  // cannot be read (no hint comes from it).
+  std::shared_ptr<const Facts> for_hint(const FolderFile& file);
+
+ private:
+  std::map<std::string, std::shared_ptr<const Facts>> read_;
+  std::set<std::string> unreadable_;
+};
+
+}  // namespace groundtruth

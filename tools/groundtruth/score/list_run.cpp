@@ -1,0 +1,44 @@
+#include "list_run.h"
+
+#include <algorithm>
+
+#include "category_traits.h"
+#include "list_file.h"
+
+namespace groundtruth {
+
+ReadList read_list(ScoreCategory category, const std::string& path, bool hex) {
+  ReadList l{category, path, read_list_file(path, std::string("the ") + to_string(category) + " list"), {}};
+  l.parsed = parse_list(l.text, list_shape(category), hex, list_name(path));
+  return l;
+}
+
+CategoryScore score_read_list(const Facts& facts, ReadList& l, bool hex, ScoreScope scope,
+                              std::vector<ScoreWarning>& warnings) {
+  const CategoryTruth truth = truth_of(facts, l.category, scope);
+  CategoryScore s = score_list(facts, l.category, truth, l.parsed, scope);
+  auto warn = [&](std::string problem) { warnings.push_back({list_name(l.path), std::move(problem)}); };
+  if (l.parsed.empty()) warn("the list is empty");
+  if (auto other = more_true_positives_read_otherwise(facts, truth, s, l.parsed, l.text, hex)) {
+    std::string counts = std::to_string(*other) + " true positives, not " + std::to_string(s.true_positives);
+    if (hex)
+      warn("bare numbers were read as hex (--hex); read as decimal they give " + counts +
+           ": leave out --hex if they are decimal");
+    else
+      warn("bare numbers were read as decimal; read as hex they give " + counts + ": pass --hex if they are hex");
+  }
+  diagnose_offset(facts, truth, l.parsed, s);
+  // The text is no longer needed; a list of millions of lines is large.
+  std::string().swap(l.text);
+  return s;
+}
+
+void diagnose_poor_fits(std::vector<CategoryScore>& scores, const std::vector<ReadList>& lists,
+                        const std::function<std::vector<OtherFile>()>& others) {
+  if (std::none_of(scores.begin(), scores.end(), fits_poorly)) return;
+  const std::vector<OtherFile> files = others();
+  for (std::size_t i = 0; i < scores.size(); ++i)
+    if (fits_poorly(scores[i])) diagnose_other_file(lists[i].parsed, files, scores[i]);
+}
+
+}  // namespace groundtruth
