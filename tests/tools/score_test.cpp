@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 
 #include "category_traits.h"
 #include "list_parsing.h"
@@ -164,6 +165,13 @@ INSTANTIATE_TEST_SUITE_P(
         // A block named by its start alone and with its end is one block.
         ScoreCase{"BlockByStartAndByRange",      kBlocks, std::string(kAllBlocks) + "0x1010\n0x1010 0x1019\n",
                                                                                                            8, 0, 0, 0, 2, 1,        1,      1, {}, {}},
+        // An end given is scored whatever its value: the highest address is an end, not "no end given".
+        ScoreCase{"BlockEndAtTheHighestAddress", kBlocks, "0x1000 0xffffffffffffffff\n0x1010\n",
+                                                                                                           1, 1, 7, 0, 0, 0.5,      0.125,  0.2,
+                  {"0x1000 0x100e main +0x0", "0x1019 0x1020 SwitchStatement +0x9", "0x1020 0x1027 SwitchStatement +0x10",
+                   "0x1027 0x102c SwitchStatement +0x17", "0x102c 0x102d SwitchStatement +0x1c", "0x1030 0x1036 VariableNumberArgs +0x0",
+                   "0x1040 0x1046 NonReturnCall1 +0x0"},
+                  {"0x1000 0xffffffffffffffff inside main +0x0"}},
         ScoreCase{"BlockStartInsideABlock",      kBlocks, "0x1000\n0x1001\n0x1010 0x1019\n0x100e\n0x2000\n",
                                                                                                            2, 2, 6, 1, 0, 0.5,      0.25,   1.0 / 3,
                   {"0x1019 0x1020 SwitchStatement +0x9", "0x1020 0x1027 SwitchStatement +0x10", "0x1027 0x102c SwitchStatement +0x17",
@@ -401,6 +409,22 @@ TEST(Score, TwoLinesForOneItemFollowOneRule) {
   EXPECT_EQ(blocks.true_positives, 1u);
   EXPECT_EQ(blocks.duplicates, 1u);
   EXPECT_EQ(blocks.false_positives, 0u);
+}
+
+// Every category is scored through its row of traits: the rows stand in
+// the enum's order, each under its own names, and a list names its category
+// by the name the row gives.
+TEST(CategoryTraits, EachCategoryHasItsOwnRow) {
+  std::set<std::string> names, json_names;
+  for (ScoreCategory c : kScoreCategories) {
+    const CategoryTraits& t = traits(c);
+    EXPECT_EQ(t.category, c) << t.name;
+    EXPECT_EQ(score_category_named(t.name), c) << t.name;
+    EXPECT_TRUE(names.insert(t.name).second) << t.name;
+    EXPECT_TRUE(json_names.insert(t.json_name).second) << t.json_name;
+    ASSERT_NE(t.program_truth, nullptr) << t.name;
+  }
+  EXPECT_EQ(score_category_named("cfg_edges"), std::nullopt);  // the JSON's name is not the list's
 }
 
 // Ignored items are counted once each, like every other item.

@@ -153,6 +153,22 @@ TEST_P(Verbs, ScoreRejectsAMalformedLine) {
   EXPECT_EQ(r.out.find("true positives"), std::string::npos) << r.out;
 }
 
+// Every block listed with its start and the highest address as its end: each
+// end is scored, and each is wrong (that end is no "start alone").
+TEST_P(Verbs, ScoreOfBlocksEndingAtTheHighestAddressHasEveryEndWrong) {
+  ProcessRun manifest = groundtruth("describe", GetParam());
+  ASSERT_EQ(manifest.exit_status, 0) << manifest.err;
+  const nlohmann::json m = nlohmann::json::parse(manifest.out);
+  std::string list;
+  for (const auto& b : m.at("blocks")) list += hex(b.at("start")) + " 0xffffffffffffffff\n";
+  ScratchFolder scratch;
+  ProcessRun r = groundtruth("score", GetParam(), {"--blocks", scratch.write("blocks", list)});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  const std::string blocks = std::to_string(m.at("blocks").size());
+  expect_lines(r.out, {"true positives:  0", "false positives: " + blocks, "false negatives: " + blocks,
+                       "right starts with a wrong end: " + blocks});
+}
+
 // Each transfer the manifest lists is an edge of the graph, and Graphviz reads it.
 TEST_P(Verbs, GraphHasAnEdgePerTransferAndRenders) {
   ProcessRun manifest = groundtruth("describe", GetParam());
