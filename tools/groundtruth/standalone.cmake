@@ -1,0 +1,23 @@
+# groundtruth_standalone: the same objects linked statically, the C and C++
+# libraries, libelf, libdw, capstone and libcrypto (and what they need:
+# zlib, bzip2, xz) inside, so that the tool runs on any x86-64 Linux machine
+# without them. scripts/release.sh builds it for the release archive, from
+# whose link line the archive's relink script is made; it is built on demand
+# only, so that ./build.sh needs no static libraries.
+#
+# The layers' own link interfaces name the shared libraries, which a static
+# link cannot take: the layers are linked here as their archive files, and
+# the libraries as pkg-config's static link flags give them.
+pkg_check_modules(GROUNDTRUTH_STATIC REQUIRED libelf libdw capstone libcrypto)
+set(_standalone_layers groundtruth_checks groundtruth_views groundtruth_facts groundtruth_program groundtruth_reader)
+add_executable(groundtruth_standalone EXCLUDE_FROM_ALL $<TARGET_OBJECTS:groundtruth_cli>)
+add_dependencies(groundtruth_standalone ${_standalone_layers})
+foreach(_layer IN LISTS _standalone_layers)
+  target_link_libraries(groundtruth_standalone PRIVATE $<TARGET_FILE:${_layer}>)
+endforeach()
+target_link_libraries(groundtruth_standalone PRIVATE ${GROUNDTRUTH_STATIC_STATIC_LDFLAGS})
+# -s: a release's tool carries no symbol table (the relink objects keep theirs).
+target_link_options(groundtruth_standalone PRIVATE -static -s)
+set_target_properties(groundtruth_standalone PROPERTIES
+  OUTPUT_NAME groundtruth
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/standalone)
