@@ -60,10 +60,13 @@ mapfile -t inputs < <(cd "$build" && eval "${link/ -o $target/ -o /dev/null} -Wl
   sed 's/(.*//' | grep '^/' | sort -u)
 json=$(printf '#include <nlohmann/json.hpp>\n' | c++ -std=c++20 -x c++ -M - | tr ' \\' '\n\n' | grep '/nlohmann/json.hpp$')
 [ ${#inputs[@]} -gt 0 ] && [ -n "$json" ] || { echo "release-tool.sh: cannot tell what the link took" >&2; exit 1; }
-packages=$(for file in "${inputs[@]}" "$json"; do
-  dpkg -S "$(realpath -s "$file")" 2>/dev/null || dpkg -S "$(realpath "$file")"
-done | cut -d: -f1 | sort -u)
-for package in $packages; do
+owners=()
+for file in "${inputs[@]}" "$json"; do
+  owner=$(dpkg -S "$(realpath -s "$file")" 2>/dev/null || dpkg -S "$(realpath "$file")" 2>/dev/null) ||
+    { echo "release-tool.sh: $file, linked into groundtruth, is no Debian package's: its licence is unknown" >&2; exit 1; }
+  owners+=("${owner%%:*}")
+done
+for package in $(printf '%s\n' "${owners[@]}" | sort -u); do
   copyright=/usr/share/doc/$package/copyright
   [ -r "$copyright" ] || { echo "release-tool.sh: $package has no $copyright" >&2; exit 1; }
   cp -L "$copyright" "$licences/$package.copyright"
