@@ -93,10 +93,10 @@ Each deliverable poses the constructs under different conditions:
 
 | file | use it to test |
 |---|---|
-| \`sample-i386-dynamic\` | the constructs in their smallest setting: symbols kept, 32-bit code, $(figure frame_entries sample-i386-dynamic) call-frame entries, covering $(figure program_frame_entries sample-i386-dynamic) of the program's $(figure functions sample-i386-dynamic) functions; the place to look first |
-| \`sample-i386-static\` | the same program among the C library's code, symbols kept: its symbol table gives every boundary, and its $(figure frame_entries sample-i386-static) call-frame entries cover $(figure program_frame_entries sample-i386-static) of the program's functions |
-| \`sample-x86_64-dynamic\` | a stripped file: only the call-frame entries ($(figure frame_entries sample-x86_64-dynamic), $(figure program_frame_entries sample-x86_64-dynamic) of them the program's) and the code delimit the $(figure functions sample-x86_64-dynamic) functions, and nothing marks \`number\` |
-| \`sample-x86_64-reduced-static\` | stripped and static: the $(figure functions sample-x86_64-reduced-static) functions of the reduced variant among the C library's ($(figure frame_entries sample-x86_64-reduced-static) call-frame entries), with $(figure zeros_before_number sample-x86_64-reduced-static) zero bytes before \`number\` |
+| \`sample-i386-dynamic\` | the constructs in their smallest setting: symbols kept, 32-bit code; the place to look first. Call-frame entries: $(figure frame_entries sample-i386-dynamic), covering $(figure program_frame_entries sample-i386-dynamic) of the program's $(figure functions sample-i386-dynamic) functions |
+| \`sample-i386-static\` | the same program among the C library's code, symbols kept: its symbol table gives every boundary. Call-frame entries: $(figure frame_entries sample-i386-static), covering $(figure program_frame_entries sample-i386-static) of the program's functions |
+| \`sample-x86_64-dynamic\` | a stripped file: only the call-frame entries and the code delimit the $(figure functions sample-x86_64-dynamic) functions, and nothing marks \`number\`. Call-frame entries: $(figure frame_entries sample-x86_64-dynamic), $(figure program_frame_entries sample-x86_64-dynamic) of them the program's |
+| \`sample-x86_64-reduced-static\` | stripped and static: the $(figure functions sample-x86_64-reduced-static) functions of the reduced variant among the C library's, with $(figure zeros_before_number sample-x86_64-reduced-static) zero bytes before \`number\`. Call-frame entries: $(figure frame_entries sample-x86_64-reduced-static) |
 
 ## Checking and scoring
 
