@@ -32,6 +32,8 @@ cp "$build/$target" "$bin/groundtruth"
 # Ninja's own link command; in relink.sh every object and archive of the
 # build by its bare name beside it, the compiler by its name on PATH.
 link=$(ninja -C "$build" -t commands "$target" | tail -n 1 | sed -E -e 's/^: && //' -e 's/ +&& :$//')
+[[ $link == *" -static "*" -o $target "* ]] ||
+  { echo "release-tool.sh: $build gives no static link line of $target: $link" >&2; exit 1; }
 words=()
 for word in $link; do
   if [ ${#words[@]} -eq 0 ]; then
@@ -41,6 +43,8 @@ for word in $link; do
   elif [[ ${words[-1]} == -o ]]; then
     word=groundtruth
   elif [[ $word =~ \.(o|a)$ && $word != /* ]]; then
+    [ ! -e "$relink/$(basename "$word")" ] ||
+      { echo "release-tool.sh: two objects of the link are named $(basename "$word")" >&2; exit 1; }
     cp "$build/$word" "$relink/"
     word=$(basename "$word")
   fi
