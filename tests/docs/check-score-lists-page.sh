@@ -57,7 +57,7 @@ while IFS='|' read -r option suffix member line scopes; do
     [ "$(cat "$work/status")" = 0 ] || { fail "$category: the example '$example' is refused: $(cat "$work/err")"; continue; }
     got=$(jq -r --arg m "$member" '.[$m].scope // "no member \($m)"' "$work/out")
     want=program
-    if [ "$scope" = file ] && [[ $scopes == *file* ]]; then want=file; fi
+    if [ "$scope" = file ] && [[ $scopes == *file* ]]; then want="file"; fi
     [ "$got" = "$want" ] || fail "$category under --scope $scope: the report gives '$got', the page $want"
   done
 
