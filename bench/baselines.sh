@@ -23,18 +23,26 @@
 # Prints one table of F1 values, a row per tool's list, category and scope,
 # "-" where the tool gives nothing; writes only a temporary folder. A
 # measurement, not a test.
+# bench/baselines.sh --versions prints, one "TOOL: LINE" a line, the first
+# line of the --version of each tool whose lists it would make here.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
+llvm_objdump=$(command -v llvm-objdump || ls /usr/bin/llvm-objdump-* 2>/dev/null | head -1 || true)
+lldb=$(command -v lldb || true)
+gdb=$(command -v gdb || true)
+eu_readelf=$(command -v eu-readelf || true)
+if [ "${1:-}" = --versions ]; then
+  for program in readelf objdump "$llvm_objdump" "$gdb" "$eu_readelf" "$lldb"; do
+    if [ -n "$program" ]; then echo "$(basename "$program"): $("$program" --version | head -n 1)"; fi
+  done
+  exit 0
+fi
 dist=${1:-$repo/dist}
 tool=${GROUNDTRUTH:-$dist/bin/groundtruth}
 [ -x "$tool" ] || tool=$repo/dist/bin/groundtruth
 [ -x "$tool" ] || { echo "no $tool: run ./build.sh first" >&2; exit 1; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/baselines.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-llvm_objdump=$(command -v llvm-objdump || ls /usr/bin/llvm-objdump-* 2>/dev/null | head -1 || true)
-lldb=$(command -v lldb || true)
-gdb=$(command -v gdb || true)
-eu_readelf=$(command -v eu-readelf || true)
 mapfile -t names < <("$repo/variants/deliverables.sh")
 
 # The folders to read: DIST_DIR itself, or each toolchain's of a corpus.

@@ -52,6 +52,12 @@ json() {
     (cd "$probe_dir" && cmake --find-package -DNAME=nlohmann_json -DCOMPILER_ID=GNU -DLANGUAGE=CXX -DMODE=EXIST >/dev/null 2>&1)
 }
 libcrypto() { pc libcrypto; }
+# The release's groundtruth links them statically (scripts/release-tool.sh).
+# shellcheck disable=SC2046  # one flag a word
+static_tool_libraries() {
+  pc --static libelf libdw capstone libcrypto &&
+    builds g++ c++ "$cxx_main" -static $(pkg-config --static --libs libelf libdw capstone libcrypto)
+}
 gtest() {
   header gtest/gtest.h && header gmock/gmock.h && library gtest && library gtest_main && library gmock
 }
@@ -79,6 +85,7 @@ checks=(
   "tests|xz (the release archive the tests make)|xz-utils|have xz"
   "release|jq (the archive's index)|jq|have jq"
   "release|xz (the archive)|xz-utils|have xz"
+  "release|static libelf, libdw, capstone and libcrypto with what they link (the archive's groundtruth)|libelf-dev libdw-dev libcapstone-dev libssl-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev|static_tool_libraries"
   "fuzz|clang and clang++|clang|clang_compilers"
   "fuzz|clang's libFuzzer and sanitizer runtime|libclang-rt-dev|fuzzer_runtime"
 )

@@ -6,9 +6,12 @@
 # root of each Debian release scripts/check-on-debian.sh runs on, each under
 # TOOLCHAIN/ (scripts/gather-toolchain.sh), every deliverable checked with
 # groundtruth check and its manifest written again by this machine's tool and
-# compared; one SHA256SUMS over the toolchain folders, index.json, the tool
-# authors' README (with bench/baselines.sh's table of the corpus), the
-# pictures, LICENSE and CHANGELOG.md. The same commit on
+# compared; one SHA256SUMS over the toolchain folders, the tool and the
+# source, index.json, the tool authors' README (with bench/baselines.sh's
+# table of the corpus), the pictures, the pages of the manifest and of the
+# score's lists, LICENSE and CHANGELOG.md; bin/groundtruth, linked statically,
+# with its relink objects and licences (scripts/release-tool.sh); and the
+# project's source at the commit, as a tarball. The same commit on
 # the same machine gives the same archive bytes: sorted names, every time the
 # commit's, owner 0/0, fixed modes, no build path.
 # A release whose root cannot be made here is left out with a warning; one
@@ -52,7 +55,11 @@ if ! BUILD_DIR="$scratch/build" DIST_DIR="$scratch/dist" "$src/build.sh" >"$scra
 fi
 mine=$("$src/scripts/gather-toolchain.sh" "$scratch/build" "$scratch/dist" "$corpus")
 echo "This machine: $mine"
-tool=$scratch/build/tools/groundtruth/groundtruth
+# The archive's own groundtruth, linked statically (scripts/release-tool.sh):
+# it checks and describes every file below and scores the baselines, so
+# that what the archive holds is what its tool gives.
+"$src/scripts/release-tool.sh" "$scratch/build" "$scratch/tool"
+tool=$scratch/tool/bin/groundtruth
 
 left_out=()
 if [ "$this_machine_only" -eq 0 ]; then
@@ -130,10 +137,21 @@ done | jq -s --arg version "$version" --arg commit "$head" '{version: $version, 
 # How common tools do on these very files, for the tool authors' README.
 echo "Scoring this machine's common tools on the corpus (bench/baselines.sh)"
 GROUNDTRUTH=$tool "$src/bench/baselines.sh" "$corpus" >"$scratch/baselines.md"
-"$src/scripts/release-readme.sh" "$src" "$version" "$head" "$scratch/baselines.md" "${toolchains[@]}" >"$corpus/README.md"
+"$src/scripts/release-readme.sh" "$src" "$corpus" "$version" "$head" "$scratch/baselines.md" "${toolchains[@]}" >"$corpus/README.md"
 cp "$src/LICENSE" "$src/CHANGELOG.md" "$corpus/"
 mkdir -p "$corpus/docs"
 cp "$src"/docs/*.png "$corpus/docs/"
+
+# What a tool author needs beside the corpus: the tool with what its
+# licences ask, the pages of the manifest's fields and of the score's lists,
+# and the project's source at this commit, the same bytes from every run
+# (git archive dates every entry at the commit; the settings that could
+# change its bytes are pinned). SHA256SUMS covers them too.
+cp -r "$scratch/tool/bin" "$corpus/"
+cp "$src/docs/manifest.md" "$src/docs/score-lists.md" "$corpus/docs/"
+git -C "$src" -c tar.umask=0022 -c core.autocrlf=false archive --format=tar --prefix="$top-source/" "$head" |
+  xz -9 --threads=1 --check=crc64 -c >"$corpus/$top-source.tar.xz"
+(cd "$corpus" && { find bin -type f | LC_ALL=C sort; echo "$top-source.tar.xz"; } | xargs -d '\n' sha256sum >>SHA256SUMS)
 
 # Modes from what a file is, not from this machine's umask.
 find "$corpus" -type d -exec chmod 755 {} +

@@ -9,7 +9,8 @@
 # deliverable passing GROUNDTRUTH check, each static file relinked from its
 # own objects by its relink.sh to the same bytes, the licence texts, the
 # tool authors' README with the corpus's table of baselines, the pictures,
-# and no path of the build.
+# and no path of the build; and what check-archive-alone.sh asks of the tool,
+# the source and the README's words.
 # Outside a git checkout it is skipped (77).
 set -euo pipefail
 tool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -53,7 +54,9 @@ tar -xJf "$work/first/$name" -C "$work/unpacked"
 top=$work/unpacked/sample-constructs-$version
 [ -d "$top" ] || { echo "FAIL: the archive has no folder sample-constructs-$version"; exit 1; }
 cd "$top"
-for file in README.md LICENSE CHANGELOG.md index.json SHA256SUMS docs/call-graph.png docs/switch-blocks.png; do
+source_tarball=sample-constructs-$version-source.tar.xz
+for file in README.md LICENSE CHANGELOG.md index.json SHA256SUMS docs/call-graph.png docs/switch-blocks.png \
+    docs/manifest.md docs/score-lists.md bin/groundtruth bin/groundtruth.relink/relink.sh "$source_tarball"; do
   [ -s "$file" ] || fail "the archive holds no $file"
 done
 grep -q '^MIT License' LICENSE || fail "LICENSE is not the MIT licence"
@@ -61,8 +64,8 @@ grep -q '^MIT License' LICENSE || fail "LICENSE is not the MIT licence"
 mapfile -t toolchains < <(jq -r '.files[].toolchain.name' index.json | sort -u)
 [ ${#toolchains[@]} -eq 1 ] || fail "a --this-machine-only archive holds ${#toolchains[@]} toolchains, not 1"
 sha256sum -c --quiet SHA256SUMS || fail "SHA256SUMS does not hold for the files"
-diff <(find "${toolchains[@]}" -type f | LC_ALL=C sort) <(sed 's/^[0-9a-f]*  //' SHA256SUMS) ||
-  fail "SHA256SUMS does not list exactly the corpus files"
+diff <({ find "${toolchains[@]}" bin -type f; echo "$source_tarball"; } | LC_ALL=C sort) <(sed 's/^[0-9a-f]*  //' SHA256SUMS | LC_ALL=C sort) ||
+  fail "SHA256SUMS does not list exactly the corpus files, the tool's and the source tarball"
 [ "$(jq -r .version index.json)" = "$version" ] || fail "index.json names version $(jq -r .version index.json)"
 [ "$(jq -r .commit index.json)" = "$head" ] || fail "index.json names commit $(jq -r .commit index.json)"
 
@@ -123,6 +126,8 @@ for toolchain in "${toolchains[@]}"; do
   grep -qF "| objdump-linear-sweep | instructions | program | $toolchain |" README.md ||
     fail "the README's table of baselines has no row of $toolchain"
 done
+
+"$repo/tests/reproducible/check-archive-alone.sh" "$repo" "$top" "$work/second/$name" "$work/archive-alone" || failed=1
 
 # No path of where it was built or whence it was cloned.
 if grep -rlF -e "$work" -e "$repo" . ; then fail "the files above name a build path"; fi
