@@ -21,8 +21,10 @@ compilers=()
 if [ "$preset" = default ]; then
   cc=$(command -v "${CC:-gcc}") || { echo "configure.sh: no C compiler ${CC:-gcc}" >&2; exit 1; }
   cxx=$(command -v "${CXX:-g++}") || { echo "configure.sh: no C++ compiler ${CXX:-g++}" >&2; exit 1; }
-  compilers=(-DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx")
-  if [ -f "$cache" ] && ! grep -qxF "CMAKE_CXX_COMPILER:FILEPATH=$cxx" "$cache"; then fresh=(--fresh); fi
-  if [ -f "$cache" ] && ! grep -qxF "CMAKE_C_COMPILER:FILEPATH=$cc" "$cache"; then fresh=(--fresh); fi
+  compilers=(-DCMAKE_C_COMPILER:FILEPATH="$cc" -DCMAKE_CXX_COMPILER:FILEPATH="$cxx")
+  cached() { sed -n "s/^$1:[A-Z]*=//p" "$cache"; }
+  if [ -f "$cache" ] && { [ "$(cached CMAKE_C_COMPILER)" != "$cc" ] || [ "$(cached CMAKE_CXX_COMPILER)" != "$cxx" ]; }; then
+    fresh=(--fresh)
+  fi
 fi
 cmake --preset "$preset" -B "$dir" "${fresh[@]}" "${compilers[@]}" "$@" >/dev/null
