@@ -151,7 +151,7 @@ TEST(Manifest, ReadsAsExpected) {
   "toolchain": {
     "compiler": {
       "recorded": [
-        "GCC: (Example) 1.2.3"
+        ")json" + example_compiler_comment() + R"json("
       ],
       "read_from": ".comment"
     },
