@@ -84,6 +84,12 @@ if(NOT (SAMPLE_COMPILER_FAMILY STREQUAL "clang" AND CMAKE_CXX_COMPILER_VERSION V
   list(APPEND SAMPLE_SHAPE_COMPILE_OPTIONS ${sample_zero_call_used_regs})
 endif()
 list(APPEND SAMPLE_SHAPE_COMPILE_OPTIONS ${sample_common_tail})
+# clang from version 16 reads options from configuration files that a
+# distribution may install beside it; none is read.
+if(SAMPLE_COMPILER_FAMILY STREQUAL "clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 16)
+  list(APPEND SAMPLE_SHAPE_COMPILE_OPTIONS --no-default-config)
+  set(sample_no_default_config --no-default-config)
+endif()
 
 # The one file whose calls in tail position must become jumps.
 set(SAMPLE_SIBLING_CALL_SOURCES tailcalls.cpp)
@@ -111,6 +117,11 @@ set(SAMPLE_LINK_OPTIONS -no-pie -fuse-ld=bfd
   -Wl,-z,relro -Wl,-z,lazy -Wl,-z,separate-code -Wl,-z,noexecstack
   -Wl,-z,max-page-size=0x1000 -Wl,-z,common-page-size=0x1000
   -Wl,-z,nopack-relative-relocs)
+if(SAMPLE_COMPILER_FAMILY STREQUAL "clang")
+  # clang links GCC's runtime library and unwinder, as Debian's clang does,
+  # not the compiler-rt and libunwind that other builds of clang default to.
+  list(APPEND SAMPLE_LINK_OPTIONS --rtlib=libgcc --unwindlib=libgcc ${sample_no_default_config})
+endif()
 set(SAMPLE_DYNAMIC_LINK_OPTIONS -Wl,--eh-frame-hdr)
 # GCC asks for no .eh_frame_hdr in a static link; the x86-64 file's
 # call-frame entries are read from .eh_frame itself.
