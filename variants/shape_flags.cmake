@@ -45,7 +45,7 @@ set(sample_gcc_shape
   -fno-optimize-sibling-calls
 )
 # clang: the same aims; where clang has no option for one, the source keeps
-# the shape (sample/value.h, sample/data.cpp say how).
+# the shape (sample/shape.h says how).
 set(sample_clang_shape
   # Every function keeps its own body: no inlining. clang clones and merges
   # no function at -O2 without link-time optimisation.
@@ -107,8 +107,8 @@ set(SAMPLE_X86_64_COMPILE_OPTIONS -m64 -march=x86-64 -mtune=generic -fomit-frame
     -fasynchronous-unwind-tables)
 set(SAMPLE_X86_64_LINK_OPTIONS -m64)
 
-# Linked at the conventional fixed base; the link is driven by gcc (the
-# target's linker language is C), so no C++ library comes along.
+# Linked at the conventional fixed base; the link is driven by the C
+# compiler (the target's linker language is C), so no C++ library comes along.
 # Every other link default is said too, as Debian 12's GCC and GNU ld apply it
 # (gcc -dumpspecs, ld --help), so that a toolchain with other defaults (-pie,
 # -z now, --no-as-needed, another build-id style, ...) links the same file.
