@@ -65,7 +65,7 @@ set(sample_clang_shape
 # that a distribution's compiler may enable by default, each of which adds
 # code or imports: stack canaries (__stack_chk_fail), fortified calls
 # (__printf_chk), endbr/notrack prefixes, stack probes and zeroed locals.
-# Debian 12's compilers enable none of them, so saying so changes nothing there.
+# Debian 12's GCC enables none of them, so saying so changes nothing there.
 set(sample_common_hardening
   -g0
   -fno-stack-protector -U_FORTIFY_SOURCE -U_GLIBCXX_ASSERTIONS
