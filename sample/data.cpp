@@ -1,6 +1,7 @@
 // A table of values placed inside the code section, right after the code
 // that reads it.
 #include "sample.h"
+#include "shape.h"
 
 extern "C" {
 
@@ -15,12 +16,10 @@ int DataInText(int v) {
 #ifdef SAMPLE_REDUCED
 // Forty-eight zero bytes that nothing refers to, between the end of
 // DataInText (padded to 16 bytes) and the table.
-asm(".pushsection .text\n\t.balign 16\n\t.zero 48\n\t.popsection");
+asm(".pushsection " SAMPLE_GAP_SECTION "\n\t.balign 16\n\t.zero 48\n\t.popsection");
 #endif
 
-// The "#" ends the section name as the assembler reads it, hiding the
-// data-section flags the compiler appends, so the table lands in .text.
-__attribute__((section(".text#"), aligned(16), used))
+__attribute__((section(SAMPLE_TABLE_SECTION), aligned(16), used))
 const int number[5] = {4657, 43937, 17161, 26795, 35103};
 
 }  // extern "C"

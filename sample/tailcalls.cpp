@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "sample.h"
+#include "shape.h"
 #include "value.h"
 
 extern "C" {
@@ -17,13 +18,13 @@ int TailCallHardCallee(int c) {
     return wrap_add(v, 2);
   }
   printf("%d\n", wrap_mul(c, 10));
-  return TailCallHardCaller(wrap_sub(c, 2));
+  SAMPLE_TAIL_CALL return TailCallHardCaller(wrap_sub(c, 2));
 }
 
 int TailCallHardCaller(int a) {
   int t = wrap_sub(a, 1);
   int u = t < 11 ? (t | 0x4000) : (t & 0xFFFF);
-  return TailCallHardCallee(wrap_mul(u, 10));
+  SAMPLE_TAIL_CALL return TailCallHardCallee(wrap_mul(u, 10));
 }
 #endif
 
@@ -34,7 +35,7 @@ int TailCallee(int v) {
 
 int TailCaller(int a) {
   int t = wrap_add(a, 1);
-  if (t > 10) return TailCallee(t | 0x21);
+  if (t > 10) SAMPLE_TAIL_CALL return TailCallee(t | 0x21);
   return wrap_add(TailCallee(wrap_mul(t, 10)), 10);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "sample.h"
+#include "shape.h"
 #include "value.h"
 
 extern "C" {
@@ -19,7 +20,8 @@ int main() {
   int s2 = VariableNumberArgs(3, wrap_mul(s1, 3), y / 4, wrap_add(s1, y));
   TailCallHardCaller(s2);
   if (s1 < 10) NonReturnCallTestEasy(s1);
-  if (s1 > 100) NonReturnCallTestHard(s1);
+  // Tested again after that call, as if it could return with any s1.
+  if (opaque(s1) > 100) NonReturnCallTestHard(s1);
   return DataInText(s1);
 }
 #else
@@ -30,7 +32,7 @@ int main() {
   TailCaller(x);
   SwitchStatement(x);
   if (x < 10) NonReturnCallTestEasy(x);
-  if (x > 100) NonReturnCallTestHard(x);
+  if (opaque(x) > 100) NonReturnCallTestHard(x);
   DataInText(x);
   return 0;
 }

@@ -16,12 +16,17 @@ out=$3
 here=$(dirname "$0")
 table=$here/../variants/deliverables.sh
 
+# The toolchain is the build's: its C compiler, which drove the links.
+CC=$(sed -n 's/^CMAKE_C_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
+[ -n "$CC" ] || { echo "gather-toolchain.sh: $build/CMakeCache.txt names no C compiler" >&2; exit 1; }
+export CC
 packages=$("$here/toolchain.sh")
 versions=$("$here/toolchain.sh" --versions)
-# "GCC 12.2.0, binutils 2.40, glibc 2.36" and the C library's Debian
-# revision, which changes the static files' bytes within one release.
+# "GCC 12.2.0, binutils 2.40, glibc 2.36" (or "clang 14.0.6, ...") and the C
+# library's Debian revision, which changes the static files' bytes within
+# one release: gcc-12.2.0_binutils-2.40_glibc-2.36-9+deb12u15.
 libc_revision=$(dpkg-query -W -f='${Version}' libc6-dev)
-name=$(sed -E 's/GCC ([^,]+), binutils ([^,]+), glibc .*/gcc-\1_binutils-\2/' <<<"$versions")_glibc-$libc_revision
+name=$(sed -E 's/^(GCC|clang) ([^,]+), binutils ([^,]+), glibc .*/\1-\2_binutils-\3/; s/^GCC-/gcc-/' <<<"$versions")_glibc-$libc_revision
 dir=$out/$name
 rm -rf "$dir"
 mkdir -p "$dir"

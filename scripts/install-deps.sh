@@ -37,6 +37,27 @@ c_main='int main(void) { return 0; }'
 cxx_main='#include <cstdio>\nint main() { std::printf("%%d", 1); return 0; }'
 
 compilers() { builds gcc c "$c_main" && builds g++ c++ "$cxx_main"; }
+# The compilers CC and CXX name, when they are not gcc and g++ (the
+# deliverables' default): they link i386 and x86-64 programs too, with GCC's
+# start-up files and libraries, which clang uses on Debian. Debian packages
+# clang as clang or clang-N, and gcc-N with g++-N.
+chosen_cc=${CC:-gcc}
+chosen_cxx=${CXX:-g++}
+chosen_compilers() {
+  builds "$chosen_cc" c "$c_main" -m32 && builds "$chosen_cc" c "$c_main" -m64 -static &&
+    builds "$chosen_cxx" c++ "$cxx_main" -m32 -E
+}
+chosen_packages() {
+  local name
+  for name in "$chosen_cc" "$chosen_cxx"; do
+    name=${name##*/}
+    case $name in
+      clang++*) echo "clang${name#clang++}" ;;
+      g++-*) echo "g++-${name#g++-}" ;;
+      *) echo "$name" ;;
+    esac
+  done | sort -u | tr '\n' ' '
+}
 binutils() { have objcopy && have strip && have readelf; }
 # The i386 deliverables: C start-up and library, dynamic and static, and the
 # 32-bit C++ headers the sources include.
@@ -73,6 +94,7 @@ checks=(
   "deliverables|binutils (objcopy, strip, readelf)|binutils|binutils"
   "deliverables|gcc -m32 linking C programs dynamic and static, and 32-bit C++ headers|gcc-multilib g++-multilib|multilib"
   "deliverables|gcc -m64 -static linking|gcc libc6-dev|static64"
+  "deliverables|$chosen_cc and $chosen_cxx linking i386 and x86-64 programs|$(chosen_packages)|chosen_compilers"
   "tool|cmake and ninja|cmake ninja-build|build_tools"
   "tool|pkg-config modules libelf and libdw|pkg-config libelf-dev libdw-dev|elfutils"
   "tool|pkg-config module capstone|pkg-config libcapstone-dev|capstone"

@@ -125,9 +125,9 @@ for toolchain in "${toolchains[@]}"; do
       --arg deliverable "$deliverable" --arg kind "$([ "$name" = "$deliverable" ] && echo deliverable || echo twin)" \
       --arg sha256 "$(sha256sum "$corpus/$toolchain/$name" | cut -d' ' -f1)" \
       --arg manifest "$toolchain/$deliverable.truth.json" '
-      ($versions | capture("^GCC (?<gcc>[^,]+), binutils (?<binutils>[^,]+), glibc (?<glibc>.+)$")) as $v
+      ($versions | capture("^(?<compiler>(GCC|clang) [^,]+), binutils (?<binutils>[^,]+), glibc (?<glibc>.+)$")) as $v
       | {path: $path, deliverable: $deliverable, kind: $kind, sha256: $sha256, manifest: $manifest,
-         toolchain: {name: $toolchain, compiler: ("GCC " + $v.gcc), binutils: $v.binutils,
+         toolchain: {name: $toolchain, compiler: $v.compiler, binutils: $v.binutils,
                      c_library: ("glibc " + $v.glibc), debian_packages: $packages}}'
   done
 done | jq -s --arg version "$version" --arg commit "$head" '{version: $version, commit: $commit, files: .}' \

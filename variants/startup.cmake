@@ -22,14 +22,18 @@ foreach(arch i386 x86_64)
   if(failed OR NOT IS_ABSOLUTE "${crt1}" OR NOT EXISTS "${crt1}")
     message(FATAL_ERROR " ${CMAKE_C_COMPILER} ${flag} finds no crt1.o (${crt1}): the C library's development files for ${arch} are missing")
   endif()
-  execute_process(COMMAND ${CMAKE_C_COMPILER} ${flag} -print-multi-directory
-    OUTPUT_VARIABLE multilib_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
+  # gcc looks for it in the -B folder's multilib folder, clang in the folder itself.
+  set(multilib_dir .)
+  if(CMAKE_C_COMPILER_ID STREQUAL "GNU")
+    execute_process(COMMAND ${CMAKE_C_COMPILER} ${flag} -print-multi-directory
+      OUTPUT_VARIABLE multilib_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
+  endif()
   cmake_path(APPEND SAMPLE_${ARCH}_STARTUP_PREFIX ${multilib_dir} OUTPUT_VARIABLE dir)
   cmake_path(NORMAL_PATH dir)
   add_custom_command(
     OUTPUT ${dir}/crt1.o
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-    COMMAND ${CMAKE_OBJCOPY}
+    COMMAND ${SAMPLE_OBJCOPY}
             --redefine-sym __libc_start_main=__libc_start_main@${SAMPLE_${ARCH}_LIBC_START_VERSION}
             ${crt1} ${dir}/crt1.o
     DEPENDS ${crt1}

@@ -33,9 +33,11 @@ std::string expected_report(const Deliverable& d) {
 
 // The lines that quote instructions: the switch's compare, branch, move and
 // jump, and each conditional move, which another compiler may choose
-// otherwise (a register, a mnemonic, how many).
+// otherwise (a register, a mnemonic, how many); and the compiler's name,
+// which another toolchain's build may have of the other family.
 std::string without_instructions(const std::string& masked_report) {
   static const std::pair<std::regex, const char*> quoted[] = {
+      {std::regex("^(ok   compiler: )(GCC|clang) (.*recorded )(GCC|clang) "), "$1<compiler> $3<compiler> "},
       {std::regex("^(ok   switch: ).*(: # code addresses)"), "$1<instructions>$2"},
       {std::regex("^(ok   cmov: # conditional move)s?: .*"), "$1s: <instructions>"},
   };

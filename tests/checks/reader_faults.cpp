@@ -142,6 +142,10 @@ void jump_to_tail_jump_past_frame_release(FoundFunction& fn) {
     }
     if (in.is_call && i + 1 < fn.code.size() && tail) after_call = i + 1;
   }
+  // Where the other branch comes before the tail jump (clang's layout), the
+  // code after its first call, where the frame is still set up, does as well.
+  for (size_t i = 0; tail && !after_call && i + 1 < fn.code.size(); ++i)
+    if (fn.code[i].is_call && fn.code[i + 1].address != *tail) after_call = i + 1;
   if (!tail || !after_call) throw std::invalid_argument("no call after the tail jump in " + label(fn));
   auto& in = fn.code[*after_call];
   in = groundtruth::Instruction{.address = in.address, .size = in.size, .mnemonic = "jne", .is_jump = true,
@@ -386,7 +390,9 @@ const std::vector<Fault>& reader_faults() {
        },
        "SwitchStatement reads its second argument"},
       // main jumps over its write of %esi before it calls SwitchStatement: an
-      // instruction before that write becomes a conditional jump past it.
+      // instruction before that write becomes a conditional jump past it
+      // (and past the write of %edi too, where that comes first, as clang
+      // orders them).
       {"MainJumpsOverItsSecondArgument", kX86_64Dynamic, "switch-arguments",
        [](Found& f) {
          auto& main = function(f, F::main);
@@ -402,7 +408,7 @@ const std::vector<Fault>& reader_faults() {
          }
          main.code[k] = conditional_jump(main.code[k], main.code[w + 1].address);
        },
-       "main sets 1 of the two arguments"},
+       "of the two arguments (%edi and %esi) before calling SwitchStatement"},
       // no-copied-bodies: main's call of TailCaller lands four bytes into TailCallee instead.
       {"CallIntoTheMiddleOfAFunction", kI386Static, "no-copied-bodies",
        [](Found& f) {

@@ -17,6 +17,7 @@
 #include "read_facts.h"
 #include "reader_faults.h"
 #include "test_name.h"
+#include "toolchain.h"
 
 namespace sample_test {
 namespace {
@@ -90,6 +91,35 @@ TEST_P(EveryDeliverable, NamesTheCLibraryFunctionsTheProgramCalls) {
       callees.insert(t.library);
   }
   EXPECT_EQ(callees, (std::set<std::string>{"__isoc99_scanf", "exit", "printf"}));
+}
+
+// The program's compiler as .comment strings name it: clang wherever a
+// clang string stands among GCC's (the start-up objects' and a static C
+// library's), each version once.
+TEST(ProgramCompiler, NamedByTheCompilersStrings) {
+  using groundtruth::CompilerFamily;
+  struct Case {
+    std::vector<std::string> comment;
+    std::optional<CompilerFamily> family;
+    std::vector<std::string> versions;
+  };
+  const Case cases[] = {
+      {{"GCC: (Debian 12.2.0-14+deb12u1) 12.2.0"}, CompilerFamily::gcc, {"12.2.0"}},
+      {{"GCC: (Debian 12.2.0-14+deb12u1) 12.2.0", "GCC: (Debian 12.2.0-14) 12.2.0"}, CompilerFamily::gcc, {"12.2.0"}},
+      {{"GCC: (Debian 14.2.0-19) 14.2.0", "GCC: (Debian 12.2.0-14) 12.2.0"}, CompilerFamily::gcc, {"14.2.0", "12.2.0"}},
+      {{"GCC: (Debian 12.2.0-14) 12.2.0", "Debian clang version 14.0.6"}, CompilerFamily::clang, {"14.0.6"}},
+      {{"Debian clang version 19.1.7 (3~deb12u1)", "GCC: (Debian 12.2.0-14) 12.2.0"}, CompilerFamily::clang, {"19.1.7"}},
+      {{"clang version 16.0.6", "Debian clang version 14.0.6"}, CompilerFamily::clang, {"16.0.6", "14.0.6"}},
+      {{"Linker: LLD 14.0.6"}, std::nullopt, {}},
+      {{}, std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    auto found = groundtruth::program_compiler({c.comment, ".comment"});
+    ASSERT_EQ(found.has_value(), c.family.has_value()) << testing::PrintToString(c.comment);
+    if (!found) continue;
+    EXPECT_EQ(found->family, *c.family) << testing::PrintToString(c.comment);
+    EXPECT_EQ(found->versions, c.versions) << testing::PrintToString(c.comment);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, EveryDeliverable, testing::ValuesIn(deliverables()),

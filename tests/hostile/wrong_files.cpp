@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "build_settings.h"
 #include "deliverables.h"
 #include "elf_image.h"
 #include "read_facts.h"
@@ -63,6 +64,22 @@ void data_in_text_reads_past_number(ElfImage& image, const Deliverable& d) {
 }
 
 
+// The compilers' strings of .comment replaced by `text` alone, the rest of
+// the section zero.
+void write_comment(ElfImage& image, const std::string& text) {
+  const GElf_Shdr comment = image.section(".comment");
+  if (text.size() + 1 > comment.sh_size) throw std::runtime_error(".comment is too small for " + text);
+  for (uint64_t i = 0; i < comment.sh_size; ++i)
+    image.set_byte(comment.sh_offset + i, i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
+}
+
+// A compiler identification of the family other than the build's, in the
+// form its compiler writes it.
+std::string other_compiler_comment() {
+  return groundtruth::build_compiler().family == groundtruth::CompilerFamily::gcc ? "Debian clang version 14.0.6"
+                                                                                   : "GCC: (Debian 12.2.0-14) 12.2.0";
+}
+
 // An unchanged copy of `file`, put in a folder of its own under the name of `as`.
 std::function<std::vector<std::string>(const std::string&)> named_as(const std::string& file, const Deliverable& as) {
   return [=](const std::string& out) {
@@ -122,6 +139,21 @@ std::vector<WrongFile> wrong_files() {
          return std::vector<std::string>{kDyn64.path, "--symbols", *kDyn64.twin, "--deliverable", kReduced64.name};
        },
        "processor", "expected the reduced variant"},
+
+      // compiler: the file says another compiler made it than the one whose
+      // settings the build recorded, or names none; the twin, kept as built,
+      // does not make the stripped file's verdict kinder.
+      {"CommentNamesTheOtherCompiler", wrong(kDyn32, [](ElfImage& i) { write_comment(i, other_compiler_comment()); }),
+       "compiler", ", but the build recorded"},
+      {"CommentNamesNoCompiler", wrong(kStatic32, [](ElfImage& i) { write_comment(i, "Linker: LLD 14.0.6"); }),
+       "compiler", "neither GCC nor clang named (.comment)"},
+      {"StrippedFileOfTheOtherCompilerWithItsTwin",
+       [](const std::string& out) {
+         ElfImage image(kDyn64.path);
+         write_comment(image, other_compiler_comment());
+         return std::vector<std::string>{image.write(out), "--symbols", *kDyn64.twin};
+       },
+       "compiler", ", but the build recorded"},
 
       // loadable: the loader would run other bytes than .text's, or refuse the file.
       {"CodeSegmentMapsAnotherPage",

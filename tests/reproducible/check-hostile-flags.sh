@@ -2,8 +2,8 @@
 # check-hostile-flags.sh SOURCE_DIR DELIVERABLE_DIR
 #
 # Builds the deliverables of SOURCE_DIR once more as a toolchain that sets
-# the opposite of every option the build pins would: through gcc and g++
-# wrappers that put those opposites first on each of the deliverables'
+# the opposite of every option the build pins would: through wrappers of the
+# compilers CC and CXX name (gcc and g++ when unset) that put those opposites first on each of the deliverables'
 # command lines, as defaults (derived from variants/shape_flags.cmake by
 # hostile-options.cmake, so that a newly pinned option is injected too), and
 # with CFLAGS, CXXFLAGS and LDFLAGS (and the build type's flags) full of
@@ -17,8 +17,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/hostile-flags.XXXXXX")
 [ "${KEEP:-0}" = 1 ] || trap 'rm -rf "$work"' EXIT
 
+# The compilers CC and CXX name (gcc and g++ when unset), and their family's pins.
+real_cc=$(command -v "${CC:-gcc}")
+real_cxx=$(command -v "${CXX:-g++}")
+if "$real_cxx" --version | head -n 1 | grep -q 'clang version'; then family=clang; else family=gcc; fi
+version=$("$real_cxx" -dumpversion)
 # "WHEN<TAB>PINNED<TAB>OPPOSITE" lines, or "WHEN<TAB>PINNED<TAB>none<TAB>REASON".
-if ! cmake -DSOURCE_DIR="$src" -P "$here/hostile-options.cmake" >"$work/opposites" 2>"$work/opposites.log"; then
+if ! cmake -DSOURCE_DIR="$src" -DSAMPLE_COMPILER_FAMILY="$family" -DCMAKE_CXX_COMPILER_VERSION="$version" \
+    -P "$here/hostile-options.cmake" >"$work/opposites" 2>"$work/opposites.log"; then
   cat "$work/opposites.log"
   echo "FAIL: the pinned options' opposites cannot be derived"
   exit 1
@@ -40,8 +46,8 @@ sources=$(awk -F'\t' '$1 ~ /^source:/ { sub(/^source:/, "", $1); print $1 }' "$w
 # of the sample): those check the compiler, and some opposites (another
 # linker, GNU ld's -z options) only make sense where the pins follow them.
 mkdir "$work/bin"
-for tool in gcc g++; do
-  real=$(command -v "$tool")
+for real in "$real_cc" "$real_cxx"; do
+  tool=$(basename "$real")
   {
     echo '#!/bin/sh'
     echo "case \" \$* \" in *'/sample/'*) ;; *) exec $real \"\$@\" ;; esac"
@@ -63,7 +69,9 @@ done
 
 hostile='-O0 -g3 -flto -fstack-protector-all -D_FORTIFY_SOURCE=2 -fasynchronous-unwind-tables -mtune=native -falign-functions=64'
 echo "CFLAGS and CXXFLAGS: $hostile"
-if ! CC=$work/bin/gcc CXX=$work/bin/g++ CFLAGS="$hostile" CXXFLAGS="$hostile" \
+wrapper_cc=$work/bin/$(basename "$real_cc")
+wrapper_cxx=$work/bin/$(basename "$real_cxx")
+if ! CC=$wrapper_cc CXX=$wrapper_cxx CFLAGS="$hostile" CXXFLAGS="$hostile" \
     LDFLAGS='-pie -Wl,-z,now -Wl,--no-as-needed -Wl,--build-id=uuid -flto' \
     cmake -G Ninja -S "$src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DCMAKE_CXX_FLAGS_RELEASE='-O3 -DNDEBUG -funroll-loops' >"$work/log" 2>&1 ||
@@ -75,8 +83,8 @@ fi
 # The wrappers must have been used, or the comparison proves nothing; and a
 # linker that ignores an option it does not know (ld warns "-z X ignored")
 # would make it prove less than it says.
-grep -q "CMAKE_CXX_COMPILER:.*=$work/bin/g++" "$work/build/CMakeCache.txt" ||
-  { echo "FAIL: the build did not use the wrapper g++"; exit 1; }
+grep -q "CMAKE_CXX_COMPILER:.*=$wrapper_cxx" "$work/build/CMakeCache.txt" ||
+  { echo "FAIL: the build did not use the wrapper $wrapper_cxx"; exit 1; }
 if grep -E "warning: .* ignored|unrecognized|unknown (option|argument)" "$work/log" | sort -u | head -5 | grep .; then
   echo "FAIL: the toolchain ignored an injected option (above)"
   exit 1

@@ -93,8 +93,9 @@ for toolchain in "${toolchains[@]}"; do
       [ "$(jq -r .sha256 "$manifest")" = "$(jq -r .sha256 <<<"$entry")" ] || fail "$manifest describes another file"
     fi
   done
-  gcc_version=$(gcc -dumpfullversion)
-  [[ "$versions" == "GCC $gcc_version,"* ]] || fail "$toolchain was not built by this machine's GCC $gcc_version"
+  # The compiler CC names (gcc when unset), as toolchain.sh reads it.
+  compiler=$("$repo/scripts/toolchain.sh" --versions | cut -d, -f1)
+  [[ "$versions" == "$compiler,"* ]] || fail "$toolchain was not built by this machine's $compiler"
 
   for deliverable in "${deliverables[@]}"; do
     args=("$toolchain/$deliverable" --deliverable "$deliverable")

@@ -34,7 +34,7 @@ TEST(Manifest, DescribesTheFile) {
   EXPECT_EQ(m["symbols"], "kept");
   EXPECT_EQ(m["variant"], "full");
   EXPECT_EQ(m["imports"], json({"exit", "printf"}));
-  EXPECT_EQ(m["toolchain"]["compiler"], json({{"recorded", {"GCC: (Example) 1.2.3"}}, {"read_from", ".comment"}}));
+  EXPECT_EQ(m["toolchain"]["compiler"], json({{"recorded", {example_compiler_comment()}}, {"read_from", ".comment"}}));
   EXPECT_EQ(m["toolchain"]["assembler_linker"]["recorded"], json::array());
   EXPECT_EQ(m["toolchain"]["c_library"]["recorded"], json({"libc.so.6 GLIBC_2.0"}));
 }
@@ -140,6 +140,24 @@ TEST(Manifest, RecordedBuildSettingsOnlyForADeliverable) {
   EXPECT_FALSE(has(dynamic.at("link_options"), "-static"));
   EXPECT_FALSE(has(dynamic.at("compile_options"), "-DSAMPLE_REDUCED"));
   EXPECT_TRUE(has(dynamic.at("compile_options"), "-m32"));
+}
+
+// The settings are those of one compiler family: a file that the other
+// family compiled, or that names no compiler, is given none.
+TEST(Manifest, RecordedBuildSettingsOnlyForAFileOfTheBuildsCompiler) {
+  const std::string name = deliverables().front().name;
+  const CompilerFamily other =
+      build_compiler().family == CompilerFamily::gcc ? CompilerFamily::clang : CompilerFamily::gcc;
+  for (const std::vector<std::string>& comment :
+       {std::vector<std::string>{example_compiler_comment(other)}, std::vector<std::string>{}}) {
+    Found f = synthetic_found();
+    f.file.toolchain.compiler.recorded = comment;
+    EXPECT_FALSE(manifest(build_facts(f), name).contains("recorded_by_build")) << testing::PrintToString(comment);
+  }
+  Found clang_and_gcc = synthetic_found();
+  clang_and_gcc.file.toolchain.compiler.recorded = {"GCC: (Example) 1.2.3", "Example clang version 1.2.3"};
+  EXPECT_EQ(manifest(build_facts(clang_and_gcc), name).contains("recorded_by_build"),
+            build_compiler().family == CompilerFamily::clang);
 }
 
 TEST(Manifest, AddressesAboveFourGigabytesStayExact) {

@@ -50,6 +50,7 @@ Found program_that_calls_nothing() {
   f.file.needed_versions = {{"libc.so.6", "GLIBC_2.0"}, {"libc.so.6", "GLIBC_2.7"}};
   f.file.entry_call = EntryCall{0x8048ff0, 0x8048fe0, 0x804a00c, {"__libc_start_main"}, "the DT_JMPREL relocation"};
   f.file.has_symbol_table = true;
+  f.file.toolchain.compiler = {{example_compiler_comment()}, ".comment"};
   f.file.sections = {{".text", 0x8049000, 0x1000, true, false, true, SectionKind::progbits, 0x1000},
                      {".rodata", 0x804a000, 0x100, true, false, false, SectionKind::progbits, 0x2000}};
   f.file.segments = {{SegmentType::load, 0x8048000, false, false, 0, 0x1000, 0x1000},
@@ -85,7 +86,10 @@ Found program_that_calls_nothing() {
 TEST(CheckReport, ReadsAsExpected) {
   std::string report;
   for (const auto& line : check_all(build_facts(program_that_calls_nothing()))) report += format_line(line) + "\n";
+  const std::string compiler = to_string(build_compiler().family);
   expect_same_lines(report, R"(ok   processor: 32-bit ELF for i386, full variant; not a deliverable name: checked as what it is
+ok   compiler: )" + compiler + " 1.2.3 in .comment; the build recorded " + compiler + " " + build_compiler().version +
+                                R"('s settings
 ok   fixed-base: ET_EXEC, first LOAD segment at 0x8048000
 ok   loadable: .text is SHT_PROGBITS code mapped from its own file bytes by an executable load segment, every other allocated section from its own; number and the switch's table mapped; 2 load segments apart in memory; no relocation writes into the program's code
 ok   linking: dynamic: interpreter /lib/ld-linux.so.2, needs libc.so.6
@@ -147,7 +151,7 @@ TEST(Manifest, ReadsAsExpected) {
   "toolchain": {
     "compiler": {
       "recorded": [
-        "GCC: (Example) 1.2.3"
+        ")json" + example_compiler_comment() + R"json("
       ],
       "read_from": ".comment"
     },

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "build_settings.h"
 #include "decoder.h"
 #include "facts_builder.h"
 
@@ -43,6 +44,12 @@ inline Gap gap_between(uint64_t start, uint64_t end, uint64_t fill_end, bool res
   return g;
 }
 
+// A .comment string of `family`, as its compiler writes one; the made-up
+// file's compiler is the build's family, whose settings the build recorded.
+inline std::string example_compiler_comment(CompilerFamily family = build_compiler().family) {
+  return family == CompilerFamily::gcc ? "GCC: (Example) 1.2.3" : "Example clang version 1.2.3";
+}
+
 inline Found synthetic_found() {
   using F = SampleFunction;
   Found f;
@@ -53,7 +60,7 @@ inline Found synthetic_found() {
   f.file.linking = Linking::dynamic_linked;
   f.file.has_symbol_table = true;
   f.file.imports = {"exit", "printf"};
-  f.file.toolchain.compiler = {{"GCC: (Example) 1.2.3"}, ".comment"};
+  f.file.toolchain.compiler = {{example_compiler_comment()}, ".comment"};
   f.file.toolchain.linker = {{}, "the file records no assembler or linker version"};
   f.file.toolchain.c_library = {{"libc.so.6 GLIBC_2.0"}, "symbol versions needed"};
   f.file.sections = {{".text", 0x1000, 0x64, true, false, true, SectionKind::progbits, 0x200},

@@ -369,8 +369,10 @@ TEST_P(CodeFields, BlocksAndEdgesScoreAsAnIndependentCountSays) {
 // Code said to run only after a call that never returns follows, in
 // objdump's decode, a call of a nonret function (or, for a whole block, is
 // reached only through such code); every call of one has such code after
-// it when the function goes on, and a sound analysis is said to see it only
-// after the call of NonReturnCallTestEasy, which has no return at all.
+// it when the function goes on, unless that code is a join that a jump
+// reaches as well (clang lays main's conditional calls out so, going on into
+// the next test), and a sound analysis is said to see it only after the call
+// of NonReturnCallTestEasy, which has no return at all.
 TEST_P(CodeFields, CodeAfterCallsThatNeverReturnFollowsTheirCalls) {
   std::map<uint64_t, std::string> nonret;  // start -> name
   for (const auto& p : functions())
@@ -394,7 +396,14 @@ TEST_P(CodeFields, CodeAfterCallsThatNeverReturnFollowsTheirCalls) {
     EXPECT_EQ(after.at("sound").get<bool>(), after_call.at(from) == "NonReturnCallTestEasy");
     seen.insert(from);
   }
-  for (const auto& [at, callee] : after_call) EXPECT_TRUE(seen.contains(at)) << hex(at) << " after a call of " << callee;
+  // The code that an edge from elsewhere than the call's own block reaches.
+  std::set<uint64_t> joins;
+  for (const auto& b : r().manifest.at("blocks"))
+    for (const auto& e : b.at("successors"))
+      if (!e.at("to").is_null() && e.at("to") != b.at("end")) joins.insert(e.at("to").get<uint64_t>());
+  for (const auto& [at, callee] : after_call) {
+    EXPECT_NE(seen.contains(at), joins.contains(at)) << hex(at) << " after a call of " << callee;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, CodeFields, testing::ValuesIn(deliverables()),

@@ -18,6 +18,7 @@ bool i386(const Facts& f) { return f.file().arch == Arch::i386; }
 const std::vector<Property>& properties() {
   static const std::vector<Property> table = {
       {"processor", all, check_processor},
+      {"compiler", all, check_compiler},
       {"fixed-base", all, check_fixed_base},
       {"loadable", all, check_loadable},
       {"linking", all, check_linking},

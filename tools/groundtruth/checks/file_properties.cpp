@@ -1,4 +1,4 @@
-// Properties of the file's ELF structure: processor, base address, linking,
+// Properties of the file's ELF structure: processor, compiler, base address, linking,
 // imports (both as the loader reads them), symbol table and start-up,
 // debugging sections, call-frame entries.
 #include <elf.h>
@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "build_settings.h"
 #include "code_queries.h"
 #include "program.h"
 #include "promises.h"
@@ -169,6 +170,22 @@ CheckResult check_processor(const Facts& f) {
   }
   if (!problems.empty()) return fail(what + ", " + variant(f) + "; " + join(problems, "; "));
   return pass(what + ", " + variant(f) + ", as " + f.expected()->name + " (" + to_string(f.expected_by()) + ")");
+}
+
+// The compiler that .comment names for the program's code is the family
+// whose settings this tool's build recorded: a file that another compiler
+// made was not built with those settings, whatever else it shows.
+CheckResult check_compiler(const Facts& f) {
+  const BuildCompiler& built = build_compiler();
+  std::string build = "the build recorded " + to_string(built.family) + " " + built.version + "'s settings";
+  const ToolEvidence& compiler = f.file().toolchain.compiler;
+  auto found = program_compiler(compiler);
+  if (!found) return fail("neither GCC nor clang named (" + compiler.read_from + "); " + build);
+  std::string named = to_string(found->family) + " " + join(found->versions, ", ") + " in " + compiler.read_from;
+  if (found->family != built.family) return fail(named + ", but " + build);
+  if (found->family == CompilerFamily::clang && found->versions.size() > 1)
+    return fail(named + ": more than one clang compiled the program");
+  return pass(named + "; " + build);
 }
 
 CheckResult check_fixed_base(const Facts& f) {

@@ -10,6 +10,7 @@ namespace groundtruth {
 
 // Properties of the ELF structure (file_properties.cpp).
 CheckResult check_processor(const Facts& f);
+CheckResult check_compiler(const Facts& f);
 CheckResult check_fixed_base(const Facts& f);
 CheckResult check_loadable(const Facts& f);  // segment_properties.cpp
 CheckResult check_linking(const Facts& f);

@@ -12,4 +12,10 @@ const BuildSettings* build_settings_of(const std::string& deliverable) {
   return nullptr;
 }
 
+const BuildCompiler& build_compiler() {
+  static const BuildCompiler compiler = {
+      SAMPLE_BUILD_COMPILER_IS_CLANG ? CompilerFamily::clang : CompilerFamily::gcc, SAMPLE_BUILD_COMPILER_VERSION};
+  return compiler;
+}
+
 }  // namespace groundtruth

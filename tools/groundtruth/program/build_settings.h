@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "toolchain.h"
+
 namespace groundtruth {
 
 struct BuildSettings {
@@ -19,5 +21,13 @@ struct BuildSettings {
 
 // nullptr for a name that is not a deliverable.
 const BuildSettings* build_settings_of(const std::string& deliverable);
+
+// The compiler the build made its deliverables with, whose settings those
+// are: the settings describe a file that this family compiled, no other.
+struct BuildCompiler {
+  CompilerFamily family;
+  std::string version;  // as the build found it, e.g. 14.0.6
+};
+const BuildCompiler& build_compiler();
 
 }  // namespace groundtruth

@@ -4,6 +4,7 @@
 
 #include <gelf.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -102,7 +103,36 @@ void read_library_banner(const ElfFile& file, const ElfSection& s, Toolchain& tc
   tc.c_library.read_from = "the C library's version banner in " + s.name;
 }
 
+// The version that follows "clang version " ("Debian clang version 14.0.6
+// (3~deb12u1)" gives 14.0.6), or that ends "GCC: (Debian 12.2.0-14) 12.2.0".
+std::optional<std::string> version_in(std::string_view text, CompilerFamily family) {
+  if (family == CompilerFamily::clang) {
+    constexpr std::string_view kClang = "clang version ";
+    size_t at = text.find(kClang);
+    if (at == std::string_view::npos) return std::nullopt;
+    std::string_view rest = text.substr(at + kClang.size());
+    return std::string(rest.substr(0, rest.find(' ')));
+  }
+  if (!text.starts_with("GCC: ")) return std::nullopt;
+  return std::string(text.substr(text.rfind(' ') + 1));
+}
+
 }  // namespace
+
+std::string to_string(CompilerFamily family) { return family == CompilerFamily::clang ? "clang" : "GCC"; }
+
+std::optional<CompilerIdentity> program_compiler(const ToolEvidence& compiler) {
+  for (CompilerFamily family : {CompilerFamily::clang, CompilerFamily::gcc}) {
+    CompilerIdentity found{family, {}};
+    for (const auto& text : compiler.recorded) {
+      auto version = version_in(text, family);
+      if (version && std::find(found.versions.begin(), found.versions.end(), *version) == found.versions.end())
+        found.versions.push_back(*version);
+    }
+    if (!found.versions.empty()) return found;
+  }
+  return std::nullopt;
+}
 
 Toolchain read_toolchain(const ElfFile& file) {
   Toolchain tc;

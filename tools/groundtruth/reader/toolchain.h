@@ -4,6 +4,7 @@
 // file needs from it (dynamic). Nothing is assumed where the file is silent.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,21 @@ struct Toolchain {
 };
 
 Toolchain read_toolchain(const ElfFile& file);
+
+enum class CompilerFamily { gcc, clang };
+std::string to_string(CompilerFamily family);
+
+// The compiler of a program's own code, as the compilers' .comment strings
+// name it: clang when a clang identification is there (a file that clang
+// compiled also holds GCC's, from the start-up objects and a static C
+// library), GCC when only GCC's are. The versions are the distinct ones its
+// strings give, in the file's order.
+struct CompilerIdentity {
+  CompilerFamily family;
+  std::vector<std::string> versions;
+};
+// nullopt when the strings name neither compiler.
+std::optional<CompilerIdentity> program_compiler(const ToolEvidence& compiler);
 
 // A symbol version the file needs from a shared object (its verneed entries).
 struct NeededVersion {

@@ -120,8 +120,11 @@ ordered_json manifest(const Facts& facts, const std::string& deliverable) {
   m["data_in_code"] = data;
   // A static file imports nothing: the key is absent rather than empty.
   if (file.linking == Linking::dynamic_linked) m["imports"] = file.imports;
-  // Not read from the file: the settings the build says it used.
-  if (const BuildSettings* recorded = build_settings_of(deliverable))
+  // Not read from the file: the settings the build says it used, for a file
+  // of the compiler family they are settings of.
+  auto compiler = program_compiler(file.toolchain.compiler);
+  const BuildSettings* recorded = build_settings_of(deliverable);
+  if (recorded && compiler && compiler->family == build_compiler().family)
     m["recorded_by_build"] = {{"compile_options", recorded->compile_options},
                               {"link_options", recorded->link_options},
                               {"source_options", {{recorded->source_with_own_options, recorded->source_options}}}};
