@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,11 +30,25 @@ using Args = std::vector<std::string>;
 
 // The first `size` bytes of a file, written to the scratch folder; a
 // negative size counts from its end.
+std::string bytes_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 std::string cut(const std::string& name, const std::string& from, long size) {
-  std::ifstream in(from, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes = bytes_of(from);
   size_t keep = size >= 0 ? static_cast<size_t>(size) : bytes.size() - static_cast<size_t>(-size);
   return process_scratch().write(name, bytes.substr(0, std::min(keep, bytes.size())));
+}
+
+// A copy of a file with the first "GCC: (" of its bytes, which stands in
+// .comment, made to name another build.
+std::string other_comment(const std::string& name, const std::string& from) {
+  std::string bytes = bytes_of(from);
+  size_t at = bytes.find("GCC: (");
+  if (at == std::string::npos) throw std::runtime_error(from + " names no GCC in its bytes");
+  bytes[at + 5] = '[';
+  return process_scratch().write(name, bytes);
 }
 
 struct Refused {
@@ -97,6 +112,9 @@ std::vector<Refused> bad_check_inputs() {
                  "--symbols"});
   out.push_back({"TwinOfAnotherProgram", [=] { return check({stripped.path, "--symbols", *other_program.twin}); },
                  other_program.name + ".unstripped", "--symbols"});
+  out.push_back({"TwinOfAnotherBuild",
+                 [=] { return check({stripped.path, "--symbols", other_comment("twin-other-build", *stripped.twin)}); },
+                 "is not the twin of " + stripped.path + ": their .comment differs", "--symbols"});
   // The stripped file as its own twin: it has no symbols to give.
   out.push_back({"StrippedFileAsItsOwnTwin", [=] { return check({stripped.path, "--symbols", stripped.path}); },
                  "has no symbols of the program's functions", "--symbols"});

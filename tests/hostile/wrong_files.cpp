@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "build_settings.h"
 #include "deliverables.h"
 #include "elf_image.h"
 #include "read_facts.h"
@@ -73,13 +72,6 @@ void write_comment(ElfImage& image, const std::string& text) {
     image.set_byte(comment.sh_offset + i, i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
 }
 
-// A compiler identification of the family other than the build's, in the
-// form its compiler writes it.
-std::string other_compiler_comment() {
-  return groundtruth::build_compiler().family == groundtruth::CompilerFamily::gcc ? "Debian clang version 14.0.6"
-                                                                                   : "GCC: (Debian 12.2.0-14) 12.2.0";
-}
-
 // An unchanged copy of `file`, put in a folder of its own under the name of `as`.
 std::function<std::vector<std::string>(const std::string&)> named_as(const std::string& file, const Deliverable& as) {
   return [=](const std::string& out) {
@@ -143,17 +135,11 @@ std::vector<WrongFile> wrong_files() {
       // compiler: the file says another compiler made it than the one whose
       // settings the build recorded, or names none; the twin, kept as built,
       // does not make the stripped file's verdict kinder.
-      {"CommentNamesTheOtherCompiler", wrong(kDyn32, [](ElfImage& i) { write_comment(i, other_compiler_comment()); }),
-       "compiler", ", but the build recorded"},
+      {"CommentNamesTwoClangs",
+       wrong(kDyn32, [](ElfImage& i) { write_comment(i, std::string("clang version 16\0clang version 14", 33)); }),
+       "compiler", "clang 16, 14 in .comment: more than one clang compiled the program"},
       {"CommentNamesNoCompiler", wrong(kStatic32, [](ElfImage& i) { write_comment(i, "Linker: LLD 14.0.6"); }),
        "compiler", "neither GCC nor clang named (.comment)"},
-      {"StrippedFileOfTheOtherCompilerWithItsTwin",
-       [](const std::string& out) {
-         ElfImage image(kDyn64.path);
-         write_comment(image, other_compiler_comment());
-         return std::vector<std::string>{image.write(out), "--symbols", *kDyn64.twin};
-       },
-       "compiler", ", but the build recorded"},
 
       // loadable: the loader would run other bytes than .text's, or refuse the file.
       {"CodeSegmentMapsAnotherPage",

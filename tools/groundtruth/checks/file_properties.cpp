@@ -172,20 +172,20 @@ CheckResult check_processor(const Facts& f) {
   return pass(what + ", " + variant(f) + ", as " + f.expected()->name + " (" + to_string(f.expected_by()) + ")");
 }
 
-// The compiler that .comment names for the program's code is the family
-// whose settings this tool's build recorded: a file that another compiler
-// made was not built with those settings, whatever else it shows.
+// .comment names the one compiler that made the program's code (the start-up
+// objects and a static C library add GCC's lines to a clang build's). The
+// settings the tool's build recorded describe only files of its own family;
+// a file of the other family is read as what it is.
 CheckResult check_compiler(const Facts& f) {
   const BuildCompiler& built = build_compiler();
-  std::string build = "the build recorded " + to_string(built.family) + " " + built.version + "'s settings";
   const ToolEvidence& compiler = f.file().toolchain.compiler;
   auto found = program_compiler(compiler);
-  if (!found) return fail("neither GCC nor clang named (" + compiler.read_from + "); " + build);
+  if (!found) return fail("neither GCC nor clang named (" + compiler.read_from + ")");
   std::string named = to_string(found->family) + " " + join(found->versions, ", ") + " in " + compiler.read_from;
-  if (found->family != built.family) return fail(named + ", but " + build);
   if (found->family == CompilerFamily::clang && found->versions.size() > 1)
     return fail(named + ": more than one clang compiled the program");
-  return pass(named + "; " + build);
+  if (found->family != built.family) return pass(named + "; not the family whose settings the build recorded");
+  return pass(named + "; the build recorded " + to_string(built.family) + " " + built.version + "'s settings");
 }
 
 CheckResult check_fixed_base(const Facts& f) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <span>
 
 #include "entry_code.h"
 #include "plt.h"
@@ -42,6 +43,20 @@ void check_twin(const ElfFile& file, const ElfFile& twin) {
   auto bb = twin.section_bytes(*b);
   if (a->address != b->address || !std::equal(ba.begin(), ba.end(), bb.begin(), bb.end())) {
     twin.fail("is not the twin of " + file.path() + ": their .text differs");
+  }
+  // Stripping keeps .comment: a twin that names other tools is another build.
+  // (A .comment of another type is no note of the tools; the symbols
+  // property judges that.)
+  const ElfSection* ca = file.section(".comment");
+  const ElfSection* cb = twin.section(".comment");
+  auto note = [](const ElfSection* s) { return s == nullptr || s->type == SHT_PROGBITS; };
+  auto bytes_of = [](const ElfFile& f, const ElfSection* s) {
+    return s != nullptr ? f.section_bytes(*s) : std::span<const uint8_t>{};
+  };
+  auto comment_a = bytes_of(file, ca);
+  auto comment_b = bytes_of(twin, cb);
+  if (note(ca) && note(cb) && !std::equal(comment_a.begin(), comment_a.end(), comment_b.begin(), comment_b.end())) {
+    twin.fail("is not the twin of " + file.path() + ": their .comment differs (other tools made them)");
   }
 }
 
