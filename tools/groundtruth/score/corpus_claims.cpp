@@ -233,10 +233,10 @@ std::set<std::string> compilers_recorded(const std::vector<std::string>& comment
   return clang.empty() ? gcc : clang;
 }
 
-// Says "A, B and C".
-std::string and_joined(const std::vector<std::string>& items) {
-  if (items.size() < 2) return join(items);
-  return join({items.begin(), items.end() - 1}) + " and " + items.back();
+// "A says WHAT", "A and B say WHAT", "A, B and C say WHAT".
+std::string say(const std::vector<std::string>& who, const std::string& what) {
+  if (who.size() < 2) return join(who) + " says " + what;
+  return join({who.begin(), who.end() - 1}) + " and " + who.back() + " say " + what;
 }
 
 void hold_to_toolchain(const DeliverableFolder& folder, const std::set<std::string>& indexed_compilers,
@@ -264,7 +264,7 @@ void hold_to_toolchain(const DeliverableFolder& folder, const std::set<std::stri
   for (const auto& compiler : indexed_compilers) says[compiler].push_back("index.json");
   if (says.size() > 1) {
     std::vector<std::string> each;
-    for (const auto& [compiler, who] : says) each.push_back(and_joined(who) + " " + compiler);
+    for (const auto& [compiler, who] : says) each.push_back(say(who, compiler));
     warnings.push_back({folder.path, "its claims disagree on its compiler: " + join(each, "; ")});
   }
   // Each claim held against what the files record.
@@ -279,8 +279,8 @@ void hold_to_toolchain(const DeliverableFolder& folder, const std::set<std::stri
     if (recorded_by.empty()) continue;
     std::vector<std::string> found;
     for (const auto& [recorded, names] : recorded_by) found.push_back(join(names) + " record " + recorded);
-    warnings.push_back({folder.path, "not the toolchain its files record: " + and_joined(who) + " say " + compiler +
-                                         ", yet in .comment " + join(found, "; ")});
+    warnings.push_back({folder.path, "not the toolchain its files record: " + say(who, compiler) + ", yet in .comment " +
+                                         join(found, "; ")});
   }
 }
 
