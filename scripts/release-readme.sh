@@ -63,8 +63,10 @@ or `groundtruth score FOLDER --lists LISTS_FOLDER` for every file of one
 toolchain folder at once (lists named `NAME.CATEGORY`). Given this folder,
 `groundtruth score sample-constructs-VERSION --lists LISTS_FOLDER` scores
 the whole corpus, the lists of each toolchain in `LISTS_FOLDER/TOOLCHAIN/`,
-and prints one table, toolchain by toolchain (`--csv` and `--json` alike);
-`groundtruth score --help` lists every category.
+and prints one table, toolchain by toolchain (`--csv` and `--json` alike),
+after it has held each file to its hash in `SHA256SUMS` and `index.json`
+and each toolchain folder's name, `toolchain.txt` and index to the compiler
+its files record; `groundtruth score --help` lists every category.
 
 EOF
 # The section's words, with this corpus's table where the README has its own.
