@@ -365,7 +365,7 @@ TEST_F(ScoreCorpus, SaysWhatItDoesNotScoreAndWhichFileAListFits) {
                       (corpus_lists_ / "TOOLCHAIN" / (a.name + ".starts")).string()))
       << r.err;
   // The files gone from b_'s folder are still in its index and sums.
-  EXPECT_TRUE(has(warned, corpus_ / b_ / a.name, "listed in " + (corpus_ / "SHA256SUMS").string() + ", but no file is there"))
+  EXPECT_TRUE(has(warned, corpus_ / b_ / a.name, "listed in " + (corpus_ / "SHA256SUMS").string() + ", but no regular file is there"))
       << r.err;
 
   fs::remove_all(corpus_lists_ / b_);

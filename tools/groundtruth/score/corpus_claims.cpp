@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -31,19 +29,12 @@ struct CorpusFile {
   const DeliverableFolder* folder = nullptr;
 };
 
-std::string sha256_of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.eof() && in.fail()) throw FileError(path, "cannot be read for its SHA-256");
-  return sha256_hex(bytes);
-}
-
 std::vector<CorpusFile> files_read(const std::vector<DeliverableFolder>& folders) {
   std::vector<CorpusFile> out;
   for (const auto& folder : folders) {
     for (const auto& f : folder.present) {
-      out.push_back({folder.toolchain + "/" + f.name, f.path, sha256_of(f.path), &folder});
-      if (f.twin) out.push_back({folder.toolchain + "/" + fs::path(*f.twin).filename().string(), *f.twin, sha256_of(*f.twin), &folder});
+      out.push_back({folder.toolchain + "/" + f.name, f.path, sha256_of_file(f.path), &folder});
+      if (f.twin) out.push_back({folder.toolchain + "/" + fs::path(*f.twin).filename().string(), *f.twin, sha256_of_file(*f.twin), &folder});
     }
   }
   return out;
@@ -117,10 +108,10 @@ void hold_to_sums(const std::string& corpus, const std::vector<DeliverableFolder
     if (file_named(files, relative) || !folder_of(folders, relative)) continue;
     const std::string path = (fs::path(corpus) / relative).string();
     if (!fs::is_regular_file(path, ec)) {
-      warnings.push_back({path, "listed in " + sums + ", but no file is there"});
+      warnings.push_back({path, "listed in " + sums + ", but no regular file is there"});
       continue;
     }
-    hold_to_hash({relative, path, sha256_of(path), nullptr}, hash, sums);
+    hold_to_hash({relative, path, sha256_of_file(path), nullptr}, hash, sums);
   }
 }
 
