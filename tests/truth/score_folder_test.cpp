@@ -484,6 +484,18 @@ TEST_F(ScoreCorpus, IsHeldToItsOwnSumsIndexAndToolchains) {
        {{corpus_ / a_ / d, "not in " + sums.string() + ": its bytes are not checked"},
         {corpus_ / a_ / d, "not in " + index.string() + ": nothing says whose build it is"}},
        ""},
+      // sha256sum escapes a backslash in a name, and marks the line so.
+      {"FileOfAnEscapedNameFailsItsSum",
+       [&] {
+         const fs::path odd = corpus_ / b_ / "odd\\name";
+         std::ofstream(odd) << "a";
+         std::string line = run_process({SHA256SUM, odd.string()}).out;
+         ASSERT_TRUE(line.starts_with("\\")) << line;
+         line.replace(line.find(corpus_.string() + "/"), corpus_.string().size() + 1, "");
+         std::ofstream(sums, std::ios::app) << line;
+         append(odd);
+       },
+       2, {}, (corpus_ / b_ / "odd\\name").string() + ": its SHA-256 is "},
       {"SumsNotAsSha256sumWritesThem", [&] { std::ofstream(sums) << "not a sum\n"; }, 2, {},
        sums.string() + ": line 1: not 'SHA256  PATH' as sha256sum writes it"},
       {"IndexNotJson", [&] { std::ofstream(index) << "{"; }, 2, {}, index.string() + ": is not JSON"},

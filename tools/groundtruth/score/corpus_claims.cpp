@@ -79,11 +79,23 @@ std::map<std::string, std::string> read_sums(const std::string& sums) {
     at = end + 1;
     ++number;
     if (line.empty()) continue;
+    // sha256sum marks a line whose name it escaped (a newline as \n, a
+    // backslash as \\) with a backslash before the hash.
+    const bool escaped = line.front() == '\\';
+    if (escaped) line.remove_prefix(1);
     if (line.size() < 67 || !is_hash(line.substr(0, 64)) || line[64] != ' ' || (line[65] != ' ' && line[65] != '*'))
       throw FileError(sums, "line " + std::to_string(number) + ": not 'SHA256  PATH' as sha256sum writes it");
     std::string hash(line.substr(0, 64));
     std::transform(hash.begin(), hash.end(), hash.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    out[std::string(line.substr(66))] = hash;
+    std::string path;
+    for (std::size_t i = 66; i < line.size(); ++i) {
+      if (escaped && line[i] == '\\' && i + 1 < line.size()) {
+        path += line[++i] == 'n' ? '\n' : line[i];
+      } else {
+        path += line[i];
+      }
+    }
+    out[path] = hash;
   }
   return out;
 }
