@@ -472,6 +472,34 @@ TEST(Score, EdgeOfTwoSitesIsClassedByEachSite) {
   for (const ScoredItem& m : s.missed) EXPECT_EQ(m.after_noreturn, NoReturnClass::none) << m.item;
 }
 
+// An edge made after a call whose callee has no return at all, and again
+// after one whose callee keeps a return path the program never takes, is
+// reached by a sound analysis at its second site: a miss of it is the
+// run-time truth's alone, not one a sound analysis shares.
+TEST(Score, EdgeOfASoundAndARunTimeSiteIsRunTime) {
+  Found found = synthetic_found();
+  // main, to 0x1010: je 0x1009; call NonReturnCall1; jmp SwitchStatement;
+  // 0x1009 call NonReturnCall2; jmp SwitchStatement. NonReturnCall2 is the
+  // function at 0x1030, whose call of printf returns.
+  found.functions[0].end = 0x1010;
+  found.functions[0].fde = AddressRange{0x1000, 0x1010};
+  found.functions[0].code =
+      synthetic_code(0x1000, {0x74, 0x07, 0xe8, 0x39, 0, 0, 0, 0xeb, 0x07, 0xe8, 0x22, 0, 0, 0, 0xeb, 0x00});
+  found.functions[2].sample = SampleFunction::NonReturnCall2;
+  found.gaps.erase(found.gaps.begin());
+  found.frame_entries[0] = {0x1000, 0x1010};
+  found.file_functions[0] = {0x1000, 0x1010, {"main"}};
+  found.file_functions[2] = {0x1030, 0x1036, {"NonReturnCall2"}};
+  const Facts facts = build_facts(found);
+  ASSERT_EQ(after_noreturn_at(facts, 0x1007), NoReturnClass::sound);
+  ASSERT_EQ(after_noreturn_at(facts, 0x100e), NoReturnClass::run_time);
+  CategoryScore s = score_list(facts, kEdges, parse_list("0x1000 0x1040\n", list_shape(kEdges), false, kListPath));
+  ASSERT_EQ(joined(s.missed), (std::vector<std::string>{"0x1000 -> 0x1010 main -> SwitchStatement (tail-jump)",
+                                                         "0x1000 -> 0x1030 main -> NonReturnCall2 (noreturn-call)",
+                                                         "0x1010 -> 0x1040 SwitchStatement -> NonReturnCall1 (noreturn-call)"}));
+  EXPECT_EQ(s.missed[0].after_noreturn, NoReturnClass::run_time);
+}
+
 // A jump table keyed by the table's address reads as its dispatch's.
 TEST(Score, JumpTableKeyedByItsAddress) {
   CategoryScore s = score_text("0x2000 0x1020 0x1027\n", kJumpTables);
