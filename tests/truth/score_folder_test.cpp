@@ -498,6 +498,10 @@ TEST_F(ScoreCorpus, IsHeldToItsOwnSumsIndexAndToolchains) {
        2, {}, (corpus_ / b_ / "odd\\name").string() + ": its SHA-256 is "},
       {"SumsNotAsSha256sumWritesThem", [&] { std::ofstream(sums) << "not a sum\n"; }, 2, {},
        sums.string() + ": line 1: not 'SHA256  PATH' as sha256sum writes it"},
+      // An entry of no path names no file; every file is then in no entry.
+      {"IndexOfAnEmptyPath",
+       [&] { std::ofstream(index) << R"({"files": [{"path": "", "sha256": "", "toolchain": {"name": "", "compiler": ""}}]})"; },
+       0, {{corpus_ / a_ / d, "not in " + index.string() + ": nothing says whose build it is"}}, ""},
       {"IndexNotJson", [&] { std::ofstream(index) << "{"; }, 2, {}, index.string() + ": is not JSON"},
       {"IndexOfAnotherShape", [&] { std::ofstream(index) << R"({"files": [{"path": 1}]})"; }, 2, {},
        index.string() + ": is not a release's index: files[0] has no \"toolchain\" object"},

@@ -49,15 +49,21 @@ const CorpusFile* file_named(const std::vector<CorpusFile>& files, const std::st
 // lies in one without leaving it.
 const DeliverableFolder* folder_of(const std::vector<DeliverableFolder>& folders, const std::string& relative) {
   fs::path p(relative);
-  if (p.is_absolute() || std::any_of(p.begin(), p.end(), [](const fs::path& part) { return part == ".."; })) return nullptr;
+  if (p.empty() || p.is_absolute() || std::any_of(p.begin(), p.end(), [](const fs::path& part) { return part == ".."; })) return nullptr;
   const std::string first = p.begin()->string();
   for (const auto& folder : folders)
     if (folder.toolchain == first) return &folder;
   return nullptr;
 }
 
+std::string lower_case(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// `listed` in either case, as a list may write hex.
 void hold_to_hash(const CorpusFile& file, const std::string& listed, const std::string& list) {
-  if (file.sha256 != listed)
+  if (file.sha256 != lower_case(listed))
     throw FileError(file.path, "its SHA-256 is " + file.sha256 + ", not " + listed + " as " + list +
                                    " says: it is not the file the corpus was made with");
 }
@@ -85,8 +91,7 @@ std::map<std::string, std::string> read_sums(const std::string& sums) {
     if (escaped) line.remove_prefix(1);
     if (line.size() < 67 || !is_hash(line.substr(0, 64)) || line[64] != ' ' || (line[65] != ' ' && line[65] != '*'))
       throw FileError(sums, "line " + std::to_string(number) + ": not 'SHA256  PATH' as sha256sum writes it");
-    std::string hash(line.substr(0, 64));
-    std::transform(hash.begin(), hash.end(), hash.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string hash(line.substr(0, 64));
     std::string path;
     for (std::size_t i = 66; i < line.size(); ++i) {
       if (escaped && line[i] == '\\' && i + 1 < line.size()) {
