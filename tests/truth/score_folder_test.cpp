@@ -5,6 +5,7 @@
 // warned of. A corpus (a folder per toolchain) is scored folder by folder,
 // with its lists in DIR/<toolchain>/.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -210,6 +211,10 @@ TEST_F(ScoreFolder, EveryEntryIsScoredOrNamedWithWhy) {
   fs::remove(dist_ / gone.name);
   for (const char* c : kCategories)
     expected[lists_ / (gone.name + "." + c)] = "not scored: " + dist_.string() + " holds no " + gone.name;
+  const fs::path fifo = lists_ / (deliverables()[0].name + ".ranges");
+  fs::remove(fifo);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  expected[fifo] = "not scored: not a regular file";
   fs::create_directories(lists_ / "more");
   expected[lists_ / "more"] = "not scored: a folder, not a list; the lists of " + dist_.string() + " are the files " +
                               lists_.string() + "/DELIVERABLE.CATEGORY";
@@ -217,8 +222,8 @@ TEST_F(ScoreFolder, EveryEntryIsScoredOrNamedWithWhy) {
   ASSERT_EQ(r.exit_status, 0) << r.err;  // warnings, as of every list not scored, are no error
   EXPECT_EQ(warnings_of(r.err), (std::multimap<fs::path, std::string>(expected.begin(), expected.end())));
   // What is scored: every other list of the three deliverables left, less
-  // the two links.
-  EXPECT_EQ(split_lines(r.out).size(), 1 + 3 * std::size(kCategories) - 2);
+  // the two links and the FIFO.
+  EXPECT_EQ(split_lines(r.out).size(), 1 + 3 * std::size(kCategories) - 3);
 }
 
 // The compiler the built files record, as a release's toolchain folder

@@ -81,6 +81,11 @@ std::vector<ListInFolder> lists_in(const DeliverableFolder& folder, std::vector<
            one_line(*folder.lists, kEchoedFieldBytes) + "/DELIVERABLE.CATEGORY");
       continue;
     }
+    // A FIFO would block the read, a device give an endless list.
+    if (!entry.is_regular_file(ec)) {
+      warn("not scored: not a regular file");
+      continue;
+    }
     ListInFolder list;
     if (auto why = not_a_list(entry.path().filename().string(), folder, list)) {
       warn(*why);

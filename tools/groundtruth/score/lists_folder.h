@@ -2,7 +2,7 @@
 // of a deliverable that its folder of deliverables holds, to be scored, or
 // a warning that says why the entry is not scored (a name that is no
 // category, no deliverable's, or one the folder lacks; a link that leads
-// nowhere; a folder). Nothing it holds goes unnamed.
+// nowhere; a folder, a FIFO or a device). Nothing it holds goes unnamed.
 #pragma once
 
 #include <filesystem>
