@@ -115,7 +115,10 @@ for one file, or, for the whole corpus at once,
     bin/groundtruth score . --lists LISTS_DIR
 
 from this folder, with the lists in \`LISTS_DIR/TOOLCHAIN/NAME.CATEGORY\`:
-one table, toolchain by toolchain (\`--csv\` and \`--json\` alike).
+one table, toolchain by toolchain (\`--csv\` and \`--json\` alike), after
+each file has been held to its hash in \`SHA256SUMS\` and \`index.json\`, and
+each toolchain folder's name, \`toolchain.txt\` and index to the compiler its
+files record; a list that is not scored is named in a warning saying why.
 [docs/score-lists.md](docs/score-lists.md) gives every category's line
 syntax, what it is scored against, the scopes, the block convention (calls
 do not end blocks) and what the reports hold; \`bin/groundtruth help\` lists

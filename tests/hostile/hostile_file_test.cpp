@@ -662,6 +662,20 @@ TEST(HostileStrings, DescribePrintsJsonWhenCommentIsNoUtf8) {
   EXPECT_NE(manifest.dump().find("\xef\xbf\xbd"), std::string::npos) << "no replacement character";
 }
 
+// A C library function's name reaches the file scope's report; a byte of it
+// that is no UTF-8 must not stop score from printing it as JSON.
+TEST(HostileStrings, ScorePrintsJsonWhenASymbolNameIsNoUtf8) {
+  ElfImage image(kStatic32.path);
+  GElf_Sym symbol = image.symbol(".symtab", "printf_positional");  // the one name of its function
+  image.set_byte(image.section(".strtab").sh_offset + symbol.st_name + 1, 0xff);  // "p\xffintf_positional"
+  std::string file = image.write(scratch_file("symbol-not-utf8"));
+  std::string list = process_scratch().write("symbol-not-utf8.starts", "0x1\n");
+  ProcessRun run = run_tool({"score", file, "--scope", "file", "--json", "--starts", list});
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  nlohmann::json score = nlohmann::json::parse(run.out);  // throws on invalid UTF-8
+  EXPECT_NE(score.dump().find("p\xef\xbf\xbdintf_positional"), std::string::npos) << "no replacement character";
+}
+
 // Names from the file reach the check's findings; a line break in one must
 // not split a verdict, nor forge one.
 TEST(HostileStrings, CheckPrintsOneLinePerPropertyWhenASectionNameHoldsLineBreaks) {

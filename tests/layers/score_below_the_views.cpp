@@ -2,12 +2,15 @@
 // views or the command line above it, only the model below.
 #include "category.h"
 #include "category_traits.h"
+#include "corpus_claims.h"
 #include "deliverable_folder.h"
 #include "diagnoses.h"
 #include "list_file.h"
 #include "list_parsing.h"
 #include "list_scoring.h"
+#include "lists_folder.h"
 #include "locations.h"
+#include "nearest_name.h"
 #include "score_run.h"
 #include "truth.h"
 

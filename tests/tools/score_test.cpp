@@ -147,6 +147,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"0x1000 -> 0x1010 main -> SwitchStatement (call)",
                    "0x1010 -> 0x1040 SwitchStatement -> NonReturnCall1 (noreturn-call)"},
                   {"0x1010 -> 0x1000 from SwitchStatement to main"}},
+        // Two sites of one caller name one edge: a false one counts once.
+        ScoreCase{"SitesOfOneFalseEdgeAreOneEdge", kEdges, "0x1001 0x1030\n0x1006 0x1030\n0x1000 0x1030\n",
+                                                                                                           0, 1, 3, 0, 0, 0,        0,      0,
+                  {"0x1000 -> 0x1010 main -> SwitchStatement (call)", "0x1000 -> 0x1040 main -> NonReturnCall1 (tail-jump)",
+                   "0x1010 -> 0x1040 SwitchStatement -> NonReturnCall1 (noreturn-call)"},
+                  {"0x1000 -> 0x1030 from main to VariableNumberArgs"}},
         ScoreCase{"NonReturning",                kNonReturning, "0x1040\n0x1000\n",                       1, 1, 0, 0, 0, 0.5,      1,      2.0 / 3, {},
                   {"0x1000 inside main +0x0"}},
         ScoreCase{"RangesExact",                 kRanges, "0x1000 0x100e\n0x1010 0x102d\n0x1030 0x1036\n0x1040 0x1046\n0x1010 0x1010\n",
@@ -448,6 +454,50 @@ TEST(Score, EdgeFromACallSiteIsTheCallersEdge) {
   CategoryScore inside = score_text("0x1002 0x1010\n", kEdges);
   EXPECT_EQ(inside.read_through_alias, 0u);
   EXPECT_EQ(joined(inside.false_items), std::vector<std::string>{"0x1002 -> 0x1010 from inside main +0x2 to SwitchStatement"});
+}
+
+// An edge made at two sites, the first only after a call that never returns
+// and the second not, is reached without passing such a call: a tool that
+// stops at the call still finds it, so its miss is no miss of that kind.
+TEST(Score, EdgeOfTwoSitesIsClassedByEachSite) {
+  Found found = synthetic_found();
+  // main: je 0x100c; call NonReturnCall1; call SwitchStatement; 0x100c jmp SwitchStatement
+  found.functions[0].code = synthetic_code(0x1000, {0x74, 0x0a, 0xe8, 0x39, 0, 0, 0, 0xe8, 0x04, 0, 0, 0, 0xeb, 0x02});
+  const Facts facts = build_facts(found);
+  ASSERT_EQ(after_noreturn_at(facts, 0x1007), NoReturnClass::sound);
+  ASSERT_EQ(after_noreturn_at(facts, 0x100c), NoReturnClass::none);
+  CategoryScore s = score_list(facts, kEdges, parse_list("0x1010 0x1040\n", list_shape(kEdges), false, kListPath));
+  EXPECT_EQ(joined(s.missed), (std::vector<std::string>{"0x1000 -> 0x1010 main -> SwitchStatement (call)",
+                                                         "0x1000 -> 0x1040 main -> NonReturnCall1 (noreturn-call)"}));
+  for (const ScoredItem& m : s.missed) EXPECT_EQ(m.after_noreturn, NoReturnClass::none) << m.item;
+}
+
+// An edge made after a call whose callee has no return at all, and again
+// after one whose callee keeps a return path the program never takes, is
+// reached by a sound analysis at its second site: a miss of it is the
+// run-time truth's alone, not one a sound analysis shares.
+TEST(Score, EdgeOfASoundAndARunTimeSiteIsRunTime) {
+  Found found = synthetic_found();
+  // main, to 0x1010: je 0x1009; call NonReturnCall1; jmp SwitchStatement;
+  // 0x1009 call NonReturnCall2; jmp SwitchStatement. NonReturnCall2 is the
+  // function at 0x1030, whose call of printf returns.
+  found.functions[0].end = 0x1010;
+  found.functions[0].fde = AddressRange{0x1000, 0x1010};
+  found.functions[0].code =
+      synthetic_code(0x1000, {0x74, 0x07, 0xe8, 0x39, 0, 0, 0, 0xeb, 0x07, 0xe8, 0x22, 0, 0, 0, 0xeb, 0x00});
+  found.functions[2].sample = SampleFunction::NonReturnCall2;
+  found.gaps.erase(found.gaps.begin());
+  found.frame_entries[0] = {0x1000, 0x1010};
+  found.file_functions[0] = {0x1000, 0x1010, {"main"}};
+  found.file_functions[2] = {0x1030, 0x1036, {"NonReturnCall2"}};
+  const Facts facts = build_facts(found);
+  ASSERT_EQ(after_noreturn_at(facts, 0x1007), NoReturnClass::sound);
+  ASSERT_EQ(after_noreturn_at(facts, 0x100e), NoReturnClass::run_time);
+  CategoryScore s = score_list(facts, kEdges, parse_list("0x1000 0x1040\n", list_shape(kEdges), false, kListPath));
+  ASSERT_EQ(joined(s.missed), (std::vector<std::string>{"0x1000 -> 0x1010 main -> SwitchStatement (tail-jump)",
+                                                         "0x1000 -> 0x1030 main -> NonReturnCall2 (noreturn-call)",
+                                                         "0x1010 -> 0x1040 SwitchStatement -> NonReturnCall1 (noreturn-call)"}));
+  EXPECT_EQ(s.missed[0].after_noreturn, NoReturnClass::run_time);
 }
 
 // A jump table keyed by the table's address reads as its dispatch's.

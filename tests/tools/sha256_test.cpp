@@ -4,10 +4,14 @@
 #include <cstdint>
 #include <string>
 
+#include "file_error.h"
+#include "scratch_folder.h"
 #include "sha256.h"
 
 namespace groundtruth {
 namespace {
+
+using sample_test::ScratchFolder;
 
 TEST(Sha256, KnownAnswers) {
   struct Case {
@@ -19,10 +23,14 @@ TEST(Sha256, KnownAnswers) {
       // Many blocks, with bytes that are not text.
       {std::string(1000000, '\0'), "d29751f2649b32ff572b5e0a9f541ea660a50f94ff0beedfb0b692b924cc8025"},
   };
+  const ScratchFolder scratch;
   for (const auto& c : cases) {
     auto* data = reinterpret_cast<const uint8_t*>(c.bytes.data());
     EXPECT_EQ(sha256_hex({data, c.bytes.size()}), c.digest) << c.bytes.size() << " bytes";
+    // The same read from a file a piece at a time (a million bytes are many pieces).
+    EXPECT_EQ(sha256_of_file(scratch.write("bytes", c.bytes)), c.digest) << c.bytes.size() << " bytes from a file";
   }
+  EXPECT_THROW(sha256_of_file(scratch.path("none")), FileError);
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ const VerbSyntax kSyntax = {.usage = kScoreUsage, .takes_lists = true};
 
 void print_warnings(const std::vector<ScoreWarning>& warnings) {
   for (const auto& w : warnings)
-    std::cerr << "groundtruth score: warning: " << one_line(w.subject, kEchoedFieldBytes) << ": " << w.problem << "\n";
+    std::cerr << "groundtruth score: warning: " << one_line(w.subject, kEchoedFieldBytes) << ": "
+              << one_line(w.problem, kEchoedProblemBytes) << "\n";
 }
 
 std::string rendered(const ScoreRun& run, const VerbArguments& args) {

@@ -5,6 +5,7 @@
 #include "deliverable_identities.h"
 #include "file_error.h"
 #include "read_facts.h"
+#include "text.h"
 
 namespace groundtruth {
 
@@ -35,11 +36,13 @@ std::vector<FolderFile> deliverables_beside(const std::string& path) {
   return out;
 }
 
-std::string deliverable_names() {
-  std::string known;
-  for (const auto& d : deliverables()) known += (known.empty() ? "" : ", ") + d.name;
-  return known;
+std::vector<std::string> deliverable_name_list() {
+  std::vector<std::string> out;
+  for (const auto& d : deliverables()) out.push_back(d.name);
+  return out;
 }
+
+std::string deliverable_names() { return join(deliverable_name_list()); }
 
 std::shared_ptr<const Facts> FactsCache::to_score(const FolderFile& file) {
   std::shared_ptr<const Facts> facts = for_hint(file);

@@ -20,13 +20,23 @@ struct FolderFile {
   std::optional<std::string> twin;
 };
 
+// One folder of deliverables: a dist/ folder, or one toolchain's in a corpus.
+struct DeliverableFolder {
+  std::string toolchain;  // its name in a corpus; empty for a lone folder
+  std::string path;
+  std::vector<FolderFile> present;
+  std::optional<std::string> lists;  // the folder of its lists, when there is one
+};
+
 // The deliverables present in `folder`, in the deliverables' table order.
 std::vector<FolderFile> deliverables_in(const std::string& folder);
 
 // The other deliverables beside `path`, in that order.
 std::vector<FolderFile> deliverables_beside(const std::string& path);
 
-// "sample-i386-static, sample-i386-dynamic, ...": the deliverables' names.
+// The deliverables' names, in the table's order; and as one text,
+// "sample-i386-static, sample-i386-dynamic, ...".
+std::vector<std::string> deliverable_name_list();
 std::string deliverable_names();
 
 // Each file's facts, read once.

@@ -21,12 +21,35 @@ struct Listed {
   bool operator==(const Listed&) const = default;
 };
 
-// By first address, then by end, a start alone after its ranges.
-bool listed_before(const Listed& a, const Listed& b) {
-  if (a.first != b.first) return a.first < b.first;
-  if (a.second.has_value() != b.second.has_value()) return a.second.has_value();
-  return a.second.value_or(0) < b.second.value_or(0);
-}
+// The listed items as they are kept: those with a second address apart from
+// those of one, so that an item of a list of millions costs only its
+// addresses. Read back as Listed, by first address, then by end, a start
+// alone after its ranges.
+struct ListedItems {
+  std::vector<std::pair<uint64_t, uint64_t>> pairs;
+  std::vector<uint64_t> alone;
+
+  void add(const Listed& k) {
+    if (k.second) pairs.emplace_back(k.first, *k.second);
+    else alone.push_back(k.first);
+  }
+  // Calls `each(Listed)` for every item in that order.
+  template <typename F>
+  void for_each(F each) const {
+    std::size_t p = 0, a = 0;
+    while (p < pairs.size() || a < alone.size()) {
+      if (p < pairs.size() && (a == alone.size() || pairs[p].first <= alone[a])) {
+        each(Listed{pairs[p].first, pairs[p].second});
+        ++p;
+      } else {
+        each(Listed{alone[a++], std::nullopt});
+      }
+    }
+  }
+};
+
+Listed as_listed(const std::pair<uint64_t, uint64_t>& p) { return {p.first, p.second}; }
+Listed as_listed(uint64_t first) { return {first, std::nullopt}; }
 
 using TargetSets = std::map<uint64_t, std::set<uint64_t>>;
 
@@ -124,10 +147,11 @@ void count_per_function(const Facts& facts, const std::vector<TruthItem>& truth,
 
 // Every line as its item, read through the alias per line where the
 // category says so; a dispatch's lines join their targets into one set.
-std::vector<Listed> listed_items(const CategoryTraits& t, const CategoryTruth& truth, const ParsedList& list,
-                                 TargetSets& targets, CategoryScore& s) {
-  std::vector<Listed> items;
-  items.reserve(list.size());
+ListedItems listed_items(const CategoryTraits& t, const CategoryTruth& truth, const ParsedList& list,
+                         TargetSets& targets, CategoryScore& s) {
+  ListedItems items;
+  if (t.second == SecondField::none || t.second == SecondField::targets) items.alone.reserve(list.size());
+  else items.pairs.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     auto f = list.fields(i);
     Listed k{f[0], std::nullopt};
@@ -139,7 +163,7 @@ std::vector<Listed> listed_items(const CategoryTraits& t, const CategoryTruth& t
     }
     if (t.second == SecondField::targets) targets[k.first].insert(f.begin() + 1, f.end());
     else if (f.size() > 1) k.second = f[1];
-    items.push_back(k);
+    items.add(k);
   }
   return items;
 }
@@ -222,31 +246,41 @@ CategoryScore score_list(const Facts& facts, ScoreCategory category, const Categ
   // Each item once: a repeat is counted, and what is left does not depend
   // on the lines' order. An ignored dispatch's lines are one ignored item.
   TargetSets targets;
-  std::vector<Listed> items = listed_items(t, truth, list, targets, s);
-  std::sort(items.begin(), items.end(), listed_before);
-  std::size_t kept = 0;
-  for (std::size_t at = 0, next; at < items.size(); at = next) {
-    for (next = at + 1; next < items.size() && items[next] == items[at];) ++next;
-    const bool out = ignored(t, spans, items[at]);
-    if (!out || t.second != SecondField::targets) s.duplicates += next - at - 1;
-    if (out) ++s.ignored;
-    else items[kept++] = items[at];
-  }
-  items.resize(kept);
+  ListedItems items = listed_items(t, truth, list, targets, s);
+  auto each_once = [&](auto& kept_items) {
+    std::sort(kept_items.begin(), kept_items.end());
+    std::size_t kept = 0;
+    for (std::size_t at = 0, next; at < kept_items.size(); at = next) {
+      for (next = at + 1; next < kept_items.size() && kept_items[next] == kept_items[at];) ++next;
+      const bool out = ignored(t, spans, as_listed(kept_items[at]));
+      if (!out || t.second != SecondField::targets) s.duplicates += next - at - 1;
+      if (out) ++s.ignored;
+      else kept_items[kept++] = kept_items[at];
+    }
+    kept_items.resize(kept);
+  };
+  each_once(items.pairs);
+  each_once(items.alone);
 
   if (t.alias.when == AliasReading::per_item) {
     bool any = false;
-    for (Listed& k : items) {
-      if (auto first = truth.alias_of(k.first)) {
-        k.first = *first;
+    auto read_through = [&](uint64_t& first) {
+      if (auto alias = truth.alias_of(first)) {
+        first = *alias;
         ++s.read_through_alias;
         any = true;
       }
-    }
+    };
+    for (auto& k : items.pairs) read_through(k.first);
+    for (uint64_t& k : items.alone) read_through(k);
     // Items that now coincide are one: the sites of one caller and callee are one edge.
     if (any) {
-      std::sort(items.begin(), items.end(), listed_before);
-      items.erase(std::unique(items.begin(), items.end()), items.end());
+      auto merge = [](auto& v) {
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+      };
+      merge(items.pairs);
+      merge(items.alone);
     }
   }
 
@@ -254,7 +288,7 @@ CategoryScore score_list(const Facts& facts, ScoreCategory category, const Categ
   std::vector<bool> matched(truth_items.size(), false);
   std::vector<uint64_t> false_firsts;
   Counts pairs;
-  for (const Listed& k : items) {
+  items.for_each([&](const Listed& k) {
     const TruthItem* at_first = nullptr;
     const TruthItem* hit = hit_of(t, truth_items, k, targets, at_first);
     if (t.second == SecondField::targets) {
@@ -269,7 +303,7 @@ CategoryScore score_list(const Facts& facts, ScoreCategory category, const Categ
       if (matched[i]) ++s.duplicates;
       else ++s.true_positives;
       matched[i] = true;
-      continue;
+      return;
     }
     ScoredItem item = false_item(facts, t, s.scope, k, targets, at_first);
     if (has_ends(category) && k.second && at_first) {
@@ -279,7 +313,7 @@ CategoryScore score_list(const Facts& facts, ScoreCategory category, const Categ
     }
     s.false_items.push_back(std::move(item));
     false_firsts.push_back(k.first);
-  }
+  });
   for (std::size_t i = 0; i < truth_items.size(); ++i) {
     const TruthItem& want = truth_items[i];
     if (t.second == SecondField::targets) {

@@ -21,6 +21,15 @@ TruthItem item(uint64_t first, uint64_t second, std::string what, std::optional<
   return t;
 }
 
+// The class of an item made at two places, each of the two classes: a tool
+// that reaches either finds it, so it is the one more tools reach. Every
+// tool reaches code of no class, a sound analysis run-time code too.
+NoReturnClass reached_sooner(NoReturnClass a, NoReturnClass b) {
+  if (a == NoReturnClass::none || b == NoReturnClass::none) return NoReturnClass::none;
+  if (a == NoReturnClass::run_time || b == NoReturnClass::run_time) return NoReturnClass::run_time;
+  return NoReturnClass::sound;
+}
+
 // The items in (first, second) order, each once.
 CategoryTruth sorted(std::vector<TruthItem> items, std::vector<std::pair<uint64_t, uint64_t>> aliases = {}) {
   auto key = [](const TruthItem& t) { return std::pair(t.first, t.second); };
@@ -123,8 +132,8 @@ CategoryTruth program_call_edges(const Facts& facts) {
     if (added) {
       edge = item(from.start, to.start, from.label() + " -> " + to.label() + " (" + to_string(t.kind) + ")", from.id,
                   after_noreturn_at(facts, t.at));
-    } else if (after_noreturn_at(facts, t.at) == NoReturnClass::none) {
-      edge.after_noreturn = NoReturnClass::none;  // one site runs without such a call before it
+    } else {
+      edge.after_noreturn = reached_sooner(edge.after_noreturn, after_noreturn_at(facts, t.at));
     }
   }
   std::vector<TruthItem> out;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "build_settings.h"
+#include "json_text.h"
 #include "program.h"
 #include "tool_version.h"
 
@@ -139,7 +140,7 @@ ordered_json manifest(const Facts& facts, const std::string& deliverable) {
 }
 
 std::string manifest_text(const Facts& facts, const std::string& deliverable) {
-  return manifest(facts, deliverable).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return json_text(manifest(facts, deliverable));
 }
 
 }  // namespace groundtruth

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "category_traits.h"
+#include "json_text.h"
 #include "locations.h"
 #include "score_report.h"
 
@@ -105,7 +106,7 @@ ordered_json score_json(const ScoreRun& run, const ReportOptions& options) {
 }
 
 std::string score_json_text(const ScoreRun& run, const ReportOptions& options) {
-  return score_json(run, options).dump(2) + "\n";
+  return json_text(score_json(run, options)) + "\n";
 }
 
 }  // namespace groundtruth
