@@ -1,6 +1,7 @@
 #include "wrong_files.h"
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 #include "deliverables.h"
@@ -18,6 +19,8 @@ const Deliverable& kStatic32 = deliverable({.processor = Processor::i386, .linki
 const Deliverable& kDyn64 =
     deliverable({.processor = Processor::x86_64, .linking = Linking::dynamically, .stripped = true});
 const Deliverable& kReduced64 = deliverable({.reduced = true});
+
+using F = groundtruth::SampleFunction;
 
 const ElfField kSectionType = SAMPLE_ELF_FIELD(Shdr, sh_type);
 const ElfField kSegmentOffset = SAMPLE_ELF_FIELD(Phdr, p_offset);
@@ -79,7 +82,68 @@ std::function<std::vector<std::string>(const std::string&)> checked_as(const std
   return [=](const std::string&) { return std::vector<std::string>{file, "--deliverable", as.name}; };
 }
 
+// The function of the deliverable's truth, or a throw.
+const groundtruth::Function& function_of(const groundtruth::Facts& truth, groundtruth::SampleFunction name) {
+  if (const groundtruth::Function* fn = truth.function(name)) return *fn;
+  throw std::runtime_error("no function " + groundtruth::name_of(name));
+}
+
+// The first conditional jump of `fn` pointed one byte into the instruction
+// it goes to (its rel8 or rel32, the jump's last bytes).
+void branch_one_byte_into_its_target(ElfImage& image, const groundtruth::Function& fn) {
+  for (const auto& in : fn.code) {
+    if (!in.is_conditional || !in.target) continue;
+    auto to = fn.instruction_at(*in.target);
+    if (!to || fn.code[*to].size < 2) continue;
+    unsigned width = in.size == 2 ? 1 : 4;
+    image.set_word(image.file_offset_of(in.next() - width), *in.target + 1 - in.next(), width);
+    return;
+  }
+  throw std::runtime_error(fn.label() + " has no conditional jump to an instruction of two bytes or more");
+}
+
+// The code of a run of whole instructions of `fn`, after its first, that
+// transfer no control, that no jump enters after their first, and whose
+// sizes add up to `size`, replaced by `code(address of the run)`; when
+// `within_block`, more code of the same block follows the run.
+void overwrite_instructions(ElfImage& image, const groundtruth::Facts& truth, const groundtruth::Function& fn,
+                            size_t size, const std::function<std::vector<uint8_t>(uint64_t)>& code,
+                            bool within_block = false) {
+  auto moves_control = [&](size_t k) {
+    const auto& in = fn.code[k];
+    return in.is_call || in.is_jump || in.is_return || in.stops;
+  };
+  for (size_t first = 1; first < fn.code.size(); ++first) {
+    size_t bytes = 0;
+    for (size_t k = first; k < fn.code.size() && bytes < size; ++k) {
+      if (moves_control(k) || (k > first && truth.is_jump_target(fn.code[k].address))) break;
+      bytes += fn.code[k].size;
+      if (bytes != size) continue;
+      bool more = k + 1 < fn.code.size() && !moves_control(k + 1) && !truth.is_jump_target(fn.code[k + 1].address);
+      if (within_block && !more) break;
+      const uint64_t at = fn.code[first].address;
+      const std::vector<uint8_t> bytes_at = code(at);
+      for (size_t i = 0; i < bytes_at.size(); ++i) image.set_byte(image.file_offset_of(at) + i, bytes_at[i]);
+      return;
+    }
+  }
+  throw std::runtime_error(fn.label() + " has no run of plain instructions of " + std::to_string(size) + " bytes");
+}
+
+// A direct call of `to` in place of plain instructions of `fn`.
+void add_call(ElfImage& image, const groundtruth::Facts& truth, const groundtruth::Function& fn, uint64_t to) {
+  overwrite_instructions(image, truth, fn, 5, [&](uint64_t at) {
+    const auto rel = static_cast<uint32_t>(to - (at + 5));
+    return std::vector<uint8_t>{0xe8, uint8_t(rel), uint8_t(rel >> 8), uint8_t(rel >> 16), uint8_t(rel >> 24)};
+  });
+}
+
 }  // namespace
+
+void put_in_block(ElfImage& image, const groundtruth::Facts& truth, const groundtruth::Function& fn,
+                  const std::vector<uint8_t>& code) {
+  overwrite_instructions(image, truth, fn, code.size(), [&](uint64_t) { return code; }, true);
+}
 
 void swap_main_tail_caller_calls(ElfImage& image, const groundtruth::Facts& truth) {
   using F = groundtruth::SampleFunction;
@@ -164,6 +228,24 @@ std::vector<WrongFile> wrong_files() {
              [](ElfImage& i) { swap_main_tail_caller_calls(i, groundtruth::read_facts(kStatic32.path, kStatic32.twin)); }), "symbols",
        "which the sample's TailCallee does not"},
 
+      // targets: NonReturnCallTestHard's test of a < 10, a branch main's
+      // arguments (above 100) never take, sent one byte into the
+      // instruction it went to; alone, and in the stripped file with its twin.
+      {"BranchIntoAnInstructionOnAPathNeverTaken",
+       wrong(kDyn32,
+             [](ElfImage& i) {
+               branch_one_byte_into_its_target(
+                   i, function_of(groundtruth::read_facts(kDyn32.path, kDyn32.twin), F::NonReturnCallTestHard));
+             }),
+       "targets", "inside NonReturnCallTestHard's instruction at"},
+      {"BranchIntoAnInstructionWithTwin",
+       wrong_with_twin(kDyn64,
+                       [](ElfImage& i) {
+                         branch_one_byte_into_its_target(
+                             i, function_of(groundtruth::read_facts(kDyn64.path, kDyn64.twin), F::NonReturnCallTestHard));
+                       }),
+       "targets", "inside NonReturnCallTestHard's instruction at"},
+
       // layout: MainSymbolOverItsFill (hostile_file_test.cpp) grows main's
       // symbol over the fill after it, in each deliverable with symbols.
 
@@ -179,6 +261,31 @@ std::vector<WrongFile> wrong_files() {
       {"DataInTextReadsPastNumberWithTwin",
        wrong_with_twin(kDyn64, [](ElfImage& i) { data_in_text_reads_past_number(i, kDyn64); }), "number",
        "DataInText does not read number through its absolute address"},
+
+      // no-copied-bodies: calls the source does not make, on any path.
+      {"SelfCall",
+       wrong(kDyn32,
+             [](ElfImage& i) {
+               groundtruth::Facts truth = groundtruth::read_facts(kDyn32.path, kDyn32.twin);
+               const groundtruth::Function& fn = function_of(truth, F::NonReturnCall1);
+               add_call(i, truth, fn, fn.start);
+             }),
+       "no-copied-bodies", "unexpected call or jump NonReturnCall1->NonReturnCall1"},
+      {"CallIntoItsOwnMiddle",
+       wrong(kStatic32,
+             [](ElfImage& i) {
+               groundtruth::Facts truth = groundtruth::read_facts(kStatic32.path, kStatic32.twin);
+               const groundtruth::Function& fn = function_of(truth, F::TailCallee);
+               add_call(i, truth, fn, fn.code.at(1).address);
+             }),
+       "no-copied-bodies", "TailCallee calls into the middle of TailCallee"},
+      {"IndirectCall",
+       wrong(kDyn32,
+             [](ElfImage& i) {
+               groundtruth::Facts truth = groundtruth::read_facts(kDyn32.path, kDyn32.twin);
+               put_in_block(i, truth, function_of(truth, F::TailCallee), {0xff, 0xd0});  // call *%eax
+             }),
+       "no-copied-bodies", "TailCallee has an indirect call at"},
   };
 }
 

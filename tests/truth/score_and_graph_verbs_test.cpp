@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -201,10 +202,21 @@ TEST_P(Verbs, GraphOfAFunctionHasAnEdgePerSuccessor) {
         expected.insert("\"block " + hex(b.at("start")) + "\" -> \"" + to + "\" [label=\"" + e.at("kind").get<std::string>() + "\"");
       }
     }
-    for (const auto& line : split_lines(graph.out))
-      if (line.find(" -> ") != std::string::npos && line.find("\"legend: ") == std::string::npos)
+    // Every node an edge names is one the picture defines.
+    std::set<std::string> nodes, ends;
+    const std::regex node(R"re(^ +("[^"]*") \[)re"), edge(R"re(^ +("[^"]*") -> ("[^"]*") \[)re");
+    for (const auto& line : split_lines(graph.out)) {
+      std::smatch m;
+      if (line.find("\"legend: ") != std::string::npos) continue;  // the legend's own little nodes
+      if (std::regex_search(line, m, edge)) {
+        ends.insert({m[1], m[2]});
         drawn.insert(line.substr(2, line.find(',') - 2));
+      } else if (std::regex_search(line, m, node)) {
+        nodes.insert(m[1]);
+      }
+    }
     EXPECT_EQ(drawn, expected);
+    for (const auto& end : ends) EXPECT_TRUE(nodes.contains(end)) << end << " is drawn to but not defined";
   }
   ScratchFolder scratch;
   ProcessRun graph = groundtruth("graph", GetParam(), {"--function", "SwitchStatement"});

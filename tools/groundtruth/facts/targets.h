@@ -1,0 +1,24 @@
+// The places where the program's code sends control to a byte of the
+// program's own pieces (its functions, the fill between them, `number`) at
+// which none of its instructions starts: a branch, jump or call into the
+// middle of an instruction, into fill or data, and a jump table's entry
+// likewise. Control that lands there runs other instructions than the ones
+// decoded, so no block or edge of the model would be true of it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "facts.h"
+
+namespace groundtruth {
+
+struct TargetsFound {
+  std::size_t targets = 0;              // the targets that land in the program's pieces
+  std::vector<std::string> misplaced;   // each one that no instruction starts at, in address order
+};
+
+TargetsFound find_misplaced_targets(const std::vector<Function>& functions, const std::vector<JumpTable>& tables,
+                                    const std::vector<Gap>& gaps, const std::optional<NumberTable>& number);
+
+}  // namespace groundtruth
