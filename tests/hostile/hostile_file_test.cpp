@@ -277,6 +277,20 @@ std::vector<Hostile> hostile_files() {
       {"FrameRangeWraps",
        changed_stripped([](ElfImage& i) { i.set_word(first_fde(i).start_at + 4, 0xffffffff, 4); }),
        "past the end of the address space", "(start 0x"},
+      // The second FDE moved to start one byte after the first does.
+      {"FrameEntriesOverlap",
+       changed_stripped([](ElfImage& i) {
+         GElf_Shdr eh = i.section(".eh_frame");
+         std::vector<ElfImage::FrameEntry> fdes;
+         for (const auto& e : i.frame_entries())
+           if (!e.cie) fdes.push_back(e);
+         auto field_address = [&](const ElfImage::FrameEntry& e) { return eh.sh_addr + (e.start_at - eh.sh_offset); };
+         uint32_t first_offset = 0;
+         for (int k = 0; k < 4; ++k) first_offset |= uint32_t{i.bytes()[fdes.at(0).start_at + k]} << (8 * k);
+         uint64_t first_start = field_address(fdes[0]) + static_cast<int32_t>(first_offset);
+         i.set_word(fdes.at(1).start_at, first_start + 1 - field_address(fdes[1]), 4);
+       }),
+       ".eh_frame overlap: an unwinder finds either one at the addresses they share", "call-frame entries [0x"},
       {"CieLengthPastEnd",
        changed(kStatic32, [](ElfImage& i) { i.set_word(i.frame_entries().front().at, 0xfffffff0, 4); }),
        ".eh_frame"},

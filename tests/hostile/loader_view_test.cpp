@@ -19,6 +19,7 @@
 #include "deliverables.h"
 #include "elf_image.h"
 #include "process_run.h"
+#include "read_facts.h"
 #include "scratch_folder.h"
 #include "test_name.h"
 
@@ -41,6 +42,13 @@ const ElfField kSectionLink = SAMPLE_ELF_FIELD(Shdr, sh_link);
 const ElfField kSectionEntrySize = SAMPLE_ELF_FIELD(Shdr, sh_entsize);
 const ElfField kSegmentFileSize = SAMPLE_ELF_FIELD(Phdr, p_filesz);
 const ElfField kRelocationOffset = SAMPLE_ELF_FIELD(Rel, r_offset);
+const ElfField kSegmentType = SAMPLE_ELF_FIELD(Phdr, p_type);
+const ElfField kSegmentFlags = SAMPLE_ELF_FIELD(Phdr, p_flags);
+const ElfField kSegmentOffset = SAMPLE_ELF_FIELD(Phdr, p_offset);
+const ElfField kSegmentAddress = SAMPLE_ELF_FIELD(Phdr, p_vaddr);
+const ElfField kSegmentPhysicalAddress = SAMPLE_ELF_FIELD(Phdr, p_paddr);
+const ElfField kSegmentMemorySize = SAMPLE_ELF_FIELD(Phdr, p_memsz);
+const ElfField kSegmentAlign = SAMPLE_ELF_FIELD(Phdr, p_align);
 
 uint64_t word_at(const ElfImage& image, uint64_t offset, unsigned size) {
   if (offset + size > image.bytes().size()) throw std::runtime_error("no word at offset " + std::to_string(offset));
@@ -303,6 +311,64 @@ void comment_as_symbol_table(ElfImage& image) {
   image.set_section(".comment", kSectionLink, names_index);
 }
 
+// Entry `k` of the switch's table, as the unchanged deliverable has it.
+uint64_t switch_table_entry(const Deliverable& d, uint64_t k) {
+  const groundtruth::Facts facts = groundtruth::read_facts(d.path, d.twin);
+  const groundtruth::JumpTable* table = facts.switch_table();
+  if (table == nullptr) throw std::runtime_error(d.name + " has no switch table");
+  return table->address + k * table->entry_size;
+}
+
+// The first load segment whose memory holds `address` made writable.
+void make_writable(ElfImage& image, uint64_t address) {
+  const auto all = image.segments();
+  for (size_t k = 0; k < all.size(); ++k) {
+    if (all[k].p_type != PT_LOAD || address < all[k].p_vaddr || address - all[k].p_vaddr >= all[k].p_memsz) continue;
+    image.set_segment(k, kSegmentFlags, all[k].p_flags | PF_W);
+    return;
+  }
+  throw std::runtime_error("no load segment holds the address");
+}
+
+// The weak __gmon_start__ relocation made an R_X86_64_64 that writes at `address`.
+void relocate_word_at(ElfImage& image, uint64_t address) {
+  relocate_at(image, address);
+  uint64_t entry = relocation_of(image, ".rela.dyn", "__gmon_start__");
+  uint64_t info = word_at(image, entry + 8, 8);
+  image.set_word(entry + 8, (info & ~uint64_t{0xffffffff}) | R_X86_64_64, 8);
+}
+
+// The DT_NULL that ends the dynamic table made DT_RELR, and the entry after
+// it DT_RELRSZ, for packed relative relocations `words` placed in the room
+// after the new end.
+void add_relr(ElfImage& image, const std::vector<uint64_t>& words) {
+  size_t end = dynamic_index(image, DT_NULL);
+  Room room = dynamic_room(image, 2, 8 * words.size());
+  for (size_t i = 0; i < words.size(); ++i) image.set_word(room.offset + 8 * i, words[i], 8);
+  set_dynamic(image, end, DT_RELR, room.address);
+  set_dynamic(image, end + 1, DT_RELRSZ, 8 * words.size());
+}
+
+// PT_GNU_STACK made a last load segment of 16 writable bytes at the end of
+// the page that holds `address`, mapped from the file's first page: the
+// kernel maps the whole page from there, over what the earlier segments put.
+void map_page_over(ElfImage& image, uint64_t address) {
+  const auto all = image.segments();
+  for (size_t k = 0; k < all.size(); ++k) {
+    if (all[k].p_type != PT_GNU_STACK) continue;
+    const uint64_t at = (address & ~uint64_t{0xfff}) + 0xff0;
+    image.set_segment(k, kSegmentType, PT_LOAD);
+    image.set_segment(k, kSegmentOffset, 0xff0);
+    image.set_segment(k, kSegmentAddress, at);
+    image.set_segment(k, kSegmentPhysicalAddress, at);
+    image.set_segment(k, kSegmentFileSize, 0x10);
+    image.set_segment(k, kSegmentMemorySize, 0x10);
+    image.set_segment(k, kSegmentAlign, 0x1000);
+    return;
+  }
+  throw std::runtime_error("no PT_GNU_STACK");
+}
+
 // --- the table -------------------------------------------------------------
 
 struct LoaderViewCase {
@@ -382,6 +448,36 @@ std::vector<LoaderViewCase> cases() {
       {"TextrelAlone", &kDynamic32, mark_text_relocations, "loadable", "DT_TEXTREL"},
       {"RelocationWritesNumber", &kDynamic64, [](ElfImage& i) { relocate_at(i, program_address(kDynamic64, "number")); },
        "loadable", "into number"},
+      // Nothing the loader writes, of any kind, lands in the switch's table,
+      // and its page stays read-only as the kernel leaves it.
+      {"RelocationWritesSwitchTableEntry", &kDynamic64,
+       [](ElfImage& i) {
+         relocate_word_at(i, switch_table_entry(kDynamic64, 7));
+         make_writable(i, switch_table_entry(kDynamic64, 7));
+       },
+       "loadable", "(R_X86_64_64 for __gmon_start__) writes 8 bytes into the switch's table"},
+      {"SwitchTableSegmentWritable", &kDynamic64, [](ElfImage& i) { make_writable(i, switch_table_entry(kDynamic64, 0)); },
+       "loadable", "which holds the switch's table, is writable"},
+      {"IrelativeWritesSwitchTable", &kReducedStatic,
+       [](ElfImage& i) { i.set(i.section(".rela.plt").sh_offset, kRelocationOffset, switch_table_entry(kReducedStatic, 7)); },
+       "loadable", "(R_X86_64_IRELATIVE) writes 8 bytes into the switch's table"},
+      {"DtRelrWithoutSize", &kDynamic64,
+       [](ElfImage& i) { set_dynamic(i, dynamic_index(i, DT_NULL), DT_RELR, dynamic_room(i, 1, 8).address); },
+       "loadable", "DT_RELR without its size"},
+      {"DtRelrWritesSwitchTable", &kDynamic64, [](ElfImage& i) { add_relr(i, {switch_table_entry(kDynamic64, 7)}); },
+       "loadable", "(R_X86_64_RELATIVE) writes 8 bytes into the switch's table"},
+      // An address the table does not touch, then a bitmap whose eighth bit
+      // is entry 7: 8 + 7 * 8 bytes past that address.
+      {"DtRelrBitmapWritesSwitchTable", &kDynamic64,
+       [](ElfImage& i) { add_relr(i, {switch_table_entry(kDynamic64, 0) - 8, (uint64_t{1} << 8) | 1}); },
+       "loadable", "(R_X86_64_RELATIVE) writes 8 bytes into the switch's table"},
+      {"DtAuditUnread", &kDynamic32, [](ElfImage& i) { set_dynamic(i, dynamic_index(i, DT_NULL), DT_AUDIT, 1); },
+       "linking", "PT_DYNAMIC holds an entry DT_AUDIT, which this tool does not read"},
+      // What the kernel leaves on a page that a later segment maps again.
+      {"LoadSegmentMapsTheSwitchTablesPageAgain", &kDynamic64,
+       [](ElfImage& i) { map_page_over(i, switch_table_entry(kDynamic64, 0)); }, "loadable",
+       "in the switch's table, the load segment at 0x402ff0, which the kernel maps last there, leaves the byte of file offset"},
+
       // The entry code's call that hands main over.
       {"EntryCallsExitThroughPlt", &kDynamic32,
        [](ElfImage& i) { retarget_entry_call(i, plt_entry_of(i, "exit")); }, "symbols", "reaches exit"},

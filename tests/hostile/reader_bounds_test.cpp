@@ -401,7 +401,7 @@ std::vector<Bound> bounds() {
                  i.set_word(table + 4, second, 4);
                  i.set_word(table + 12, first, 4);
                }),
-       "disagrees with libdw's lookup"},
+       "is not the one an unwinder's lookup (through .eh_frame_hdr's search table, where there is one) finds at"},
       // entry_code.cpp: the entry code is decoded only from code, up to its
       // section's end; i386's hand-over reads what was pushed, if anything.
       {"bound-entry-code-not-executable", "entry_code.cpp: the entry code only in executable code",

@@ -87,7 +87,7 @@ TEST(CheckReport, ReadsAsExpected) {
   for (const auto& line : check_all(build_facts(program_that_calls_nothing()))) report += format_line(line) + "\n";
   expect_same_lines(report, R"(ok   processor: 32-bit ELF for i386, full variant; not a deliverable name: checked as what it is
 ok   fixed-base: ET_EXEC, first LOAD segment at 0x8048000
-ok   loadable: .text is SHT_PROGBITS code mapped from its own file bytes by an executable load segment, every other allocated section from its own; number and the switch's table mapped; 2 load segments apart in memory; no relocation writes into the program's code
+ok   loadable: .text is SHT_PROGBITS code mapped from its own file bytes by an executable load segment, every other allocated section from its own; the program's code, number and the switch's table as judged on the pages the kernel leaves, none writable, the code's executable; 2 load segments apart in memory; no relocation writes into them
 ok   linking: dynamic: interpreter /lib/ld-linux.so.2, needs libc.so.6
 ok   imports: imports __isoc99_scanf, __libc_start_main, exit, printf; weak __gmon_start__; highest version needed GLIBC_2.7
 ok   symbols: 12 functions global in .text under their names, number a 20-byte global object in .text, file symbols test.cpp indirect.cpp nonret.cpp tailcalls.cpp data.cpp; the entry code hands main to __libc_start_main, no start-up or exit entry in the program
