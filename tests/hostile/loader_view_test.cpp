@@ -461,6 +461,14 @@ std::vector<LoaderViewCase> cases() {
       {"IrelativeWritesSwitchTable", &kReducedStatic,
        [](ElfImage& i) { i.set(i.section(".rela.plt").sh_offset, kRelocationOffset, switch_table_entry(kReducedStatic, 7)); },
        "loadable", "(R_X86_64_IRELATIVE) writes 8 bytes into the switch's table"},
+      // The start-up code applies the table the link bounds with
+      // __rel_iplt_start and __rel_iplt_end, whatever the section headers say.
+      {"StartUpIrelativeHiddenFromSectionHeaders", &kStatic32,
+       [](ElfImage& i) {
+         i.set(i.section(".rel.plt").sh_offset, kRelocationOffset, switch_table_entry(kStatic32, 7));
+         i.set_section(".rel.plt", kSectionType, SHT_PROGBITS);
+       },
+       "loadable", "__rel_iplt_start relocation at 0x"},
       {"DtRelrWithoutSize", &kDynamic64,
        [](ElfImage& i) { set_dynamic(i, dynamic_index(i, DT_NULL), DT_RELR, dynamic_room(i, 1, 8).address); },
        "loadable", "DT_RELR without its size"},
