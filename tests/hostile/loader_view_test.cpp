@@ -369,6 +369,20 @@ void map_page_over(ElfImage& image, uint64_t address) {
   throw std::runtime_error("no PT_GNU_STACK");
 }
 
+// A section header's size changed by `by` bytes, all else as it was, and
+// the phrase of the fault: the header's own size and address, as the line
+// gives them.
+struct SizeChange {
+  std::function<void(ElfImage&)> change;
+  std::string phrase;
+};
+SizeChange resize_section(const Deliverable& d, const std::string& section, int64_t by) {
+  const GElf_Shdr s = ElfImage(d.path).section(section);
+  std::ostringstream phrase;
+  phrase << "the " << section << " section header (" << s.sh_size + by << " bytes at 0x" << std::hex << s.sh_addr;
+  return {[=](ElfImage& i) { i.set_section(section, kSectionSize, s.sh_size + by); }, phrase.str()};
+}
+
 // --- the table -------------------------------------------------------------
 
 struct LoaderViewCase {
@@ -376,7 +390,7 @@ struct LoaderViewCase {
   const Deliverable* file;  // checked with its twin when it has one
   std::function<void(ElfImage&)> change;
   const char* property;
-  const char* phrase;  // in the property's FAIL line
+  std::string phrase;  // in the property's FAIL line
 };
 
 void PrintTo(const LoaderViewCase& c, std::ostream* os) { *os << c.name; }
@@ -415,6 +429,13 @@ std::vector<LoaderViewCase> cases() {
        ".rodata's bytes are at file offset"},
       {"RodataHeaderAtCopyX86_64", &kDynamic64, run_other_rodata_than_its_header_shows, "loadable",
        "maps file offset"},
+      // Each section header's size held against the table the loader reads.
+      {"InterpSectionOneByteLonger", &kDynamic32, resize_section(kDynamic32, ".interp", 1).change, "linking",
+       resize_section(kDynamic32, ".interp", 1).phrase},
+      {"DynamicSectionOneEntryShorter", &kDynamic64, resize_section(kDynamic64, ".dynamic", -16).change, "linking",
+       resize_section(kDynamic64, ".dynamic", -16).phrase},
+      {"DynstrSectionTwoBytesLonger", &kDynamic64, resize_section(kDynamic64, ".dynstr", 2).change, "imports",
+       resize_section(kDynamic64, ".dynstr", 2).phrase},
       // The interpreter as the kernel reads it.
       {"InterpreterWithoutNul", &kDynamic32,
        [](ElfImage& i) {
@@ -508,6 +529,15 @@ std::vector<LoaderViewCase> cases() {
          set_pointer_at_address(i, dynamic_value(i, DT_INIT_ARRAY), program_address(kDynamic64, "TailCaller"));
        },
        "symbols", "DT_INIT_ARRAY[0] points at TailCaller"},
+      // A relative relocation sets DT_INIT_ARRAY[0] to its addend, whatever the slot holds.
+      {"RelativeRelocationSetsInitArrayToTailCaller", &kDynamic64,
+       [](ElfImage& i) {
+         relocate_at(i, dynamic_value(i, DT_INIT_ARRAY));
+         uint64_t entry = relocation_of(i, ".rela.dyn", "__gmon_start__");
+         i.set_word(entry + 8, R_X86_64_RELATIVE, 8);
+         i.set_word(entry + 16, program_address(kDynamic64, "TailCaller"), 8);
+       },
+       "symbols", "DT_INIT_ARRAY[0] points at TailCaller"},
       {"RelocationRewritesInitArray", &kDynamic64, [](ElfImage& i) { relocate_at(i, dynamic_value(i, DT_INIT_ARRAY)); },
        "symbols", "is rewritten at load time by a R_X86_64_GLOB_DAT relocation"},
       {"InitArrayAtTailCallerStatic", &kStatic32,
@@ -587,6 +617,36 @@ TEST_P(LoaderView, CheckFailsThePropertyNamingTheFault) {
     EXPECT_NE(line.find(c.phrase), std::string::npos) << line;
   }
   EXPECT_TRUE(seen) << "no FAIL line for " << c.property << " in\n" << run.out;
+}
+
+// PT_INTERP of exactly as many bytes as the kernel takes (PATH_MAX, its
+// last a NUL) is read; one byte more, and the kernel refuses the file. (The
+// .interp section header, left as it was, is named at both sizes.)
+TEST(InterpreterBound, FourThousandNinetySixBytesAreReadOneMoreRefused) {
+  for (uint64_t size : {uint64_t{4096}, uint64_t{4097}}) {
+    SCOPED_TRACE(size);
+    ElfImage image(kDynamic32.path);
+    const auto all = image.segments();
+    for (size_t k = 0; k < all.size(); ++k) {
+      if (all[k].p_type != PT_INTERP) continue;
+      image.set_segment(k, kSegmentFileSize, size);
+      image.set_byte(all[k].p_offset + size - 1, 0);
+    }
+    fs::path folder = fs::path(process_scratch().path("interp-" + std::to_string(size)));
+    fs::create_directories(folder);
+    ProcessRun run = run_process({GROUNDTRUTH, "check", image.write((folder / kDynamic32.name).string())});
+    EXPECT_EQ(run.err, "");
+    std::string linking;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);)
+      if (line.find(" linking: ") != std::string::npos) linking = line;
+    EXPECT_EQ(linking.rfind("FAIL linking: ", 0), 0u) << linking;
+    EXPECT_NE(linking.find("is not what PT_INTERP gives the loader (" + std::to_string(size) + " bytes"), std::string::npos)
+        << linking;
+    const bool refused = linking.find("PT_INTERP's " + std::to_string(size) + " bytes are not 2 to 4096") != std::string::npos;
+    EXPECT_EQ(refused, size == 4097) << linking;
+    EXPECT_EQ(linking.find("do not end in a NUL byte"), std::string::npos) << linking;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Wrong, LoaderView, testing::ValuesIn(cases()),
