@@ -283,6 +283,22 @@ uint64_t plt_entry_of(const ElfImage& image, const std::string& import) {
   throw std::runtime_error("no PLT entry of " + import);
 }
 
+// Every jump of the i386 .plt through an absolute slot, `jmp *slot`, made
+// the position-independent form `jmp *disp(%ebx)` off DT_PLTGOT (6 bytes both).
+void make_plt_position_independent(ElfImage& image) {
+  const uint64_t got = dynamic_value(image, DT_PLTGOT);
+  GElf_Shdr plt = image.section(".plt");
+  int changed = 0;
+  for (uint64_t at = plt.sh_offset; at + 6 <= plt.sh_offset + plt.sh_size; ++at) {
+    if (image.bytes()[at] != 0xff || image.bytes()[at + 1] != 0x25) continue;
+    const uint64_t slot = word_at(image, at + 2, 4);
+    image.set_byte(at + 1, 0xa3);
+    image.set_word(at + 2, slot - got, 4);
+    ++changed;
+  }
+  if (changed == 0) throw std::runtime_error("no jmp *slot in .plt");
+}
+
 void set_pointer_at_address(ElfImage& image, uint64_t address, uint64_t value) {
   image.set_word(image.file_offset_of(address), value, pointer_size(image));
 }
@@ -510,6 +526,12 @@ std::vector<LoaderViewCase> cases() {
       // The entry code's call that hands main over.
       {"EntryCallsExitThroughPlt", &kDynamic32,
        [](ElfImage& i) { retarget_entry_call(i, plt_entry_of(i, "exit")); }, "symbols", "reaches exit"},
+      {"EntryCallsExitThroughPositionIndependentPlt", &kDynamic32,
+       [](ElfImage& i) {
+         retarget_entry_call(i, plt_entry_of(i, "exit"));
+         make_plt_position_independent(i);
+       },
+       "symbols", "reaches exit (the DT_JMPREL relocation of its PLT entry's slot"},
       {"EntryCallsExitThroughGotSlot", &kDynamic64,
        [](ElfImage& i) { retarget_entry_call(i, relocated_address(i, ".rela.plt", "exit")); }, "symbols",
        "reaches exit"},
@@ -617,6 +639,18 @@ TEST_P(LoaderView, CheckFailsThePropertyNamingTheFault) {
     EXPECT_NE(line.find(c.phrase), std::string::npos) << line;
   }
   EXPECT_TRUE(seen) << "no FAIL line for " << c.property << " in\n" << run.out;
+}
+
+// The i386 PLT's position-independent form names the imports as the
+// absolute form does: every property holds.
+TEST(PositionIndependentPlt, NamesTheImportsItJumpsTo) {
+  ElfImage image(kDynamic32.path);
+  make_plt_position_independent(image);
+  fs::path folder = fs::path(process_scratch().path("position-independent-plt"));
+  fs::create_directories(folder);
+  ProcessRun run = run_process({GROUNDTRUTH, "check", image.write((folder / kDynamic32.name).string())});
+  EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("the entry code hands main to __libc_start_main"), std::string::npos) << run.out;
 }
 
 // PT_INTERP of exactly as many bytes as the kernel takes (PATH_MAX, its

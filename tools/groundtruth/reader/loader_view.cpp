@@ -11,6 +11,7 @@
 #include "elf_file.h"
 #include "entry_code.h"
 #include "loaded_image.h"
+#include "plt.h"
 #include "section_agreement.h"
 #include "start_up.h"
 #include "text.h"
@@ -107,15 +108,7 @@ std::optional<uint64_t> plt_slot(const LoadedImage& image, const Decoder& decode
   auto b = image.file().bytes(at->offset, std::min(at->room, kPltEntryBytes), "PLT entry");
   for (const auto& in : decoder.decode(b, address)) {
     if (in.mnemonic.starts_with("endbr")) continue;
-    if (in.op != Opcode::jmp || !in.is_indirect || in.ops.empty()) return std::nullopt;
-    const Operand& m = in.ops[0];
-    if (m.kind != Operand::Kind::mem || m.index != Reg::none) return std::nullopt;
-    std::optional<uint64_t> base = m.base == Reg::none ? std::optional<uint64_t>(0)
-                                   : m.base == Reg::ip ? std::optional<uint64_t>(in.next())
-                                   : m.base == Reg::bx ? tables.value(DT_PLTGOT)
-                                                       : std::nullopt;
-    if (!base) return std::nullopt;
-    return image.wrap(*base + static_cast<uint64_t>(m.disp));
+    return plt_jump_slot(in, tables.value(DT_PLTGOT), image.is_64());
   }
   return std::nullopt;
 }
