@@ -494,7 +494,7 @@ std::vector<LoaderViewCase> cases() {
        },
        "loadable", "(R_X86_64_64 for __gmon_start__) writes 8 bytes into the switch's table"},
       {"SwitchTableSegmentWritable", &kDynamic64, [](ElfImage& i) { make_writable(i, switch_table_entry(kDynamic64, 0)); },
-       "loadable", "which holds the switch's table, is writable"},
+       "loadable", "which holds the switch's table, is left writable by the load segment at"},
       {"IrelativeWritesSwitchTable", &kReducedStatic,
        [](ElfImage& i) { i.set(i.section(".rela.plt").sh_offset, kRelocationOffset, switch_table_entry(kReducedStatic, 7)); },
        "loadable", "(R_X86_64_IRELATIVE) writes 8 bytes into the switch's table"},
@@ -521,7 +521,7 @@ std::vector<LoaderViewCase> cases() {
       // What the kernel leaves on a page that a later segment maps again.
       {"LoadSegmentMapsTheSwitchTablesPageAgain", &kDynamic64,
        [](ElfImage& i) { map_page_over(i, switch_table_entry(kDynamic64, 0)); }, "loadable",
-       "in the switch's table, the load segment at 0x402ff0, which the kernel maps last there, leaves the byte of file offset"},
+       "in the switch's table, the load segment at 0x402ff0, which the kernel maps there last, leaves the byte of file offset"},
 
       // The entry code's call that hands main over.
       {"EntryCallsExitThroughPlt", &kDynamic32,

@@ -137,7 +137,7 @@ void check_kernel_pages(const Facts& f, const std::string& what, uint64_t addres
                          " the kernel maps nothing");
       return;
     }
-    const std::string by = "the load segment at " + hex(k->segment->vaddr) + ", which the kernel maps last there";
+    const std::string by = "the load segment at " + hex(k->segment->vaddr) + ", which the kernel maps there last";
     const uint64_t judged = section != nullptr ? section->offset + (a - section->address) : 0;
     if (section == nullptr || section->kind == SectionKind::nobits) {
       problems.push_back(what + " at " + hex(a) + " lies in no section with contents");
@@ -150,11 +150,12 @@ void check_kernel_pages(const Facts& f, const std::string& what, uint64_t addres
       return;
     }
     if (k->segment->write) {
-      problems.push_back("the page at " + hex(a & ~(kPage - 1)) + ", which holds " + what + ", is writable: " + by);
+      problems.push_back("the page at " + hex(a & ~(kPage - 1)) + ", which holds " + what + ", is left writable by " + by);
       return;
     }
     if (code && !k->segment->exec) {
-      problems.push_back("the page at " + hex(a & ~(kPage - 1)) + ", which holds " + what + ", is not executable: " + by);
+      problems.push_back("the page at " + hex(a & ~(kPage - 1)) + ", which holds " + what +
+                         ", is left without execute permission by " + by);
       return;
     }
   }
