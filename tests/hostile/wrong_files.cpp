@@ -88,18 +88,23 @@ const groundtruth::Function& function_of(const groundtruth::Facts& truth, ground
   throw std::runtime_error("no function " + groundtruth::name_of(name));
 }
 
-// The first conditional jump of `fn` pointed one byte into the instruction
-// it goes to (its rel8 or rel32, the jump's last bytes).
-void branch_one_byte_into_its_target(ElfImage& image, const groundtruth::Function& fn) {
-  for (const auto& in : fn.code) {
-    if (!in.is_conditional || !in.target) continue;
-    auto to = fn.instruction_at(*in.target);
-    if (!to || fn.code[*to].size < 2) continue;
-    unsigned width = in.size == 2 ? 1 : 4;
-    image.set_word(image.file_offset_of(in.next() - width), *in.target + 1 - in.next(), width);
-    return;
-  }
-  throw std::runtime_error(fn.label() + " has no conditional jump to an instruction of two bytes or more");
+// The first conditional jump of `d`'s NonReturnCallTestHard pointed one
+// byte into the instruction it goes to (its rel8 or rel32, the jump's last
+// bytes).
+std::function<void(ElfImage&)> hard_test_branch_into_its_target(const Deliverable& d) {
+  return [&d](ElfImage& image) {
+    const groundtruth::Facts truth = groundtruth::read_facts(d.path, d.twin);
+    const groundtruth::Function& fn = function_of(truth, F::NonReturnCallTestHard);
+    for (const auto& in : fn.code) {
+      if (!in.is_conditional || !in.target) continue;
+      auto to = fn.instruction_at(*in.target);
+      if (!to || fn.code[*to].size < 2) continue;
+      unsigned width = in.size == 2 ? 1 : 4;
+      image.set_word(image.file_offset_of(in.next() - width), *in.target + 1 - in.next(), width);
+      return;
+    }
+    throw std::runtime_error(fn.label() + " has no conditional jump to an instruction of two bytes or more");
+  };
 }
 
 // The code of a run of whole instructions of `fn`, after its first, that
@@ -228,24 +233,6 @@ std::vector<WrongFile> wrong_files() {
              [](ElfImage& i) { swap_main_tail_caller_calls(i, groundtruth::read_facts(kStatic32.path, kStatic32.twin)); }), "symbols",
        "which the sample's TailCallee does not"},
 
-      // targets: NonReturnCallTestHard's test of a < 10, a branch main's
-      // arguments (above 100) never take, sent one byte into the
-      // instruction it went to; alone, and in the stripped file with its twin.
-      {"BranchIntoAnInstructionOnAPathNeverTaken",
-       wrong(kDyn32,
-             [](ElfImage& i) {
-               branch_one_byte_into_its_target(
-                   i, function_of(groundtruth::read_facts(kDyn32.path, kDyn32.twin), F::NonReturnCallTestHard));
-             }),
-       "targets", "inside NonReturnCallTestHard's instruction at"},
-      {"BranchIntoAnInstructionWithTwin",
-       wrong_with_twin(kDyn64,
-                       [](ElfImage& i) {
-                         branch_one_byte_into_its_target(
-                             i, function_of(groundtruth::read_facts(kDyn64.path, kDyn64.twin), F::NonReturnCallTestHard));
-                       }),
-       "targets", "inside NonReturnCallTestHard's instruction at"},
-
       // layout: MainSymbolOverItsFill (hostile_file_test.cpp) grows main's
       // symbol over the fill after it, in each deliverable with symbols.
 
@@ -261,6 +248,14 @@ std::vector<WrongFile> wrong_files() {
       {"DataInTextReadsPastNumberWithTwin",
        wrong_with_twin(kDyn64, [](ElfImage& i) { data_in_text_reads_past_number(i, kDyn64); }), "number",
        "DataInText does not read number through its absolute address"},
+
+      // targets: NonReturnCallTestHard's test of a < 10, a branch main's
+      // arguments (above 100) never take, sent one byte into the
+      // instruction it went to; alone, and in the stripped file with its twin.
+      {"BranchIntoAnInstructionOnAPathNeverTaken", wrong(kDyn32, hard_test_branch_into_its_target(kDyn32)), "targets",
+       "inside NonReturnCallTestHard's instruction at"},
+      {"BranchIntoAnInstructionWithTwin", wrong_with_twin(kDyn64, hard_test_branch_into_its_target(kDyn64)), "targets",
+       "inside NonReturnCallTestHard's instruction at"},
 
       // no-copied-bodies: calls the source does not make, on any path.
       {"SelfCall",
