@@ -188,7 +188,8 @@ CallFrames::CallFrames(const ElfFile& file) {
 
   CfiHandle handle{dwarf_getcfi_elf(file.libelf_handle())};
   if (handle.cfi == nullptr) {
-    if (!entries_.empty()) file.fail("libdw finds no call-frame data in .eh_frame");
+    if (!entries_.empty())
+      file.fail(".eh_frame holds call-frame entries, but not as a table an unwinder can look addresses up in");
     return;
   }
   // An unwinder finds an address's entry through .eh_frame_hdr's search
