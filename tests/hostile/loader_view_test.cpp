@@ -495,6 +495,13 @@ std::vector<LoaderViewCase> cases() {
        "loadable", "(R_X86_64_64 for __gmon_start__) writes 8 bytes into the switch's table"},
       {"SwitchTableSegmentWritable", &kDynamic64, [](ElfImage& i) { make_writable(i, switch_table_entry(kDynamic64, 0)); },
        "loadable", "which holds the switch's table, is left writable by the load segment at"},
+      {"CodeSegmentNotExecutable", &kDynamic32,
+       [](ElfImage& i) {
+         const auto all = i.segments();
+         for (size_t k = 0; k < all.size(); ++k)
+           if (all[k].p_type == PT_LOAD && (all[k].p_flags & PF_X)) i.set_segment(k, kSegmentFlags, all[k].p_flags & ~PF_X);
+       },
+       "loadable", "which holds main, is left without execute permission by the load segment at"},
       {"IrelativeWritesSwitchTable", &kReducedStatic,
        [](ElfImage& i) { i.set(i.section(".rela.plt").sh_offset, kRelocationOffset, switch_table_entry(kReducedStatic, 7)); },
        "loadable", "(R_X86_64_IRELATIVE) writes 8 bytes into the switch's table"},

@@ -121,43 +121,54 @@ std::optional<KernelByte> kernel_byte(const Facts& f, uint64_t address) {
   return out;
 }
 
-// The bytes [address, address + size) of `what` as the kernel leaves them:
-// the file bytes that the section holding them gives, which the checks
-// judged, on pages no writable segment maps last, and executable ones for
-// code. The first byte that is otherwise is reported.
+// Whether the byte at `a` of `what` is as the checks judged it: the file
+// byte the section holding it gives, on a page that no writable segment
+// maps last, an executable one for code. The problem if not.
+std::optional<std::string> judged_byte_problem(const Facts& f, const std::string& what, uint64_t a,
+                                               const SectionInfo* section, bool code) {
+  std::optional<KernelByte> k = kernel_byte(f, a);
+  if (!k) return what + " at " + hex(a) + " lies in no load segment: the kernel maps nothing there";
+  if (section == nullptr || section->kind == SectionKind::nobits)
+    return what + " at " + hex(a) + " lies in no section with contents";
+  const std::string by = "the load segment at " + hex(k->segment->vaddr) + ", which the kernel maps there last";
+  const uint64_t judged = section->offset + (a - section->address);
+  if (k->offset != judged) {
+    return "at " + hex(a) + ", in " + what + ", " + by + ", leaves " +
+           (k->offset ? "the byte of file offset " + hex(*k->offset) : std::string("a zero")) +
+           ", not the byte of file offset " + hex(judged) + " that " + section->name + " holds there";
+  }
+  const std::string page = "the page at " + hex(a & ~(kPage - 1)) + ", which holds " + what;
+  if (k->segment->write) return page + ", is left writable by " + by;
+  if (code && !k->segment->exec) return page + ", is left without execute permission by " + by;
+  return std::nullopt;
+}
+
+// The bytes [address, address + size) of `what` as the kernel leaves them,
+// the first that is not as judged reported. Within a page and a section
+// the kernel's offset and the section's move together, but for the zeros
+// from where a segment's file bytes end: the first byte of each such run
+// and that end are enough.
 void check_kernel_pages(const Facts& f, const std::string& what, uint64_t address, uint64_t size, bool code,
                         std::vector<std::string>& problems) {
-  for (uint64_t a = address; a - address < size; ++a) {
+  const uint64_t end = end_of(address, size);
+  for (uint64_t a = address; a < end;) {
     const SectionInfo* section = nullptr;
     for (const auto& s : f.file().sections)
       if (section == nullptr && s.alloc && a >= s.address && a - s.address < s.size) section = &s;
-    std::optional<KernelByte> k = kernel_byte(f, a);
-    if (!k) {
-      problems.push_back(what + " at " + range(address, size) + " lies in no load segment: at " + hex(a) +
-                         " the kernel maps nothing");
-      return;
+    uint64_t run_end = std::min(end, page_up(end_of(a, 1)));
+    if (section != nullptr) run_end = std::min(run_end, end_of(section->address, section->size));
+    std::vector<uint64_t> probes = {a};
+    for (const auto& s : f.file().segments) {
+      const uint64_t file_end = end_of(s.vaddr, s.file_size);
+      if (s.type == SegmentType::load && file_end > a && file_end < run_end) probes.push_back(file_end);
     }
-    const std::string by = "the load segment at " + hex(k->segment->vaddr) + ", which the kernel maps there last";
-    const uint64_t judged = section != nullptr ? section->offset + (a - section->address) : 0;
-    if (section == nullptr || section->kind == SectionKind::nobits) {
-      problems.push_back(what + " at " + hex(a) + " lies in no section with contents");
-      return;
+    for (uint64_t probe : probes) {
+      if (auto problem = judged_byte_problem(f, what, probe, section, code)) {
+        problems.push_back(*problem);
+        return;
+      }
     }
-    if (k->offset != judged) {
-      problems.push_back("at " + hex(a) + ", in " + what + ", " + by + ", leaves " +
-                         (k->offset ? "the byte of file offset " + hex(*k->offset) : std::string("a zero")) +
-                         ", not the byte of file offset " + hex(judged) + " that " + section->name + " holds there");
-      return;
-    }
-    if (k->segment->write) {
-      problems.push_back("the page at " + hex(a & ~(kPage - 1)) + ", which holds " + what + ", is left writable by " + by);
-      return;
-    }
-    if (code && !k->segment->exec) {
-      problems.push_back("the page at " + hex(a & ~(kPage - 1)) + ", which holds " + what +
-                         ", is left without execute permission by " + by);
-      return;
-    }
+    a = run_end;
   }
 }
 
