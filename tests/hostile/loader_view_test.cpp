@@ -365,6 +365,13 @@ void add_relr(ElfImage& image, const std::vector<uint64_t>& words) {
   set_dynamic(image, end + 1, DT_RELRSZ, 8 * words.size());
 }
 
+// The phrase of a DT_RELR relocation's write into the switch's table at `address`.
+std::string relr_write_at(uint64_t address) {
+  std::ostringstream phrase;
+  phrase << "the DT_RELR relocation at 0x" << std::hex << address << " (R_X86_64_RELATIVE) writes 8 bytes into the switch's table";
+  return phrase.str();
+}
+
 // PT_GNU_STACK made a last load segment of 16 writable bytes at the end of
 // the page that holds `address`, mapped from the file's first page: the
 // kernel maps the whole page from there, over what the earlier segments put.
@@ -517,12 +524,16 @@ std::vector<LoaderViewCase> cases() {
        [](ElfImage& i) { set_dynamic(i, dynamic_index(i, DT_NULL), DT_RELR, dynamic_room(i, 1, 8).address); },
        "loadable", "DT_RELR without its size"},
       {"DtRelrWritesSwitchTable", &kDynamic64, [](ElfImage& i) { add_relr(i, {switch_table_entry(kDynamic64, 7)}); },
-       "loadable", "(R_X86_64_RELATIVE) writes 8 bytes into the switch's table"},
+       "loadable", relr_write_at(switch_table_entry(kDynamic64, 7))},
       // An address the table does not touch, then a bitmap whose eighth bit
       // is entry 7: 8 + 7 * 8 bytes past that address.
       {"DtRelrBitmapWritesSwitchTable", &kDynamic64,
        [](ElfImage& i) { add_relr(i, {switch_table_entry(kDynamic64, 0) - 8, (uint64_t{1} << 8) | 1}); },
-       "loadable", "(R_X86_64_RELATIVE) writes 8 bytes into the switch's table"},
+       "loadable", relr_write_at(switch_table_entry(kDynamic64, 7))},
+      // A bitmap that marks nothing moves the next one on by 63 words.
+      {"DtRelrSecondBitmapWritesSwitchTable", &kDynamic64,
+       [](ElfImage& i) { add_relr(i, {switch_table_entry(kDynamic64, 7) - 8 - 63 * 8, 1, 3}); }, "loadable",
+       relr_write_at(switch_table_entry(kDynamic64, 7))},
       {"DtAuditUnread", &kDynamic32, [](ElfImage& i) { set_dynamic(i, dynamic_index(i, DT_NULL), DT_AUDIT, 1); },
        "linking", "PT_DYNAMIC holds an entry DT_AUDIT, which this tool does not read"},
       // What the kernel leaves on a page that a later segment maps again.
