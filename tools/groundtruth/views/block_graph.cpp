@@ -45,6 +45,11 @@ const char* edge_attributes(EdgeKind kind) {
 }
 
 std::string block_node(uint64_t start) { return "block " + hex(start); }
+std::string outside_node(uint64_t address) { return "function " + hex(address); }
+
+bool starts_block(const Function& f, uint64_t address) {
+  return std::any_of(f.blocks.begin(), f.blocks.end(), [&](const BasicBlock& b) { return b.start == address; });
+}
 
 // What the node shows of the block's code: each call in it, by what it
 // reaches, and its last instruction.
@@ -89,7 +94,7 @@ std::string block_graph_dot(const Facts& facts, const Function& f, const std::st
   dot << "  node [shape=box, fontname=\"Courier\", fontsize=10];\n";
   dot << "  edge [fontname=\"Helvetica\", fontsize=9];\n";
   bool returns = false;
-  std::vector<uint64_t> tail_targets;
+  std::vector<uint64_t> outside;
   std::set<EdgeKind> drawn;
   for (const auto& b : f.blocks) {
     std::vector<std::string> label = {hex(b.start) + ".." + hex(b.end)};
@@ -104,21 +109,24 @@ std::string block_graph_dot(const Facts& facts, const Function& f, const std::st
     dot << "  " << dot_string(block_node(b.start)) << " [label=" << dot_lines(label) << style << "];\n";
     for (const auto& e : b.successors) {
       returns = returns || e.kind == EdgeKind::return_;
-      if (e.kind == EdgeKind::tail_jump && e.to) tail_targets.push_back(*e.to);
+      if (e.to && !starts_block(f, *e.to) && std::find(outside.begin(), outside.end(), *e.to) == outside.end())
+        outside.push_back(*e.to);
       drawn.insert(e.kind);
     }
   }
   if (returns) dot << "  \"return\" [shape=ellipse, fontname=\"Helvetica\"];\n";
-  for (uint64_t t : tail_targets) {
-    const Function* to = facts.function_starting_at(t);
-    dot << "  " << dot_string("function " + hex(t)) << " [shape=ellipse, fontname=\"Helvetica\", label="
-        << dot_lines({to ? to->label() : std::string("code"), hex(t)}) << "];\n";
+  // Code outside the function that an edge leads to: a function tail-jumped
+  // to, and whatever else a jump, a table or the function's last
+  // instruction leads to.
+  for (uint64_t t : outside) {
+    const Function* in = facts.function_containing(t);
+    std::string name = in == nullptr ? std::string("code") : in->label() + (t == in->start ? "" : "+" + hex(t - in->start));
+    dot << "  " << dot_string(outside_node(t)) << " [shape=ellipse, fontname=\"Helvetica\", label="
+        << dot_lines({name, hex(t)}) << "];\n";
   }
   for (const auto& b : f.blocks) {
     for (const auto& e : b.successors) {
-      std::string to = e.kind == EdgeKind::return_ ? "return"
-                       : e.kind == EdgeKind::tail_jump ? "function " + hex(*e.to)
-                                                       : block_node(*e.to);
+      std::string to = !e.to ? "return" : starts_block(f, *e.to) ? block_node(*e.to) : outside_node(*e.to);
       std::string label = e.kind == EdgeKind::switch_case ? switch_label(facts, b, *e.to) : to_string(e.kind);
       dot << "  " << dot_string(block_node(b.start)) << " -> " << dot_string(to) << " [label=" << dot_string(label)
           << ", " << edge_attributes(e.kind) << "];\n";
