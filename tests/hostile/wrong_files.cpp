@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 
 #include "deliverables.h"
@@ -143,6 +144,31 @@ void add_call(ElfImage& image, const groundtruth::Facts& truth, const groundtrut
   });
 }
 
+// The symbols `a` and `b` of .symtab given each other's value and size.
+void swap_function_symbols(ElfImage& image, const std::string& a, const std::string& b) {
+  const ElfField value = SAMPLE_ELF_FIELD(Sym, st_value);
+  const ElfField size = SAMPLE_ELF_FIELD(Sym, st_size);
+  const GElf_Sym first = image.symbol(".symtab", a);
+  const GElf_Sym second = image.symbol(".symtab", b);
+  image.set(image.symbol_at(".symtab", a), value, second.st_value);
+  image.set(image.symbol_at(".symtab", a), size, second.st_size);
+  image.set(image.symbol_at(".symtab", b), value, first.st_value);
+  image.set(image.symbol_at(".symtab", b), size, first.st_size);
+}
+
+// The symbols check's words for two functions whose symbols name each
+// other, the lower address first.
+std::string code_names_otherwise(const Deliverable& d, groundtruth::SampleFunction low, groundtruth::SampleFunction high) {
+  const groundtruth::Facts truth = groundtruth::read_facts(d.path, d.twin);
+  auto says = [&](groundtruth::SampleFunction is, groundtruth::SampleFunction named) {
+    std::ostringstream out;
+    out << "the code makes the function at 0x" << std::hex << function_of(truth, is).start << " "
+        << groundtruth::name_of(is) << ", its symbol names " << groundtruth::name_of(named);
+    return out.str();
+  };
+  return says(low, high) + "; " + says(high, low);
+}
+
 }  // namespace
 
 void put_in_block(ElfImage& image, const groundtruth::Facts& truth, const groundtruth::Function& fn,
@@ -232,6 +258,13 @@ std::vector<WrongFile> wrong_files() {
        wrong(kStatic32,
              [](ElfImage& i) { swap_main_tail_caller_calls(i, groundtruth::read_facts(kStatic32.path, kStatic32.twin)); }), "symbols",
        "which the sample's TailCallee does not"},
+
+      // The symbols of TailCallee and DataInText swapped, the table's order
+      // of the two as it was: each function the code's structure names
+      // otherwise, in address order.
+      {"I386TailCalleeAndDataInTextSymbolsSwapped",
+       wrong(kDyn32, [](ElfImage& i) { swap_function_symbols(i, "TailCallee", "DataInText"); }), "symbols",
+       code_names_otherwise(kDyn32, F::TailCallee, F::DataInText)},
 
       // layout: MainSymbolOverItsFill (hostile_file_test.cpp) grows main's
       // symbol over the fill after it, in each deliverable with symbols.
