@@ -240,7 +240,15 @@ void Reader::read_relr() {
                        std::to_string(kMaxRelocations) + " this tool reads");
   }
   const unsigned relative = image_.x86_64() ? unsigned{R_X86_64_RELATIVE} : unsigned{R_386_RELATIVE};
-  auto add = [&](uint64_t at) { out_.relocations.push_back({"DT_RELR", at, ps, relative, "", false, 0, std::nullopt}); };
+  uint64_t added = 0;
+  auto add = [&](uint64_t at) {
+    // Each bitmap marks up to 63 words: the words, not the entries, are bounded.
+    if (++added > kMaxRelocations) {
+      image_.file().fail("DT_RELR relocates more than the " + std::to_string(kMaxRelocations) +
+                         " words this tool reads");
+    }
+    out_.relocations.push_back({"DT_RELR", at, ps, relative, "", false, 0, std::nullopt});
+  };
   std::optional<uint64_t> next;  // where the next bitmap's first bit lands
   for (uint64_t i = 0; i < count; ++i) {
     auto word = image_.word(image_.wrap(*address + i * ps), ps, LoaderPart::relocations,
