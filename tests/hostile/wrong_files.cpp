@@ -144,6 +144,19 @@ void add_call(ElfImage& image, const groundtruth::Facts& truth, const groundtrut
   });
 }
 
+// TailCallee's call of printf made a call of the byte after printf's start
+// (the call's rel32, its last four bytes).
+void call_one_byte_past_printf(ElfImage& image, const Deliverable& d) {
+  const groundtruth::Facts truth = groundtruth::read_facts(d.path, d.twin);
+  for (const auto& t : function_of(truth, F::TailCallee).transfers) {
+    if (t.library != "printf" || t.by_jump) continue;
+    const uint64_t next = t.at + 5;
+    image.set_word(image.file_offset_of(next - 4), static_cast<uint32_t>(t.target + 1 - next), 4);
+    return;
+  }
+  throw std::runtime_error("TailCallee does not call printf");
+}
+
 // The symbols `a` and `b` of .symtab given each other's value and size.
 void swap_function_symbols(ElfImage& image, const std::string& a, const std::string& b) {
   const ElfField value = SAMPLE_ELF_FIELD(Sym, st_value);
@@ -289,6 +302,14 @@ std::vector<WrongFile> wrong_files() {
        "inside NonReturnCallTestHard's instruction at"},
       {"BranchIntoAnInstructionWithTwin", wrong_with_twin(kDyn64, hard_test_branch_into_its_target(kDyn64)), "targets",
        "inside NonReturnCallTestHard's instruction at"},
+
+      // The reduced variant's TailCallee calls one byte into printf, which
+      // no other property looks at in that variant.
+      {"ReducedCallsOneByteIntoPrintf", wrong(kReduced64, [](ElfImage& i) { call_one_byte_past_printf(i, kReduced64); }),
+       "targets", "outside the program, where no C library entry or function starts"},
+      {"ReducedCallsOneByteIntoPrintfWithTwin",
+       wrong_with_twin(kReduced64, [](ElfImage& i) { call_one_byte_past_printf(i, kReduced64); }), "targets",
+       "outside the program, where no C library entry or function starts"},
 
       // no-copied-bodies: calls the source does not make, on any path.
       {"SelfCall",

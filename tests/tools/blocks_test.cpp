@@ -120,7 +120,7 @@ TEST(Transfers, CallsOfTheFunctionItselfAreTransfers) {
 
 // Every target that lands in the program's pieces must start an instruction
 // there: a branch into the middle of one, a call into fill or `number`, a
-// table entry into an instruction; targets in the C library are not its to judge.
+// table entry into an instruction.
 TEST(Targets, EachOneThatStartsNoInstructionIsNamed) {
   Found f = synthetic_found();
   Facts sound = build_facts(f);
@@ -143,6 +143,19 @@ TEST(Targets, EachOneThatStartsNoInstructionIsNamed) {
                 "entry 1 of the table at 0x2000 that SwitchStatement's jump at 0x1019 dispatches through goes to 0x1028, "
                 "inside SwitchStatement's instruction at 0x1027 (call 0x1041)",
             }));
+}
+
+// A call out of the program must reach a C library entry that symbols or
+// the PLT place, or a function's start: printf's start (0x3010) is one, the
+// byte after it none, an entry the PLT places there (library_entries) one.
+TEST(Targets, CallsOutOfTheProgramReachAnEntryOrAFunctionStart) {
+  Found f = synthetic_found();
+  f.functions[2].code[0].target = 0x3011;
+  EXPECT_EQ(build_facts(f).misplaced_targets(),
+            std::vector<std::string>{"VariableNumberArgs's call 0x3010 at 0x1030 goes to 0x3011, outside the program, "
+                                     "where no C library entry or function starts"});
+  f.library_entries = {0x3011};
+  EXPECT_EQ(build_facts(f).misplaced_targets(), std::vector<std::string>{});
 }
 
 // The fill follows from each gap: no-operation bytes up to where the fill

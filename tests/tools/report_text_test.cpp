@@ -96,7 +96,7 @@ ok   call-frames: no call-frame entry for any program function
 ok   layout: 12 functions together in link order at 0x8049000-0x80490b5, each on 16 bytes and ending at its last instruction, gaps only no-operation fill
 FAIL number: DataInText does not read number through its absolute address
 FAIL switch: 0 indirect jumps through a table in SwitchStatement, expected one
-ok   targets: 0 branch, jump, call and table targets in the program's code, each the start of one of its instructions
+ok   targets: 0 branch, jump, call and table targets of the program's code, each the start of one of its instructions or of a C library entry or function
 FAIL tail-calls: TailCallHardCallee->TailCallHardCaller is not a jump; TailCallHardCaller->TailCallHardCallee is not a jump; TailCaller->TailCallee is not a jump; TailCaller->TailCallee has no call; main->DataInText is no call
 FAIL nonret-calls: NonReturnCall1 returns at 0x8049034 on a path that calls neither exit nor a function that never returns; NonReturnCall2 returns at 0x8049044 on a path that calls neither exit nor a function that never returns; NonReturnCallTestHard returns at 0x8049054 on a path that calls neither exit nor a function that never returns; NonReturnCallTestEasy returns at 0x8049064 on a path that calls neither exit nor a function that never returns; main does not call NonReturnCallTestEasy; main does not call NonReturnCallTestHard
 FAIL exit-calls: NonReturnCallTestEasy calls exit 0 times

@@ -123,14 +123,16 @@ const Instruction& instruction_of(const Facts& f, const Transfer& t) {
 
 }  // namespace
 
-// Control goes only to the starts of the program's instructions: every
-// branch, jump, call and table target that lands in the program's pieces is
-// one, on every path, taken or not.
+// Control goes only to the starts of instructions: every branch, jump,
+// call and table target that lands in the program's pieces starts one of
+// their instructions, and every call or jump out of them reaches a C
+// library entry or a function's start; on every path, taken or not.
 CheckResult check_targets(const Facts& f) {
   if (f.functions().empty()) return names_unknown(f);
   if (!f.misplaced_targets().empty()) return fail(join(f.misplaced_targets(), "; "));
   return pass(std::to_string(f.targets_in_program()) +
-              " branch, jump, call and table targets in the program's code, each the start of one of its instructions");
+              " branch, jump, call and table targets of the program's code, each the start of one of its "
+              "instructions or of a C library entry or function");
 }
 
 // Full variant: exactly the three calls in tail position are jumps, and

@@ -154,12 +154,13 @@ Facts build_facts(Found found) {
   std::sort(f.gaps_.begin(), f.gaps_.end(), [](const Gap& a, const Gap& b) { return a.start < b.start; });
   f.fill_ = fill_of(f.gaps_);
 
-  TargetsFound targets = find_misplaced_targets(f.functions_, f.jump_tables_, f.gaps_, f.read_.number);
-  f.targets_in_program_ = targets.targets;
-  f.misplaced_targets_ = std::move(targets.misplaced);
-
   f.file_functions_ = file_functions_of(std::move(found.file_functions), f.functions_);
   f.file_functions_from_ = found.file_functions_from;
+
+  TargetsFound targets =
+      find_misplaced_targets(f.functions_, f.jump_tables_, f.gaps_, f.read_.number, f.file_functions_, found.library_entries);
+  f.targets_in_program_ = targets.targets;
+  f.misplaced_targets_ = std::move(targets.misplaced);
 
   // The entries that touch the program's own bytes: its functions, the fill
   // and zeros between them, and `number`. Other code between them (the

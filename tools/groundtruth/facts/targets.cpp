@@ -1,5 +1,7 @@
 #include "targets.h"
 
+#include <algorithm>
+
 #include "text.h"
 
 namespace groundtruth {
@@ -9,12 +11,23 @@ namespace {
 class TargetJudge {
  public:
   TargetJudge(const std::vector<Function>& functions, const std::vector<Gap>& gaps,
-              const std::optional<NumberTable>& number)
-      : functions_(functions), gaps_(gaps), number_(number) {}
+              const std::optional<NumberTable>& number, const std::vector<FileFunction>& file_functions,
+              const std::set<uint64_t>& library_entries)
+      : functions_(functions), gaps_(gaps), number_(number), file_functions_(file_functions),
+        library_entries_(library_entries) {}
 
-  // Judges one target; `what` says what sends control there.
-  void judge(const std::string& what, uint64_t target) {
+  // Judges one target; `what` says what sends control there, `leaves`
+  // whether it is a call or jump that may leave the program's pieces, which
+  // must then reach a C library entry or a function's start.
+  void judge(const std::string& what, uint64_t target, bool leaves = false) {
     std::string where = misplacement(target);
+    if (where.empty() && leaves && !in_program(target)) {
+      ++found_.targets;
+      bool starts = library_entries_.contains(target) ||
+                    std::any_of(file_functions_.begin(), file_functions_.end(),
+                                [&](const FileFunction& f) { return f.start == target; });
+      if (!starts) where = "outside the program, where no C library entry or function starts";
+    }
     if (where.empty()) return;
     found_.misplaced.push_back(what + " goes to " + hex(target) + ", " + where);
   }
@@ -46,21 +59,32 @@ class TargetJudge {
     return "";
   }
 
+  bool in_program(uint64_t target) const {
+    auto in = [&](uint64_t start, uint64_t end) { return target >= start && target < end; };
+    return std::any_of(functions_.begin(), functions_.end(), [&](const Function& f) { return f.contains(target); }) ||
+           (number_ && in(number_->address, number_->end())) ||
+           std::any_of(gaps_.begin(), gaps_.end(), [&](const Gap& g) { return in(g.start, g.end); });
+  }
+
   const std::vector<Function>& functions_;
   const std::vector<Gap>& gaps_;
   const std::optional<NumberTable>& number_;
+  const std::vector<FileFunction>& file_functions_;
+  const std::set<uint64_t>& library_entries_;
   TargetsFound found_;
 };
 
 }  // namespace
 
 TargetsFound find_misplaced_targets(const std::vector<Function>& functions, const std::vector<JumpTable>& tables,
-                                    const std::vector<Gap>& gaps, const std::optional<NumberTable>& number) {
-  TargetJudge judge(functions, gaps, number);
+                                    const std::vector<Gap>& gaps, const std::optional<NumberTable>& number,
+                                    const std::vector<FileFunction>& file_functions,
+                                    const std::set<uint64_t>& library_entries) {
+  TargetJudge judge(functions, gaps, number, file_functions, library_entries);
   for (const auto& fn : functions) {
     for (const auto& in : fn.code)
       if (in.target && (in.is_jump || in.is_call))
-        judge.judge(fn.label() + "'s " + describe(in) + " at " + hex(in.address), *in.target);
+        judge.judge(fn.label() + "'s " + describe(in) + " at " + hex(in.address), *in.target, true);
     for (const auto& t : tables) {
       if (t.function != fn.id) continue;
       for (std::size_t i = 0; i < t.targets.size(); ++i)

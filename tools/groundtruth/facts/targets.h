@@ -3,9 +3,15 @@
 // which none of its instructions starts: a branch, jump or call into the
 // middle of an instruction, into fill or data, and a jump table's entry
 // likewise. Control that lands there runs other instructions than the ones
-// decoded, so no block or edge of the model would be true of it.
+// decoded, so no block or edge of the model would be true of it. Outside
+// the program, a direct call or jump must reach a C library entry that
+// symbols or a PLT entry place (`library_entries`; a name that only the
+// program's own calls give says nothing of where the callee starts) or the
+// start of one of the file's functions: the C library's code is not
+// decoded, and a function's start is where one of its instructions starts.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,11 +20,13 @@
 namespace groundtruth {
 
 struct TargetsFound {
-  std::size_t targets = 0;              // the targets that land in the program's pieces
+  std::size_t targets = 0;              // the targets judged
   std::vector<std::string> misplaced;   // each one that no instruction starts at, in address order
 };
 
 TargetsFound find_misplaced_targets(const std::vector<Function>& functions, const std::vector<JumpTable>& tables,
-                                    const std::vector<Gap>& gaps, const std::optional<NumberTable>& number);
+                                    const std::vector<Gap>& gaps, const std::optional<NumberTable>& number,
+                                    const std::vector<FileFunction>& file_functions,
+                                    const std::set<uint64_t>& library_entries);
 
 }  // namespace groundtruth
