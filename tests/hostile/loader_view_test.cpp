@@ -502,6 +502,13 @@ std::vector<LoaderViewCase> cases() {
        "loadable", "(R_X86_64_64 for __gmon_start__) writes 8 bytes into the switch's table"},
       {"SwitchTableSegmentWritable", &kDynamic64, [](ElfImage& i) { make_writable(i, switch_table_entry(kDynamic64, 0)); },
        "loadable", "which holds the switch's table, is left writable by the load segment at"},
+      {"SegmentOffsetOffItsPage", &kDynamic32,
+       [](ElfImage& i) {
+         const auto all = i.segments();
+         for (size_t k = 0; k < all.size(); ++k)
+           if (all[k].p_type == PT_LOAD && (all[k].p_flags & PF_W)) i.set_segment(k, kSegmentOffset, all[k].p_offset + 4);
+       },
+       "loadable", "at another place in its page than its address: the kernel refuses to map it"},
       {"CodeSegmentNotExecutable", &kDynamic32,
        [](ElfImage& i) {
          const auto all = i.segments();

@@ -175,7 +175,14 @@ void check_kernel_pages(const Facts& f, const std::string& what, uint64_t addres
 void check_apart(const Facts& f, std::vector<std::string>& problems) {
   std::vector<const SegmentInfo*> loads;
   for (const auto& s : f.file().segments) {
-    if (s.type == SegmentType::load) loads.push_back(&s);
+    if (s.type != SegmentType::load) continue;
+    loads.push_back(&s);
+    // The kernel maps whole pages of the file: a segment whose offset and
+    // address lie at other places in their pages cannot be mapped.
+    if (s.memory_size != 0 && s.offset % kPage != s.vaddr % kPage) {
+      problems.push_back("the load segment at " + hex(s.vaddr) + " maps file offset " + hex(s.offset) +
+                         ", at another place in its page than its address: the kernel refuses to map it");
+    }
   }
   for (size_t i = 0; i < loads.size(); ++i) {
     for (size_t k = i + 1; k < loads.size(); ++k) {
