@@ -20,50 +20,37 @@ class TargetJudge {
   // whether it is a call or jump that may leave the program's pieces, which
   // must then reach a C library entry or a function's start.
   void judge(const std::string& what, uint64_t target, bool leaves = false) {
-    std::string where = misplacement(target);
-    if (where.empty() && leaves && !in_program(target)) {
-      ++found_.targets;
-      bool starts = library_entries_.contains(target) ||
-                    std::any_of(file_functions_.begin(), file_functions_.end(),
-                                [&](const FileFunction& f) { return f.start == target; });
-      if (!starts) where = "outside the program, where no C library entry or function starts";
+    std::optional<std::string> where = in_program(target);
+    if (!where && leaves) {
+      const bool starts = library_entries_.contains(target) ||
+                          std::any_of(file_functions_.begin(), file_functions_.end(),
+                                      [&](const FileFunction& f) { return f.start == target; });
+      where = starts ? "" : "outside the program, where no C library entry or function starts";
     }
-    if (where.empty()) return;
-    found_.misplaced.push_back(what + " goes to " + hex(target) + ", " + where);
+    if (!where) return;  // a table entry outside the program: the switch's check judges those
+    ++found_.targets;
+    if (!where->empty()) found_.misplaced.push_back(what + " goes to " + hex(target) + ", " + *where);
   }
 
   TargetsFound take() { return std::move(found_); }
 
  private:
-  // Why no instruction starts at `target`; "" when one does, or when the
-  // target lies outside the program's pieces (the C library's code).
-  std::string misplacement(uint64_t target) {
+  // For a target in the program's pieces, why no instruction starts there
+  // ("" when one does); none for a target outside them.
+  std::optional<std::string> in_program(uint64_t target) const {
     for (const auto& fn : functions_) {
       if (!fn.contains(target)) continue;
-      ++found_.targets;
       if (fn.instruction_at(target)) return "";
       for (const auto& in : fn.code)
         if (in.address < target && target < in.next())
           return "inside " + fn.label() + "'s instruction at " + hex(in.address) + " (" + describe(in) + ")";
       return "inside " + fn.label() + ", where none of its decoded instructions lies";
     }
-    if (number_ && target >= number_->address && target < number_->end()) {
-      ++found_.targets;
-      return "into number";
-    }
-    for (const auto& g : gaps_) {
-      if (target < g.start || target >= g.end) continue;
-      ++found_.targets;
-      return "into the bytes between the program's pieces at " + hex(g.start) + "-" + hex(g.end);
-    }
-    return "";
-  }
-
-  bool in_program(uint64_t target) const {
-    auto in = [&](uint64_t start, uint64_t end) { return target >= start && target < end; };
-    return std::any_of(functions_.begin(), functions_.end(), [&](const Function& f) { return f.contains(target); }) ||
-           (number_ && in(number_->address, number_->end())) ||
-           std::any_of(gaps_.begin(), gaps_.end(), [&](const Gap& g) { return in(g.start, g.end); });
+    if (number_ && target >= number_->address && target < number_->end()) return "into number";
+    for (const auto& g : gaps_)
+      if (target >= g.start && target < g.end)
+        return "into the bytes between the program's pieces at " + hex(g.start) + "-" + hex(g.end);
+    return std::nullopt;
   }
 
   const std::vector<Function>& functions_;
