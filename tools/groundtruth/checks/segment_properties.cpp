@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 
 #include "properties.h"
 #include "text.h"
@@ -125,7 +126,7 @@ std::optional<KernelByte> kernel_byte(const Facts& f, uint64_t address) {
 // byte the section holding it gives, on a page that no writable segment
 // maps last, an executable one for code. The problem if not.
 std::optional<std::string> judged_byte_problem(const Facts& f, const std::string& what, uint64_t a,
-                                               const SectionInfo* section, bool code) {
+                                               const SectionInfo* section, bool code, std::set<uint64_t>& pages_named) {
   std::optional<KernelByte> k = kernel_byte(f, a);
   if (!k) return what + " at " + hex(a) + " lies in no load segment: the kernel maps nothing there";
   if (section == nullptr || section->kind == SectionKind::nobits)
@@ -137,10 +138,11 @@ std::optional<std::string> judged_byte_problem(const Facts& f, const std::string
            (k->offset ? "the byte of file offset " + hex(*k->offset) : std::string("a zero")) +
            ", not the byte of file offset " + hex(judged) + " that " + section->name + " holds there";
   }
+  // A page's protection is named once, with the first piece found on it.
+  const bool writable = k->segment->write;
+  if ((!writable && (!code || k->segment->exec)) || !pages_named.insert(a & ~(kPage - 1)).second) return std::nullopt;
   const std::string page = "the page at " + hex(a & ~(kPage - 1)) + ", which holds " + what;
-  if (k->segment->write) return page + ", is left writable by " + by;
-  if (code && !k->segment->exec) return page + ", is left without execute permission by " + by;
-  return std::nullopt;
+  return page + (writable ? ", is left writable by " : ", is left without execute permission by ") + by;
 }
 
 // The bytes [address, address + size) of `what` as the kernel leaves them,
@@ -149,7 +151,7 @@ std::optional<std::string> judged_byte_problem(const Facts& f, const std::string
 // from where a segment's file bytes end: the first byte of each such run
 // and that end are enough.
 void check_kernel_pages(const Facts& f, const std::string& what, uint64_t address, uint64_t size, bool code,
-                        std::vector<std::string>& problems) {
+                        std::set<uint64_t>& pages_named, std::vector<std::string>& problems) {
   const uint64_t end = end_of(address, size);
   for (uint64_t a = address; a < end;) {
     const SectionInfo* section = nullptr;
@@ -163,7 +165,7 @@ void check_kernel_pages(const Facts& f, const std::string& what, uint64_t addres
       if (s.type == SegmentType::load && file_end > a && file_end < run_end) probes.push_back(file_end);
     }
     for (uint64_t probe : probes) {
-      if (auto problem = judged_byte_problem(f, what, probe, section, code)) {
+      if (auto problem = judged_byte_problem(f, what, probe, section, code, pages_named)) {
         problems.push_back(*problem);
         return;
       }
@@ -221,13 +223,15 @@ CheckResult check_loadable(const Facts& f) {
   check_text(f, problems);
   check_allocated(f, problems);
   check_relocations(f, problems);
-  for (const auto& fn : f.functions()) check_kernel_pages(f, fn.label(), fn.start, fn.end - fn.start, true, problems);
-  if (f.number()) check_kernel_pages(f, "number", f.number()->address, f.number()->size, true, problems);
+  std::set<uint64_t> pages_named;
+  for (const auto& fn : f.functions())
+    check_kernel_pages(f, fn.label(), fn.start, fn.end - fn.start, true, pages_named, problems);
+  if (f.number()) check_kernel_pages(f, "number", f.number()->address, f.number()->size, true, pages_named, problems);
   for (const auto& t : f.jump_tables()) {
     const Function& holder = f.function(t.function);
     uint64_t entries = std::max<uint64_t>(t.targets.size(), 1);
     check_kernel_pages(f, holder.is(SampleFunction::SwitchStatement) ? "the switch's table" : "the jump table of " + holder.label(),
-                       t.address, entries * t.entry_size, false, problems);
+                       t.address, entries * t.entry_size, false, pages_named, problems);
   }
   check_apart(f, problems);
   if (!problems.empty()) return fail(join(problems, "; "));
