@@ -145,16 +145,17 @@ TEST(Targets, EachOneThatStartsNoInstructionIsNamed) {
             }));
 }
 
-// A call out of the program must reach a C library entry that symbols or
-// the PLT place, or a function's start: printf's start (0x3010) is one, the
-// byte after it none, an entry the PLT places there (library_entries) one.
+// A call out of the program must reach code whose start the file itself
+// places (its own symbols, its PLT, its call-frame entries): printf's PLT
+// entry (0x3010) is one, the byte after it none, unless a call-frame entry
+// starts there.
 TEST(Targets, CallsOutOfTheProgramReachAnEntryOrAFunctionStart) {
   Found f = synthetic_found();
   f.functions[2].code[0].target = 0x3011;
   EXPECT_EQ(build_facts(f).misplaced_targets(),
             std::vector<std::string>{"VariableNumberArgs's call 0x3010 at 0x1030 goes to 0x3011, outside the program, "
                                      "where no C library entry or function starts"});
-  f.library_entries = {0x3011};
+  f.frame_entries.push_back({0x3011, 0x3018});
   EXPECT_EQ(build_facts(f).misplaced_targets(), std::vector<std::string>{});
 }
 

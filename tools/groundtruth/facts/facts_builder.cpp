@@ -157,8 +157,11 @@ Facts build_facts(Found found) {
   f.file_functions_ = file_functions_of(std::move(found.file_functions), f.functions_);
   f.file_functions_from_ = found.file_functions_from;
 
-  TargetsFound targets =
-      find_misplaced_targets(f.functions_, f.jump_tables_, f.gaps_, f.read_.number, f.file_functions_, found.library_entries);
+  // Code outside the program starts where the file itself says: its own
+  // symbols, its PLT, its call-frame entries (never a twin's symbols).
+  std::set<uint64_t> entries = found.library_entries;
+  for (const auto& e : found.frame_entries) entries.insert(e.start);
+  TargetsFound targets = find_misplaced_targets(f.functions_, f.jump_tables_, f.gaps_, f.read_.number, entries);
   f.targets_in_program_ = targets.targets;
   f.misplaced_targets_ = std::move(targets.misplaced);
 

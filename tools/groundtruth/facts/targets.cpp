@@ -11,22 +11,15 @@ namespace {
 class TargetJudge {
  public:
   TargetJudge(const std::vector<Function>& functions, const std::vector<Gap>& gaps,
-              const std::optional<NumberTable>& number, const std::vector<FileFunction>& file_functions,
-              const std::set<uint64_t>& library_entries)
-      : functions_(functions), gaps_(gaps), number_(number), file_functions_(file_functions),
-        library_entries_(library_entries) {}
+              const std::optional<NumberTable>& number, const std::set<uint64_t>& code_starts)
+      : functions_(functions), gaps_(gaps), number_(number), code_starts_(code_starts) {}
 
   // Judges one target; `what` says what sends control there, `leaves`
   // whether it is a call or jump that may leave the program's pieces, which
   // must then reach a C library entry or a function's start.
   void judge(const std::string& what, uint64_t target, bool leaves = false) {
     std::optional<std::string> where = in_program(target);
-    if (!where && leaves) {
-      const bool starts = library_entries_.contains(target) ||
-                          std::any_of(file_functions_.begin(), file_functions_.end(),
-                                      [&](const FileFunction& f) { return f.start == target; });
-      where = starts ? "" : "outside the program, where no C library entry or function starts";
-    }
+    if (!where && leaves) where = code_starts_.contains(target) ? "" : "outside the program, where no C library entry or function starts";
     if (!where) return;  // a table entry outside the program: the switch's check judges those
     ++found_.targets;
     if (!where->empty()) found_.misplaced.push_back(what + " goes to " + hex(target) + ", " + *where);
@@ -56,8 +49,7 @@ class TargetJudge {
   const std::vector<Function>& functions_;
   const std::vector<Gap>& gaps_;
   const std::optional<NumberTable>& number_;
-  const std::vector<FileFunction>& file_functions_;
-  const std::set<uint64_t>& library_entries_;
+  const std::set<uint64_t>& code_starts_;
   TargetsFound found_;
 };
 
@@ -65,9 +57,8 @@ class TargetJudge {
 
 TargetsFound find_misplaced_targets(const std::vector<Function>& functions, const std::vector<JumpTable>& tables,
                                     const std::vector<Gap>& gaps, const std::optional<NumberTable>& number,
-                                    const std::vector<FileFunction>& file_functions,
-                                    const std::set<uint64_t>& library_entries) {
-  TargetJudge judge(functions, gaps, number, file_functions, library_entries);
+                                    const std::set<uint64_t>& code_starts) {
+  TargetJudge judge(functions, gaps, number, code_starts);
   for (const auto& fn : functions) {
     for (const auto& in : fn.code)
       if (in.target && (in.is_jump || in.is_call))

@@ -4,11 +4,12 @@
 // middle of an instruction, into fill or data, and a jump table's entry
 // likewise. Control that lands there runs other instructions than the ones
 // decoded, so no block or edge of the model would be true of it. Outside
-// the program, a direct call or jump must reach a C library entry that
-// symbols or a PLT entry place (`library_entries`; a name that only the
-// program's own calls give says nothing of where the callee starts) or the
-// start of one of the file's functions: the C library's code is not
-// decoded, and a function's start is where one of its instructions starts.
+// the program, a direct call or jump must reach the start of code the file
+// itself places (`code_starts`: its own symbols, PLT entries and call-frame
+// entries; a name that only the program's own calls give says nothing of
+// where the callee starts, and a twin's library symbols are held to
+// nothing): the C library's code is not decoded, and a function's start is
+// where one of its instructions starts.
 #pragma once
 
 #include <set>
@@ -26,7 +27,6 @@ struct TargetsFound {
 
 TargetsFound find_misplaced_targets(const std::vector<Function>& functions, const std::vector<JumpTable>& tables,
                                     const std::vector<Gap>& gaps, const std::optional<NumberTable>& number,
-                                    const std::vector<FileFunction>& file_functions,
-                                    const std::set<uint64_t>& library_entries);
+                                    const std::set<uint64_t>& code_starts);
 
 }  // namespace groundtruth
