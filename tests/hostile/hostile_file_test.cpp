@@ -277,6 +277,20 @@ std::vector<Hostile> hostile_files() {
       {"FrameRangeWraps",
        changed_stripped([](ElfImage& i) { i.set_word(first_fde(i).start_at + 4, 0xffffffff, 4); }),
        "past the end of the address space", "(start 0x"},
+      // The second FDE moved to start one byte after the first does.
+      {"FrameEntriesOverlap",
+       changed_stripped([](ElfImage& i) {
+         GElf_Shdr eh = i.section(".eh_frame");
+         std::vector<ElfImage::FrameEntry> fdes;
+         for (const auto& e : i.frame_entries())
+           if (!e.cie) fdes.push_back(e);
+         auto field_address = [&](const ElfImage::FrameEntry& e) { return eh.sh_addr + (e.start_at - eh.sh_offset); };
+         uint32_t first_offset = 0;
+         for (int k = 0; k < 4; ++k) first_offset |= uint32_t{i.bytes()[fdes.at(0).start_at + k]} << (8 * k);
+         uint64_t first_start = field_address(fdes[0]) + static_cast<int32_t>(first_offset);
+         i.set_word(fdes.at(1).start_at, first_start + 1 - field_address(fdes[1]), 4);
+       }),
+       ".eh_frame overlap: an unwinder finds either one at the addresses they share", "call-frame entries [0x"},
       {"CieLengthPastEnd",
        changed(kStatic32, [](ElfImage& i) { i.set_word(i.frame_entries().front().at, 0xfffffff0, 4); }),
        ".eh_frame"},
@@ -575,6 +589,74 @@ TEST_P(WrongFileRefused, CheckFailsThePropertyAndExitsOne) {
 
 INSTANTIATE_TEST_SUITE_P(Wrong, WrongFileRefused, testing::ValuesIn(wrong_files()),
                          [](const auto& info) { return test_name(info.param.name); });
+
+// A file whose code sends control into an instruction has no true blocks
+// or edges: describe and graph publish none, and say why as check does.
+TEST(MisplacedTargets, DescribeAndGraphPublishNothing) {
+  int files = 0;
+  for (const WrongFile& w : wrong_files()) {
+    if (std::string(w.property) != "targets") continue;
+    ++files;
+    std::string out = scratch_file(w.name);
+    fs::remove_all(out);
+    std::vector<std::string> file = w.make(out);
+    for (const std::vector<std::string>& verb : {std::vector<std::string>{"describe"}, {"graph"},
+                                                 {"graph", "--function", "NonReturnCallTestHard"}}) {
+      std::vector<std::string> args = verb;
+      args.insert(args.begin() + 1, file.begin(), file.end());
+      ProcessRun run = run_tool(args);
+      SCOPED_TRACE(std::string(w.name) + " " + verb[0] + ": " + run.err);
+      EXPECT_EQ(run.exit_status, 1);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+      EXPECT_TRUE(run.err.starts_with("groundtruth " + verb[0] + ": " + file[0] + ": "));
+      EXPECT_NE(run.err.find(w.problem), std::string::npos);
+    }
+  }
+  EXPECT_GE(files, 2);
+}
+
+// Where execution cannot go on (ud2, hlt, int3), a block ends with no
+// successor, in the model, the manifest and the picture: a ud2 put inside a
+// block of TailCallee, with more of the block's code after it.
+TEST(StopInstructions, EndTheirBlockWithNoSuccessor) {
+  groundtruth::Facts truth = groundtruth::read_facts(kDyn32.path, kDyn32.twin);
+  const groundtruth::Function& callee = function(truth, groundtruth::SampleFunction::TailCallee);
+  ElfImage image(kDyn32.path);
+  put_in_block(image, truth, callee, {0x0f, 0x0b});
+  const std::string file = image.write(scratch_file("ud2-in-a-block"));
+  const groundtruth::Facts facts = groundtruth::read_facts(file, std::nullopt);
+  const groundtruth::Function& fn = *facts.function(groundtruth::SampleFunction::TailCallee);
+  auto ud2 = std::find_if(fn.code.begin(), fn.code.end(), [](const auto& in) { return in.mnemonic == "ud2"; });
+  ASSERT_NE(ud2, fn.code.end());
+  ASSERT_NE(ud2 + 1, fn.code.end());
+  const groundtruth::BasicBlock* ending = nullptr;
+  for (const auto& b : fn.blocks) {
+    EXPECT_FALSE(b.start <= ud2->address && ud2->next() < b.end) << "a block runs on through the ud2";
+    if (b.end == ud2->next()) ending = &b;
+  }
+  ASSERT_NE(ending, nullptr);
+  EXPECT_TRUE(ending->successors.empty());
+
+  ProcessRun described = run_tool({"describe", file});
+  ASSERT_EQ(described.exit_status, 0) << described.err;
+  bool in_manifest = false;
+  const nlohmann::json manifest = nlohmann::json::parse(described.out);
+  for (const auto& b : manifest["blocks"]) {
+    if (b["end"] != ud2->next()) continue;
+    in_manifest = true;
+    EXPECT_EQ(b["start"], ending->start);
+    EXPECT_TRUE(b["successors"].empty()) << b.dump();
+  }
+  EXPECT_TRUE(in_manifest);
+
+  ProcessRun drawn = run_tool({"graph", file, "--function", "TailCallee"});
+  ASSERT_EQ(drawn.exit_status, 0) << drawn.err;
+  std::ostringstream node;
+  node << "\"block 0x" << std::hex << ending->start << "\"";
+  EXPECT_NE(drawn.out.find("  " + node.str() + " [label="), std::string::npos) << drawn.out;
+  EXPECT_EQ(drawn.out.find("  " + node.str() + " -> "), std::string::npos) << drawn.out;
+}
 
 // How many bytes of no-operation fill the file holds from `start`, up to
 // `end`, as the reader decodes them.

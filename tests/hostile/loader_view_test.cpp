@@ -19,6 +19,7 @@
 #include "deliverables.h"
 #include "elf_image.h"
 #include "process_run.h"
+#include "read_facts.h"
 #include "scratch_folder.h"
 #include "test_name.h"
 
@@ -41,6 +42,13 @@ const ElfField kSectionLink = SAMPLE_ELF_FIELD(Shdr, sh_link);
 const ElfField kSectionEntrySize = SAMPLE_ELF_FIELD(Shdr, sh_entsize);
 const ElfField kSegmentFileSize = SAMPLE_ELF_FIELD(Phdr, p_filesz);
 const ElfField kRelocationOffset = SAMPLE_ELF_FIELD(Rel, r_offset);
+const ElfField kSegmentType = SAMPLE_ELF_FIELD(Phdr, p_type);
+const ElfField kSegmentFlags = SAMPLE_ELF_FIELD(Phdr, p_flags);
+const ElfField kSegmentOffset = SAMPLE_ELF_FIELD(Phdr, p_offset);
+const ElfField kSegmentAddress = SAMPLE_ELF_FIELD(Phdr, p_vaddr);
+const ElfField kSegmentPhysicalAddress = SAMPLE_ELF_FIELD(Phdr, p_paddr);
+const ElfField kSegmentMemorySize = SAMPLE_ELF_FIELD(Phdr, p_memsz);
+const ElfField kSegmentAlign = SAMPLE_ELF_FIELD(Phdr, p_align);
 
 uint64_t word_at(const ElfImage& image, uint64_t offset, unsigned size) {
   if (offset + size > image.bytes().size()) throw std::runtime_error("no word at offset " + std::to_string(offset));
@@ -275,6 +283,22 @@ uint64_t plt_entry_of(const ElfImage& image, const std::string& import) {
   throw std::runtime_error("no PLT entry of " + import);
 }
 
+// Every jump of the i386 .plt through an absolute slot, `jmp *slot`, made
+// the position-independent form `jmp *disp(%ebx)` off DT_PLTGOT (6 bytes both).
+void make_plt_position_independent(ElfImage& image) {
+  const uint64_t got = dynamic_value(image, DT_PLTGOT);
+  GElf_Shdr plt = image.section(".plt");
+  int changed = 0;
+  for (uint64_t at = plt.sh_offset; at + 6 <= plt.sh_offset + plt.sh_size; ++at) {
+    if (image.bytes()[at] != 0xff || image.bytes()[at + 1] != 0x25) continue;
+    const uint64_t slot = word_at(image, at + 2, 4);
+    image.set_byte(at + 1, 0xa3);
+    image.set_word(at + 2, slot - got, 4);
+    ++changed;
+  }
+  if (changed == 0) throw std::runtime_error("no jmp *slot in .plt");
+}
+
 void set_pointer_at_address(ElfImage& image, uint64_t address, uint64_t value) {
   image.set_word(image.file_offset_of(address), value, pointer_size(image));
 }
@@ -303,6 +327,85 @@ void comment_as_symbol_table(ElfImage& image) {
   image.set_section(".comment", kSectionLink, names_index);
 }
 
+// Entry `k` of the switch's table, as the unchanged deliverable has it.
+uint64_t switch_table_entry(const Deliverable& d, uint64_t k) {
+  const groundtruth::Facts facts = groundtruth::read_facts(d.path, d.twin);
+  const groundtruth::JumpTable* table = facts.switch_table();
+  if (table == nullptr) throw std::runtime_error(d.name + " has no switch table");
+  return table->address + k * table->entry_size;
+}
+
+// The first load segment whose memory holds `address` made writable.
+void make_writable(ElfImage& image, uint64_t address) {
+  const auto all = image.segments();
+  for (size_t k = 0; k < all.size(); ++k) {
+    if (all[k].p_type != PT_LOAD || address < all[k].p_vaddr || address - all[k].p_vaddr >= all[k].p_memsz) continue;
+    image.set_segment(k, kSegmentFlags, all[k].p_flags | PF_W);
+    return;
+  }
+  throw std::runtime_error("no load segment holds the address");
+}
+
+// The weak __gmon_start__ relocation made an R_X86_64_64 that writes at `address`.
+void relocate_word_at(ElfImage& image, uint64_t address) {
+  relocate_at(image, address);
+  uint64_t entry = relocation_of(image, ".rela.dyn", "__gmon_start__");
+  uint64_t info = word_at(image, entry + 8, 8);
+  image.set_word(entry + 8, (info & ~uint64_t{0xffffffff}) | R_X86_64_64, 8);
+}
+
+// The DT_NULL that ends the dynamic table made DT_RELR, and the entry after
+// it DT_RELRSZ, for packed relative relocations `words` placed in the room
+// after the new end.
+void add_relr(ElfImage& image, const std::vector<uint64_t>& words) {
+  size_t end = dynamic_index(image, DT_NULL);
+  Room room = dynamic_room(image, 2, 8 * words.size());
+  for (size_t i = 0; i < words.size(); ++i) image.set_word(room.offset + 8 * i, words[i], 8);
+  set_dynamic(image, end, DT_RELR, room.address);
+  set_dynamic(image, end + 1, DT_RELRSZ, 8 * words.size());
+}
+
+// The phrase of a DT_RELR relocation's write into the switch's table at `address`.
+std::string relr_write_at(uint64_t address) {
+  std::ostringstream phrase;
+  phrase << "the DT_RELR relocation at 0x" << std::hex << address << " (R_X86_64_RELATIVE) writes 8 bytes into the switch's table";
+  return phrase.str();
+}
+
+// PT_GNU_STACK made a last load segment of 16 writable bytes at the end of
+// the page that holds `address`, mapped from the file's first page: the
+// kernel maps the whole page from there, over what the earlier segments put.
+void map_page_over(ElfImage& image, uint64_t address) {
+  const auto all = image.segments();
+  for (size_t k = 0; k < all.size(); ++k) {
+    if (all[k].p_type != PT_GNU_STACK) continue;
+    const uint64_t at = (address & ~uint64_t{0xfff}) + 0xff0;
+    image.set_segment(k, kSegmentType, PT_LOAD);
+    image.set_segment(k, kSegmentOffset, 0xff0);
+    image.set_segment(k, kSegmentAddress, at);
+    image.set_segment(k, kSegmentPhysicalAddress, at);
+    image.set_segment(k, kSegmentFileSize, 0x10);
+    image.set_segment(k, kSegmentMemorySize, 0x10);
+    image.set_segment(k, kSegmentAlign, 0x1000);
+    return;
+  }
+  throw std::runtime_error("no PT_GNU_STACK");
+}
+
+// A section header's size changed by `by` bytes, all else as it was, and
+// the phrase of the fault: the header's own size and address, as the line
+// gives them.
+struct SizeChange {
+  std::function<void(ElfImage&)> change;
+  std::string phrase;
+};
+SizeChange resize_section(const Deliverable& d, const std::string& section, int64_t by) {
+  const GElf_Shdr s = ElfImage(d.path).section(section);
+  std::ostringstream phrase;
+  phrase << "the " << section << " section header (" << s.sh_size + by << " bytes at 0x" << std::hex << s.sh_addr;
+  return {[=](ElfImage& i) { i.set_section(section, kSectionSize, s.sh_size + by); }, phrase.str()};
+}
+
 // --- the table -------------------------------------------------------------
 
 struct LoaderViewCase {
@@ -310,7 +413,7 @@ struct LoaderViewCase {
   const Deliverable* file;  // checked with its twin when it has one
   std::function<void(ElfImage&)> change;
   const char* property;
-  const char* phrase;  // in the property's FAIL line
+  std::string phrase;  // in the property's FAIL line
 };
 
 void PrintTo(const LoaderViewCase& c, std::ostream* os) { *os << c.name; }
@@ -349,6 +452,13 @@ std::vector<LoaderViewCase> cases() {
        ".rodata's bytes are at file offset"},
       {"RodataHeaderAtCopyX86_64", &kDynamic64, run_other_rodata_than_its_header_shows, "loadable",
        "maps file offset"},
+      // Each section header's size held against the table the loader reads.
+      {"InterpSectionOneByteLonger", &kDynamic32, resize_section(kDynamic32, ".interp", 1).change, "linking",
+       resize_section(kDynamic32, ".interp", 1).phrase},
+      {"DynamicSectionOneEntryShorter", &kDynamic64, resize_section(kDynamic64, ".dynamic", -16).change, "linking",
+       resize_section(kDynamic64, ".dynamic", -16).phrase},
+      {"DynstrSectionTwoBytesLonger", &kDynamic64, resize_section(kDynamic64, ".dynstr", 2).change, "imports",
+       resize_section(kDynamic64, ".dynstr", 2).phrase},
       // The interpreter as the kernel reads it.
       {"InterpreterWithoutNul", &kDynamic32,
        [](ElfImage& i) {
@@ -382,9 +492,71 @@ std::vector<LoaderViewCase> cases() {
       {"TextrelAlone", &kDynamic32, mark_text_relocations, "loadable", "DT_TEXTREL"},
       {"RelocationWritesNumber", &kDynamic64, [](ElfImage& i) { relocate_at(i, program_address(kDynamic64, "number")); },
        "loadable", "into number"},
+      // Nothing the loader writes, of any kind, lands in the switch's table,
+      // and its page stays read-only as the kernel leaves it.
+      {"RelocationWritesSwitchTableEntry", &kDynamic64,
+       [](ElfImage& i) {
+         relocate_word_at(i, switch_table_entry(kDynamic64, 7));
+         make_writable(i, switch_table_entry(kDynamic64, 7));
+       },
+       "loadable", "(R_X86_64_64 for __gmon_start__) writes 8 bytes into the switch's table"},
+      {"SwitchTableSegmentWritable", &kDynamic64, [](ElfImage& i) { make_writable(i, switch_table_entry(kDynamic64, 0)); },
+       "loadable", "which holds the switch's table, is left writable by the load segment at"},
+      {"SegmentOffsetOffItsPage", &kDynamic32,
+       [](ElfImage& i) {
+         const auto all = i.segments();
+         for (size_t k = 0; k < all.size(); ++k)
+           if (all[k].p_type == PT_LOAD && (all[k].p_flags & PF_W)) i.set_segment(k, kSegmentOffset, all[k].p_offset + 4);
+       },
+       "loadable", "at another place in its page than its address: the kernel refuses to map it"},
+      {"CodeSegmentNotExecutable", &kDynamic32,
+       [](ElfImage& i) {
+         const auto all = i.segments();
+         for (size_t k = 0; k < all.size(); ++k)
+           if (all[k].p_type == PT_LOAD && (all[k].p_flags & PF_X)) i.set_segment(k, kSegmentFlags, all[k].p_flags & ~PF_X);
+       },
+       "loadable", "which holds main, is left without execute permission by the load segment at"},
+      {"IrelativeWritesSwitchTable", &kReducedStatic,
+       [](ElfImage& i) { i.set(i.section(".rela.plt").sh_offset, kRelocationOffset, switch_table_entry(kReducedStatic, 7)); },
+       "loadable", "(R_X86_64_IRELATIVE) writes 8 bytes into the switch's table"},
+      // The start-up code applies the table the link bounds with
+      // __rel_iplt_start and __rel_iplt_end, whatever the section headers say.
+      {"StartUpIrelativeHiddenFromSectionHeaders", &kStatic32,
+       [](ElfImage& i) {
+         i.set(i.section(".rel.plt").sh_offset, kRelocationOffset, switch_table_entry(kStatic32, 7));
+         i.set_section(".rel.plt", kSectionType, SHT_PROGBITS);
+       },
+       "loadable", "__rel_iplt_start relocation at 0x"},
+      {"DtRelrWithoutSize", &kDynamic64,
+       [](ElfImage& i) { set_dynamic(i, dynamic_index(i, DT_NULL), DT_RELR, dynamic_room(i, 1, 8).address); },
+       "loadable", "DT_RELR without its size"},
+      {"DtRelrWritesSwitchTable", &kDynamic64, [](ElfImage& i) { add_relr(i, {switch_table_entry(kDynamic64, 7)}); },
+       "loadable", relr_write_at(switch_table_entry(kDynamic64, 7))},
+      // An address the table does not touch, then a bitmap whose eighth bit
+      // is entry 7: 8 + 7 * 8 bytes past that address.
+      {"DtRelrBitmapWritesSwitchTable", &kDynamic64,
+       [](ElfImage& i) { add_relr(i, {switch_table_entry(kDynamic64, 0) - 8, (uint64_t{1} << 8) | 1}); },
+       "loadable", relr_write_at(switch_table_entry(kDynamic64, 7))},
+      // A bitmap that marks nothing moves the next one on by 63 words.
+      {"DtRelrSecondBitmapWritesSwitchTable", &kDynamic64,
+       [](ElfImage& i) { add_relr(i, {switch_table_entry(kDynamic64, 7) - 8 - 63 * 8, 1, 3}); }, "loadable",
+       relr_write_at(switch_table_entry(kDynamic64, 7))},
+      {"DtAuditUnread", &kDynamic32, [](ElfImage& i) { set_dynamic(i, dynamic_index(i, DT_NULL), DT_AUDIT, 1); },
+       "linking", "PT_DYNAMIC holds an entry DT_AUDIT, which this tool does not read"},
+      // What the kernel leaves on a page that a later segment maps again.
+      {"LoadSegmentMapsTheSwitchTablesPageAgain", &kDynamic64,
+       [](ElfImage& i) { map_page_over(i, switch_table_entry(kDynamic64, 0)); }, "loadable",
+       "in the switch's table, the load segment at 0x402ff0, which the kernel maps there last, leaves the byte of file offset"},
+
       // The entry code's call that hands main over.
       {"EntryCallsExitThroughPlt", &kDynamic32,
        [](ElfImage& i) { retarget_entry_call(i, plt_entry_of(i, "exit")); }, "symbols", "reaches exit"},
+      {"EntryCallsExitThroughPositionIndependentPlt", &kDynamic32,
+       [](ElfImage& i) {
+         retarget_entry_call(i, plt_entry_of(i, "exit"));
+         make_plt_position_independent(i);
+       },
+       "symbols", "reaches exit (the DT_JMPREL relocation of its PLT entry's slot"},
       {"EntryCallsExitThroughGotSlot", &kDynamic64,
        [](ElfImage& i) { retarget_entry_call(i, relocated_address(i, ".rela.plt", "exit")); }, "symbols",
        "reaches exit"},
@@ -402,6 +574,15 @@ std::vector<LoaderViewCase> cases() {
       {"DtInitArrayAtTailCaller", &kDynamic64,
        [](ElfImage& i) {
          set_pointer_at_address(i, dynamic_value(i, DT_INIT_ARRAY), program_address(kDynamic64, "TailCaller"));
+       },
+       "symbols", "DT_INIT_ARRAY[0] points at TailCaller"},
+      // A relative relocation sets DT_INIT_ARRAY[0] to its addend, whatever the slot holds.
+      {"RelativeRelocationSetsInitArrayToTailCaller", &kDynamic64,
+       [](ElfImage& i) {
+         relocate_at(i, dynamic_value(i, DT_INIT_ARRAY));
+         uint64_t entry = relocation_of(i, ".rela.dyn", "__gmon_start__");
+         i.set_word(entry + 8, R_X86_64_RELATIVE, 8);
+         i.set_word(entry + 16, program_address(kDynamic64, "TailCaller"), 8);
        },
        "symbols", "DT_INIT_ARRAY[0] points at TailCaller"},
       {"RelocationRewritesInitArray", &kDynamic64, [](ElfImage& i) { relocate_at(i, dynamic_value(i, DT_INIT_ARRAY)); },
@@ -483,6 +664,48 @@ TEST_P(LoaderView, CheckFailsThePropertyNamingTheFault) {
     EXPECT_NE(line.find(c.phrase), std::string::npos) << line;
   }
   EXPECT_TRUE(seen) << "no FAIL line for " << c.property << " in\n" << run.out;
+}
+
+// The i386 PLT's position-independent form names the imports as the
+// absolute form does: every property holds.
+TEST(PositionIndependentPlt, NamesTheImportsItJumpsTo) {
+  ElfImage image(kDynamic32.path);
+  make_plt_position_independent(image);
+  fs::path folder = fs::path(process_scratch().path("position-independent-plt"));
+  fs::create_directories(folder);
+  ProcessRun run = run_process({GROUNDTRUTH, "check", image.write((folder / kDynamic32.name).string())});
+  EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("the entry code hands main to __libc_start_main"), std::string::npos) << run.out;
+}
+
+// PT_INTERP of exactly as many bytes as the kernel takes (PATH_MAX, its
+// last a NUL) is read; one byte more, and the kernel refuses the file. (The
+// .interp section header, left as it was, is named at both sizes.)
+TEST(InterpreterBound, FourThousandNinetySixBytesAreReadOneMoreRefused) {
+  for (uint64_t size : {uint64_t{4096}, uint64_t{4097}}) {
+    SCOPED_TRACE(size);
+    ElfImage image(kDynamic32.path);
+    const auto all = image.segments();
+    for (size_t k = 0; k < all.size(); ++k) {
+      if (all[k].p_type != PT_INTERP) continue;
+      image.set_segment(k, kSegmentFileSize, size);
+      image.set_byte(all[k].p_offset + size - 1, 0);
+    }
+    fs::path folder = fs::path(process_scratch().path("interp-" + std::to_string(size)));
+    fs::create_directories(folder);
+    ProcessRun run = run_process({GROUNDTRUTH, "check", image.write((folder / kDynamic32.name).string())});
+    EXPECT_EQ(run.err, "");
+    std::string linking;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);)
+      if (line.find(" linking: ") != std::string::npos) linking = line;
+    EXPECT_EQ(linking.rfind("FAIL linking: ", 0), 0u) << linking;
+    EXPECT_NE(linking.find("is not what PT_INTERP gives the loader (" + std::to_string(size) + " bytes"), std::string::npos)
+        << linking;
+    const bool refused = linking.find("PT_INTERP's " + std::to_string(size) + " bytes are not 2 to 4096") != std::string::npos;
+    EXPECT_EQ(refused, size == 4097) << linking;
+    EXPECT_EQ(linking.find("do not end in a NUL byte"), std::string::npos) << linking;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Wrong, LoaderView, testing::ValuesIn(cases()),

@@ -169,6 +169,13 @@ void set_dynamic_value(ElfImage& image, uint64_t tag, uint64_t value) {
   image.set_word(dynamic_entry(image, tag).at + pointer_size(image), value, pointer_size(image));
 }
 
+// An entry put where DT_NULL was; the spare entry after it ends the table.
+void append_dynamic(ElfImage& image, uint64_t tag, uint64_t value) {
+  const uint64_t at = dynamic_entry(image, DT_NULL).at;
+  image.set_word(at, tag, pointer_size(image));
+  image.set_word(at + pointer_size(image), value, pointer_size(image));
+}
+
 // The file offset of the relocation of the section `table` that names the
 // dynamic symbol `symbol`.
 uint64_t relocation_of(const ElfImage& image, const std::string& table, const std::string& symbol) {
@@ -401,7 +408,7 @@ std::vector<Bound> bounds() {
                  i.set_word(table + 4, second, 4);
                  i.set_word(table + 12, first, 4);
                }),
-       "disagrees with libdw's lookup"},
+       "is not the one an unwinder's lookup (through .eh_frame_hdr's search table, where there is one) finds at"},
       // entry_code.cpp: the entry code is decoded only from code, up to its
       // section's end; i386's hand-over reads what was pushed, if anything.
       {"bound-entry-code-not-executable", "entry_code.cpp: the entry code only in executable code",
@@ -583,6 +590,24 @@ std::vector<Bound> bounds() {
       {"bound-relocation-count", "dynamic_tables.cpp: at most 65536 relocations in a table",
        changed(kDyn32, [](ElfImage& i) { set_dynamic_value(i, DT_PLTRELSZ, (uint64_t{1} << 16) * 8 + 8); }),
        "error in the file: DT_JMPREL has 65537 relocations, more than the 65536 this tool reads"},
+      // DT_RELR: at most 65536 entries, and at most 65536 words relocated,
+      // which its bitmaps (31 words each on i386) reach with fewer entries.
+      {"bound-relr-entries", "dynamic_tables.cpp: at most 65536 DT_RELR entries",
+       changed(kDyn32,
+               [](ElfImage& i) {
+                 append_dynamic(i, DT_RELR, dynamic_entry(i, DT_STRTAB).value);
+                 append_dynamic(i, DT_RELRSZ, ((uint64_t{1} << 16) + 1) * 4);
+               }),
+       "error in the file: DT_RELR has 65537 entries, more than the 65536 this tool reads"},
+      {"bound-relr-words", "dynamic_tables.cpp: at most 65536 words relocated through DT_RELR",
+       with_tail(kDyn32, kTailAddress, 4 * 2118,
+                 [](ElfImage& i, Tail& t) {
+                   t.set_word(0, kTailAddress, 4);
+                   for (uint64_t k = 1; k < 2118; ++k) t.set_word(4 * k, 0xffffffff, 4);
+                   append_dynamic(i, DT_RELR, kTailAddress);
+                   append_dynamic(i, DT_RELRSZ, 4 * 2118);
+                 }),
+       "error in the file: DT_RELR relocates more than the 65536 words this tool reads"},
       // 1 verneed entry and 1024 vernaux entries chained after it.
       {"bound-version-entries", "dynamic_tables.cpp: at most 1024 entries along vn_next and vna_next",
        with_tail(kDyn32, kTailAddress, 16 + 1024 * 16,

@@ -1,6 +1,8 @@
 #include "wrong_files.h"
 
 #include <filesystem>
+#include <functional>
+#include <sstream>
 #include <stdexcept>
 
 #include "deliverables.h"
@@ -18,6 +20,8 @@ const Deliverable& kStatic32 = deliverable({.processor = Processor::i386, .linki
 const Deliverable& kDyn64 =
     deliverable({.processor = Processor::x86_64, .linking = Linking::dynamically, .stripped = true});
 const Deliverable& kReduced64 = deliverable({.reduced = true});
+
+using F = groundtruth::SampleFunction;
 
 const ElfField kSectionType = SAMPLE_ELF_FIELD(Shdr, sh_type);
 const ElfField kSegmentOffset = SAMPLE_ELF_FIELD(Phdr, p_offset);
@@ -88,7 +92,111 @@ std::function<std::vector<std::string>(const std::string&)> checked_as(const std
   return [=](const std::string&) { return std::vector<std::string>{file, "--deliverable", as.name}; };
 }
 
+// The function of the deliverable's truth, or a throw.
+const groundtruth::Function& function_of(const groundtruth::Facts& truth, groundtruth::SampleFunction name) {
+  if (const groundtruth::Function* fn = truth.function(name)) return *fn;
+  throw std::runtime_error("no function " + groundtruth::name_of(name));
+}
+
+// The first conditional jump of `d`'s NonReturnCallTestHard pointed one
+// byte into the instruction it goes to (its rel8 or rel32, the jump's last
+// bytes).
+std::function<void(ElfImage&)> hard_test_branch_into_its_target(const Deliverable& d) {
+  return [&d](ElfImage& image) {
+    const groundtruth::Facts truth = groundtruth::read_facts(d.path, d.twin);
+    const groundtruth::Function& fn = function_of(truth, F::NonReturnCallTestHard);
+    for (const auto& in : fn.code) {
+      if (!in.is_conditional || !in.target) continue;
+      auto to = fn.instruction_at(*in.target);
+      if (!to || fn.code[*to].size < 2) continue;
+      unsigned width = in.size == 2 ? 1 : 4;
+      image.set_word(image.file_offset_of(in.next() - width), *in.target + 1 - in.next(), width);
+      return;
+    }
+    throw std::runtime_error(fn.label() + " has no conditional jump to an instruction of two bytes or more");
+  };
+}
+
+// The code of a run of whole instructions of `fn`, after its first, that
+// transfer no control, that no jump enters after their first, and whose
+// sizes add up to `size`, replaced by `code(address of the run)`; when
+// `within_block`, more code of the same block follows the run.
+void overwrite_instructions(ElfImage& image, const groundtruth::Facts& truth, const groundtruth::Function& fn,
+                            size_t size, const std::function<std::vector<uint8_t>(uint64_t)>& code,
+                            bool within_block = false) {
+  auto moves_control = [&](size_t k) {
+    const auto& in = fn.code[k];
+    return in.is_call || in.is_jump || in.is_return || in.stops;
+  };
+  for (size_t first = 1; first < fn.code.size(); ++first) {
+    size_t bytes = 0;
+    for (size_t k = first; k < fn.code.size() && bytes < size; ++k) {
+      if (moves_control(k) || (k > first && truth.is_jump_target(fn.code[k].address))) break;
+      bytes += fn.code[k].size;
+      if (bytes != size) continue;
+      bool more = k + 1 < fn.code.size() && !moves_control(k + 1) && !truth.is_jump_target(fn.code[k + 1].address);
+      if (within_block && !more) break;
+      const uint64_t at = fn.code[first].address;
+      const std::vector<uint8_t> bytes_at = code(at);
+      for (size_t i = 0; i < bytes_at.size(); ++i) image.set_byte(image.file_offset_of(at) + i, bytes_at[i]);
+      return;
+    }
+  }
+  throw std::runtime_error(fn.label() + " has no run of plain instructions of " + std::to_string(size) + " bytes");
+}
+
+// A direct call of `to` in place of plain instructions of `fn`.
+void add_call(ElfImage& image, const groundtruth::Facts& truth, const groundtruth::Function& fn, uint64_t to) {
+  overwrite_instructions(image, truth, fn, 5, [&](uint64_t at) {
+    const auto rel = static_cast<uint32_t>(to - (at + 5));
+    return std::vector<uint8_t>{0xe8, uint8_t(rel), uint8_t(rel >> 8), uint8_t(rel >> 16), uint8_t(rel >> 24)};
+  });
+}
+
+// TailCallee's call of printf made a call of the byte after printf's start
+// (the call's rel32, its last four bytes).
+void call_one_byte_past_printf(ElfImage& image, const Deliverable& d) {
+  const groundtruth::Facts truth = groundtruth::read_facts(d.path, d.twin);
+  for (const auto& t : function_of(truth, F::TailCallee).transfers) {
+    if (t.library != "printf" || t.by_jump) continue;
+    const uint64_t next = t.at + 5;
+    image.set_word(image.file_offset_of(next - 4), static_cast<uint32_t>(t.target + 1 - next), 4);
+    return;
+  }
+  throw std::runtime_error("TailCallee does not call printf");
+}
+
+// The symbols `a` and `b` of .symtab given each other's value and size.
+void swap_function_symbols(ElfImage& image, const std::string& a, const std::string& b) {
+  const ElfField value = SAMPLE_ELF_FIELD(Sym, st_value);
+  const ElfField size = SAMPLE_ELF_FIELD(Sym, st_size);
+  const GElf_Sym first = image.symbol(".symtab", a);
+  const GElf_Sym second = image.symbol(".symtab", b);
+  image.set(image.symbol_at(".symtab", a), value, second.st_value);
+  image.set(image.symbol_at(".symtab", a), size, second.st_size);
+  image.set(image.symbol_at(".symtab", b), value, first.st_value);
+  image.set(image.symbol_at(".symtab", b), size, first.st_size);
+}
+
+// The symbols check's words for two functions whose symbols name each
+// other, the lower address first.
+std::string code_names_otherwise(const Deliverable& d, groundtruth::SampleFunction low, groundtruth::SampleFunction high) {
+  const groundtruth::Facts truth = groundtruth::read_facts(d.path, d.twin);
+  auto says = [&](groundtruth::SampleFunction is, groundtruth::SampleFunction named) {
+    std::ostringstream out;
+    out << "the code makes the function at 0x" << std::hex << function_of(truth, is).start << " "
+        << groundtruth::name_of(is) << ", its symbol names " << groundtruth::name_of(named);
+    return out.str();
+  };
+  return says(low, high) + "; " + says(high, low);
+}
+
 }  // namespace
+
+void put_in_block(ElfImage& image, const groundtruth::Facts& truth, const groundtruth::Function& fn,
+                  const std::vector<uint8_t>& code) {
+  overwrite_instructions(image, truth, fn, code.size(), [&](uint64_t) { return code; }, true);
+}
 
 void swap_main_tail_caller_calls(ElfImage& image, const groundtruth::Facts& truth) {
   using F = groundtruth::SampleFunction;
@@ -182,6 +290,13 @@ std::vector<WrongFile> wrong_files() {
              [](ElfImage& i) { swap_main_tail_caller_calls(i, groundtruth::read_facts(kStatic32.path, kStatic32.twin)); }), "symbols",
        "which the sample's TailCallee does not"},
 
+      // The symbols of TailCallee and DataInText swapped, the table's order
+      // of the two as it was: each function the code's structure names
+      // otherwise, in address order.
+      {"I386TailCalleeAndDataInTextSymbolsSwapped",
+       wrong(kDyn32, [](ElfImage& i) { swap_function_symbols(i, "TailCallee", "DataInText"); }), "symbols",
+       code_names_otherwise(kDyn32, F::TailCallee, F::DataInText)},
+
       // layout: MainSymbolOverItsFill (hostile_file_test.cpp) grows main's
       // symbol over the fill after it, in each deliverable with symbols.
 
@@ -197,6 +312,47 @@ std::vector<WrongFile> wrong_files() {
       {"DataInTextReadsPastNumberWithTwin",
        wrong_with_twin(kDyn64, [](ElfImage& i) { data_in_text_reads_past_number(i, kDyn64); }), "number",
        "DataInText does not read number through its absolute address"},
+
+      // targets: NonReturnCallTestHard's test of a < 10, a branch main's
+      // arguments (above 100) never take, sent one byte into the
+      // instruction it went to; alone, and in the stripped file with its twin.
+      {"BranchIntoAnInstructionOnAPathNeverTaken", wrong(kDyn32, hard_test_branch_into_its_target(kDyn32)), "targets",
+       "inside NonReturnCallTestHard's instruction at"},
+      {"BranchIntoAnInstructionWithTwin", wrong_with_twin(kDyn64, hard_test_branch_into_its_target(kDyn64)), "targets",
+       "inside NonReturnCallTestHard's instruction at"},
+
+      // The reduced variant's TailCallee calls one byte into printf, which
+      // no other property looks at in that variant.
+      {"ReducedCallsOneByteIntoPrintf", wrong(kReduced64, [](ElfImage& i) { call_one_byte_past_printf(i, kReduced64); }),
+       "targets", "outside the program, where no C library entry or function starts"},
+      {"ReducedCallsOneByteIntoPrintfWithTwin",
+       wrong_with_twin(kReduced64, [](ElfImage& i) { call_one_byte_past_printf(i, kReduced64); }), "targets",
+       "outside the program, where no C library entry or function starts"},
+
+      // no-copied-bodies: calls the source does not make, on any path.
+      {"SelfCall",
+       wrong(kDyn32,
+             [](ElfImage& i) {
+               groundtruth::Facts truth = groundtruth::read_facts(kDyn32.path, kDyn32.twin);
+               const groundtruth::Function& fn = function_of(truth, F::NonReturnCall1);
+               add_call(i, truth, fn, fn.start);
+             }),
+       "no-copied-bodies", "unexpected call or jump NonReturnCall1->NonReturnCall1"},
+      {"CallIntoItsOwnMiddle",
+       wrong(kStatic32,
+             [](ElfImage& i) {
+               groundtruth::Facts truth = groundtruth::read_facts(kStatic32.path, kStatic32.twin);
+               const groundtruth::Function& fn = function_of(truth, F::TailCallee);
+               add_call(i, truth, fn, fn.code.at(1).address);
+             }),
+       "no-copied-bodies", "TailCallee calls into the middle of TailCallee"},
+      {"IndirectCall",
+       wrong(kDyn32,
+             [](ElfImage& i) {
+               groundtruth::Facts truth = groundtruth::read_facts(kDyn32.path, kDyn32.twin);
+               put_in_block(i, truth, function_of(truth, F::TailCallee), {0xff, 0xd0});  // call *%eax
+             }),
+       "no-copied-bodies", "TailCallee has an indirect call at"},
   };
 }
 

@@ -13,6 +13,7 @@
 
 namespace groundtruth {
 class Facts;
+struct Function;
 }
 
 namespace sample_test {
@@ -40,5 +41,11 @@ void point_number_references_at(ElfImage& image, const groundtruth::Facts& truth
 // rel32, its last four bytes, pointed at the other). Throws unless main
 // calls each once.
 void swap_main_tail_caller_calls(ElfImage& image, const groundtruth::Facts& truth);
+
+// `code` in place of a run of whole instructions of `fn` (after its first)
+// that move no control and that more code of the same block follows.
+// Throws when `fn` has no such run of `code`'s size.
+void put_in_block(ElfImage& image, const groundtruth::Facts& truth, const groundtruth::Function& fn,
+                  const std::vector<uint8_t>& code);
 
 }  // namespace sample_test

@@ -66,7 +66,7 @@ std::vector<std::string> file_arguments(const Deliverable& d) {
 std::vector<std::string> check_properties(Processor processor, Linking linking, bool reduced) {
   std::vector<std::string> names = {"processor", "compiler", "fixed-base", "loadable", "linking"};
   if (linking == Linking::dynamically) names.push_back("imports");
-  names.insert(names.end(), {"symbols", "no-debug", "call-frames", "layout", "number", "switch", "tail-calls",
+  names.insert(names.end(), {"symbols", "no-debug", "call-frames", "layout", "number", "switch", "targets", "tail-calls",
                              "nonret-calls", "exit-calls"});
   // The reduced variant's driver passes one argument, and its bodies may be copied.
   if (!reduced) names.insert(names.end(), {"switch-arguments", "no-copied-bodies"});

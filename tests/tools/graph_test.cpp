@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 
+#include "block_graph.h"
 #include "graph.h"
 #include "synthetic_facts.h"
 
@@ -85,6 +86,36 @@ TEST(CallGraph, LegendShowsEveryStyle) {
   }
   EXPECT_EQ(shown.size(), 4u);
   for (const auto& style : drawn) EXPECT_TRUE(shown.contains(style)) << style;
+}
+
+// Every edge of a function's picture ends at a node the picture defines:
+// where a table entry leads into another function, and where the code runs
+// off the function's end, a node for that code.
+TEST(BlockGraph, EveryEdgeEndsAtANodeItDefines) {
+  Found f = synthetic_found();
+  f.jump_tables[0].targets[1] = 0x1035;  // an instruction of VariableNumberArgs
+  f.functions[2].code = synthetic_code(0x1030, {0xe8, 0xdb, 0x1f, 0, 0, 0x90});  // call printf; nop: runs on
+  const Facts facts = build_facts(f);
+  for (SampleFunction name : {SampleFunction::SwitchStatement, SampleFunction::VariableNumberArgs}) {
+    std::string dot = block_graph_dot(facts, *facts.function(name), "t");
+    SCOPED_TRACE(dot);
+    std::set<std::string> nodes, ends;
+    std::istringstream in(dot);
+    const std::regex node(R"re(^  ("[^"]*") \[)re"), edge(R"re(^  ("[^"]*") -> ("[^"]*") \[)re");
+    for (std::string line; std::getline(in, line);) {
+      std::smatch m;
+      if (std::regex_search(line, m, edge)) {
+        ends.insert({m[1], m[2]});
+      } else if (std::regex_search(line, m, node)) {
+        nodes.insert(m[1]);
+      }
+    }
+    EXPECT_FALSE(ends.empty());
+    for (const auto& end : ends) EXPECT_TRUE(nodes.contains(end)) << end;
+  }
+  EXPECT_NE(block_graph_dot(facts, *facts.function(SampleFunction::SwitchStatement), "t")
+                .find("\"function 0x1035\" [shape=ellipse, fontname=\"Helvetica\", label=\"VariableNumberArgs+0x5\\n0x1035\"]"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -173,12 +173,14 @@ TEST(Manifest, AddressesAboveFourGigabytesStayExact) {
 
 TEST(Manifest, TransfersKeepOrderAndKind) {
   json transfers = manifest_of(synthetic_facts())["transfers"];
-  ASSERT_EQ(transfers.size(), 5u);
+  // Every transfer the code makes, SwitchStatement's call into the middle of NonReturnCall1 among them.
+  ASSERT_EQ(transfers.size(), 6u);
   std::vector<std::string> kinds;
   for (const auto& t : transfers) kinds.push_back(t["kind"]);
-  EXPECT_EQ(kinds, (std::vector<std::string>{"call", "call", "tail-jump", "noreturn-call", "exit-call"}));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"call", "call", "tail-jump", "noreturn-call", "into-function", "exit-call"}));
   EXPECT_EQ(transfers[2], json({{"at", 0x100c}, {"from", "main"}, {"to", "NonReturnCall1"}, {"kind", "tail-jump"}}));
-  EXPECT_EQ(transfers[4], json({{"at", 0x1041}, {"from", "NonReturnCall1"}, {"to", "exit"}, {"kind", "exit-call"}}));
+  EXPECT_EQ(transfers[4], json({{"at", 0x1027}, {"from", "SwitchStatement"}, {"to", "NonReturnCall1"}, {"kind", "into-function"}}));
+  EXPECT_EQ(transfers[5], json({{"at", 0x1041}, {"from", "NonReturnCall1"}, {"to", "exit"}, {"kind", "exit-call"}}));
 }
 
 }  // namespace

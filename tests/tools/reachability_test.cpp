@@ -84,6 +84,32 @@ TEST(Reachability, TheManifestCarriesBothReadings) {
       {"name": "NonReturnCallTestHard", "start": 4176, "has_return_path": true}])"));
 }
 
+// What a path meets where the code does not say where control goes: a
+// callee whose only exit is an indirect jump nothing resolves may come back
+// (through a jump to its caller's return address), and so may a tail jump
+// into the C library; the code after their calls is no shadow of theirs.
+TEST(Reachability, CallsOfCodeThatMayComeBackCastNoShadow) {
+  using F = SampleFunction;
+  Found f;
+  f.file.elf_class = 32;
+  f.file.arch = Arch::i386;
+  f.functions = {
+      // TailCallee: jmp *eax. TailCaller: call TailCallee; ret.
+      {F::TailCallee, 0x1000, 0x1002, std::nullopt, synthetic_code(0x1000, {0xff, 0xe0})},
+      {F::TailCaller, 0x1010, 0x1016, std::nullopt, synthetic_code(0x1010, {0xe8, 0xeb, 0xff, 0xff, 0xff, 0xc3})},
+      // DataInText: jmp printf (0x3010). main: call DataInText; ret.
+      {F::DataInText, 0x1020, 0x1025, std::nullopt, synthetic_code(0x1020, {0xe9, 0xeb, 0x1f, 0, 0})},
+      {F::main, 0x1030, 0x1036, std::nullopt, synthetic_code(0x1030, {0xe8, 0xeb, 0xff, 0xff, 0xff, 0xc3})},
+  };
+  f.library_functions = {{0x3010, "printf"}};
+  Facts facts = build_facts(f);
+  for (const auto& fn : facts.functions()) {
+    SCOPED_TRACE(fn.label());
+    EXPECT_TRUE(fn.has_return_path);
+    for (const auto& b : fn.blocks) EXPECT_EQ(shadow(b), "-");
+  }
+}
+
 CategoryScore score(const Facts& facts, ScoreCategory c, const char* text) {
   return score_list(facts, c, parse_list(text, list_shape(c), false, "list"));
 }

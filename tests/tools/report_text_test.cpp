@@ -91,7 +91,7 @@ TEST(CheckReport, ReadsAsExpected) {
 ok   compiler: )" + compiler + " 1.2.3 in .comment; the build recorded " + compiler + " " + build_compiler().version +
                                 R"('s settings
 ok   fixed-base: ET_EXEC, first LOAD segment at 0x8048000
-ok   loadable: .text is SHT_PROGBITS code mapped from its own file bytes by an executable load segment, every other allocated section from its own; number and the switch's table mapped; 2 load segments apart in memory; no relocation writes into the program's code
+ok   loadable: .text is SHT_PROGBITS code mapped from its own file bytes by an executable load segment, every other allocated section from its own; the program's code, number and the switch's table as judged on the pages the kernel leaves, none writable, the code's executable; 2 load segments apart in memory; no relocation writes into them
 ok   linking: dynamic: interpreter /lib/ld-linux.so.2, needs libc.so.6
 ok   imports: imports __isoc99_scanf, __libc_start_main, exit, printf; weak __gmon_start__; highest version needed GLIBC_2.7
 ok   symbols: 12 functions global in .text under their names, number a 20-byte global object in .text, file symbols test.cpp indirect.cpp nonret.cpp tailcalls.cpp data.cpp; the entry code hands main to __libc_start_main, no start-up or exit entry in the program
@@ -100,6 +100,7 @@ ok   call-frames: no call-frame entry for any program function
 ok   layout: 12 functions together in link order at 0x8049000-0x80490b5, each on 16 bytes and ending at its last instruction, gaps only no-operation fill
 FAIL number: DataInText does not read number through its absolute address
 FAIL switch: 0 indirect jumps through a table in SwitchStatement, expected one
+ok   targets: 0 branch, jump, call and table targets of the program's code, each the start of one of its instructions or of a C library entry or function
 FAIL tail-calls: TailCallHardCallee->TailCallHardCaller is not a jump; TailCallHardCaller->TailCallHardCallee is not a jump; TailCaller->TailCallee is not a jump; TailCaller->TailCallee has no call; main->DataInText is no call
 FAIL nonret-calls: NonReturnCall1 returns at 0x8049034 on a path that calls neither exit nor a function that never returns; NonReturnCall2 returns at 0x8049044 on a path that calls neither exit nor a function that never returns; NonReturnCallTestHard returns at 0x8049054 on a path that calls neither exit nor a function that never returns; NonReturnCallTestEasy returns at 0x8049064 on a path that calls neither exit nor a function that never returns; main does not call NonReturnCallTestEasy; main does not call NonReturnCallTestHard
 FAIL exit-calls: NonReturnCallTestEasy calls exit 0 times
@@ -255,6 +256,12 @@ TEST(Manifest, ReadsAsExpected) {
       "from": "SwitchStatement",
       "to": "NonReturnCall1",
       "kind": "noreturn-call"
+    },
+    {
+      "at": 4135,
+      "from": "SwitchStatement",
+      "to": "NonReturnCall1",
+      "kind": "into-function"
     },
     {
       "at": 4161,

@@ -89,6 +89,7 @@ inline Found synthetic_found() {
   f.gaps = {gap_between(0x100e, 0x1010, 0x1010, false), gap_between(0x102d, 0x1030, 0x1030, false),
             gap_between(0x1036, 0x1040, 0x1040, false), gap_between(0x1046, 0x1050, 0x104c, true)};
   f.library_functions = {{0x3000, "exit"}, {0x3010, "printf"}};
+  f.library_entries = {0x3000, 0x3010};  // as the PLT places them
   f.frame_entries = {{0x1000, 0x100e}, {0x5000, 0x5010}};
   f.file_functions = {{0x1000, 0x100e, {"main"}},
                       {0x1010, 0x102d, {"SwitchStatement"}},

@@ -895,14 +895,14 @@ TEST(WholeOutput, BlockGraph) {
   edge [fontname="Helvetica", fontsize=9];
   "block 0x1010" [label="0x1010..0x1019\nja 0x102c"];
   "block 0x1019" [label="0x1019..0x1020\njmp dword ptr [eax*4 + 0x2000]"];
-  "block 0x1020" [label="0x1020..0x1027\njmp 0x102c\nfrom 0x1025: only after a call that never returns", style=filled, fillcolor=gray85];
-  "block 0x1027" [label="0x1027..0x102c\ncall 0x1041"];
+  "block 0x1020" [label="0x1020..0x1027\ncall NonReturnCall1 at 0x1020\njmp 0x102c\nfrom 0x1025: only after a call that never returns", style=filled, fillcolor=gray85];
+  "block 0x1027" [label="0x1027..0x102c\ncall NonReturnCall1+0x1 at 0x1027"];
   "block 0x102c" [label="0x102c..0x102d\nret"];
   "return" [shape=ellipse, fontname="Helvetica"];
   "block 0x1010" -> "block 0x102c" [label="branch-taken", color=darkgreen, fontcolor=darkgreen, style=bold];
   "block 0x1010" -> "block 0x1019" [label="branch-not-taken", color=red3, fontcolor=red3, style=dashed];
-  "block 0x1019" -> "block 0x1020" [label="switch-case", color=blue, fontcolor=blue, style=solid];
-  "block 0x1019" -> "block 0x1027" [label="switch-case", color=blue, fontcolor=blue, style=solid];
+  "block 0x1019" -> "block 0x1020" [label="switch-case 0, 2", color=blue, fontcolor=blue, style=solid];
+  "block 0x1019" -> "block 0x1027" [label="switch-case 1", color=blue, fontcolor=blue, style=solid];
   "block 0x1020" -> "block 0x102c" [label="jump", color=black, style=solid];
   "block 0x1027" -> "block 0x102c" [label="fall-through", color=gray40, fontcolor=gray40, style=dotted, penwidth=2];
   "block 0x102c" -> "return" [label="return", color=gray30, style=dotted];
@@ -913,7 +913,6 @@ TEST(WholeOutput, BlockGraph) {
     "legend: branch-not-taken" -> "legend: branch-not-taken (to)" [label="branch-not-taken", color=red3, fontcolor=red3, style=dashed];
     "legend: jump" -> "legend: jump (to)" [label="jump", color=black, style=solid];
     "legend: switch-case" -> "legend: switch-case (to)" [label="switch-case", color=blue, fontcolor=blue, style=solid];
-    "legend: tail-jump" -> "legend: tail-jump (to)" [label="tail-jump", color=purple, fontcolor=purple, style=dashed, penwidth=2];
     "legend: fall-through" -> "legend: fall-through (to)" [label="fall-through", color=gray40, fontcolor=gray40, style=dotted, penwidth=2];
     "legend: return" -> "legend: return (to)" [label="return", color=gray30, style=dotted];
   }

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -214,16 +215,41 @@ TEST_P(Verbs, GraphOfAFunctionHasAnEdgePerSuccessor) {
         std::string to = e.at("kind") == "return"      ? "return"
                          : e.at("kind") == "tail-jump" ? "function " + hex(e.at("to"))
                                                        : "block " + hex(e.at("to"));
-        expected.insert("\"block " + hex(b.at("start")) + "\" -> \"" + to + "\" [label=\"" + e.at("kind").get<std::string>() + "\"");
+        // A switch edge's label goes on with the cases that lead there.
+        expected.insert("\"block " + hex(b.at("start")) + "\" -> \"" + to + "\" [label=\"" + e.at("kind").get<std::string>());
       }
     }
-    for (const auto& line : split_lines(graph.out))
-      if (line.find(" -> ") != std::string::npos && line.find("\"legend: ") == std::string::npos)
-        drawn.insert(line.substr(2, line.find(',') - 2));
+    // Every node an edge names is one the picture defines.
+    std::set<std::string> nodes, ends;
+    const std::regex node(R"re(^ +("[^"]*") \[)re"), edge(R"re(^ +("[^"]*") -> ("[^"]*") \[)re");
+    for (const auto& line : split_lines(graph.out)) {
+      std::smatch m;
+      if (line.find("\"legend: ") != std::string::npos) continue;  // the legend's own little nodes
+      if (std::regex_search(line, m, edge)) {
+        ends.insert({m[1], m[2]});
+        drawn.insert(line.substr(2, line.find_first_of(" \"", line.find("[label=\"") + 8) - 2));
+      } else if (std::regex_search(line, m, node)) {
+        nodes.insert(m[1]);
+      }
+    }
     EXPECT_EQ(drawn, expected);
+    for (const auto& end : ends) EXPECT_TRUE(nodes.contains(end)) << end << " is drawn to but not defined";
   }
   ScratchFolder scratch;
   ProcessRun graph = groundtruth("graph", GetParam(), {"--function", "SwitchStatement"});
+  // Each switch edge names the cases whose table entry leads to its target:
+  // every case once, where the manifest's table sends it.
+  std::map<uint64_t, std::string> by_case;
+  const std::regex switch_edge(R"re(-> "block (0x[0-9a-f]+)" \[label="switch-case ([0-9, ]+)")re");
+  for (const auto& line : split_lines(graph.out)) {
+    std::smatch m;
+    if (!std::regex_search(line, m, switch_edge)) continue;
+    std::istringstream cases(std::regex_replace(m[2].str(), std::regex(","), " "));
+    for (uint64_t k; cases >> k;) EXPECT_TRUE(by_case.emplace(k, m[1]).second) << "case " << k << " drawn twice";
+  }
+  const auto& targets = m.at("jump_tables").at(0).at("targets");
+  ASSERT_EQ(by_case.size(), targets.size());
+  for (uint64_t k = 0; k < targets.size(); ++k) EXPECT_EQ(by_case[k], hex(targets[k])) << "case " << k;
   ProcessRun rendered = run_process({DOT, "-Tsvg", scratch.write("blocks.dot", graph.out)});
   EXPECT_EQ(rendered.exit_status, 0) << rendered.err;
   ProcessRun none = groundtruth("graph", GetParam(), {"--function", "printf"});

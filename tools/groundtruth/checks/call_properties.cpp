@@ -123,6 +123,18 @@ const Instruction& instruction_of(const Facts& f, const Transfer& t) {
 
 }  // namespace
 
+// Control goes only to the starts of instructions: every branch, jump,
+// call and table target that lands in the program's pieces starts one of
+// their instructions, and every call or jump out of them reaches a C
+// library entry or a function's start; on every path, taken or not.
+CheckResult check_targets(const Facts& f) {
+  if (f.functions().empty()) return names_unknown(f);
+  if (!f.misplaced_targets().empty()) return fail(join(f.misplaced_targets(), "; "));
+  return pass(std::to_string(f.targets_in_program()) +
+              " branch, jump, call and table targets of the program's code, each the start of one of its "
+              "instructions or of a C library entry or function");
+}
+
 // Full variant: exactly the three calls in tail position are jumps, and
 // every other transfer between the program's functions is a call (TailCaller
 // also calls TailCallee on its other branch). The reduced variant promises no
@@ -320,9 +332,10 @@ CheckResult check_exit_calls(const Facts& f) {
 // No function's body is copied into another. What a copy leaves behind in
 // the code: calls of the C library or of program functions from a function
 // whose source does not make them (or more of them than the source makes),
-// jumps into the middle of another function, references to `number` or to
-// the switch's table from outside their function, indirect jumps outside
-// SwitchStatement, and the "name.suffix" symbols of the compiler's clones.
+// calls and jumps into the middle of a function, references to `number` or
+// to the switch's table from outside their function, indirect jumps outside
+// SwitchStatement, indirect calls, and the "name.suffix" symbols of the
+// compiler's clones.
 CheckResult check_no_copied_bodies(const Facts& f) {
   if (!f.named()) return names_unknown(f);
   std::vector<std::string> problems;
@@ -365,6 +378,8 @@ CheckResult check_no_copied_bodies(const Facts& f) {
       if (in.is_jump && in.is_indirect && !fn.is(SampleFunction::SwitchStatement)) {
         problems.push_back(fn.label() + " has an indirect jump at " + hex(in.address));
       }
+      // The source calls every function by name.
+      if (in.is_call && in.is_indirect) problems.push_back(fn.label() + " has an indirect call at " + hex(in.address));
     }
   }
   if (!f.clone_symbols().empty()) problems.push_back("copies " + join(f.clone_symbols()));

@@ -22,13 +22,19 @@ std::vector<std::string> loader_faults(const Facts& f, LoaderPart part) {
   return out;
 }
 
-std::string program_code_touched(const Facts& f, uint64_t address, uint64_t size) {
+std::string judged_bytes_touched(const Facts& f, uint64_t address, uint64_t size) {
   std::vector<std::string> touched;
   const uint64_t last = size > UINT64_MAX - address ? UINT64_MAX : address + size;  // one past, saturated
   auto overlaps = [&](uint64_t start, uint64_t end) { return address < end && start < last; };
   for (const auto& fn : f.functions())
     if (overlaps(fn.start, fn.end)) touched.push_back(fn.label());
   if (f.number() && overlaps(f.number()->address, f.number()->end())) touched.push_back("number");
+  for (const auto& t : f.jump_tables()) {
+    if (!overlaps(t.address, t.address + t.targets.size() * t.entry_size)) continue;
+    const Function& holder = f.function(t.function);
+    touched.push_back(holder.is(SampleFunction::SwitchStatement) ? "the switch's table"
+                                                                  : "the jump table of " + holder.label());
+  }
   std::string out;
   for (size_t i = 0; i < touched.size(); ++i) out += (i == 0 ? "" : i + 1 == touched.size() ? " and " : ", ") + touched[i];
   return out;

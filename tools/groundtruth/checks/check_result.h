@@ -29,9 +29,10 @@ const SectionInfo* active_text(const Facts& f);
 // The faults of the loader's view (FileStructure::loader_faults) that bear
 // on one part, as text.
 std::vector<std::string> loader_faults(const Facts& f, LoaderPart part);
-// What of the program's code, its functions and `number`, the bytes
-// [address, address + size) touch: "main", "number", "main and
+// What of the bytes the checks judge, the program's functions, `number` and
+// the jump tables of its functions, the bytes [address, address + size)
+// touch: "main", "number", "the switch's table", "main and
 // SwitchStatement"; "" for nothing.
-std::string program_code_touched(const Facts& f, uint64_t address, uint64_t size);
+std::string judged_bytes_touched(const Facts& f, uint64_t address, uint64_t size);
 
 }  // namespace groundtruth

@@ -29,6 +29,7 @@ const std::vector<Property>& properties() {
       {"layout", all, check_layout},
       {"number", all, check_number},
       {"switch", all, check_switch},
+      {"targets", all, check_targets},
       {"tail-calls", all, check_tail_calls},
       {"nonret-calls", all, check_nonret_calls},
       {"exit-calls", all, check_exit_calls},

@@ -71,7 +71,7 @@ std::string check_start_up(const Facts& f, std::vector<std::string>& problems) {
     }
   }
   for (const auto& e : f.file().start_up) {
-    std::string touched = program_code_touched(f, e.target, 1);
+    std::string touched = judged_bytes_touched(f, e.target, 1);
     if (touched.empty()) continue;
     const Function* fn = f.function_starting_at(e.target);
     problems.push_back(e.what + (fn != nullptr ? " points at " + fn->label()

@@ -29,6 +29,7 @@ CheckResult check_switch(const Facts& f);
 CheckResult check_switch_arguments(const Facts& f);
 
 // Calls and jumps, and the instruction set (call_properties.cpp).
+CheckResult check_targets(const Facts& f);
 CheckResult check_tail_calls(const Facts& f);
 CheckResult check_nonret_calls(const Facts& f);
 CheckResult check_exit_calls(const Facts& f);

@@ -6,6 +6,8 @@
 #include <elf.h>
 
 #include <algorithm>
+#include <optional>
+#include <set>
 
 #include "properties.h"
 #include "text.h"
@@ -88,21 +90,101 @@ void check_text(const Facts& f, std::vector<std::string>& problems) {
   check_own_bytes(text, *seg, problems);
 }
 
-void check_mapped(const Facts& f, const std::string& what, uint64_t address, uint64_t size, bool need_exec,
-                  std::vector<std::string>& problems) {
-  const SegmentInfo* seg = mapping_segment(f, address, size);
-  if (seg == nullptr) {
-    problems.push_back(what + " at " + range(address, size) + " lies in no load segment's file bytes");
-  } else if (need_exec && !seg->exec) {
-    problems.push_back(what + " at " + hex(address) + " lies in the load segment at " + hex(seg->vaddr) +
-                       ", which is not executable");
+// The kernel maps each load segment in turn, a page at a time: a later
+// segment whose pages take in an address replaces what an earlier one put
+// there, page, bytes and protection alike. Past a segment's file bytes its
+// memory is zeros when it has more memory than file bytes; when it has
+// not, the rest of its last page shows the file bytes that follow.
+constexpr uint64_t kPage = 4096;
+
+struct KernelByte {
+  const SegmentInfo* segment = nullptr;  // the last load segment whose pages hold the address
+  std::optional<uint64_t> offset;        // the file offset whose byte it shows; none: a zero
+};
+
+// Saturating, so that a hostile segment's end does not wrap.
+uint64_t end_of(uint64_t start, uint64_t size) { return size > UINT64_MAX - start ? UINT64_MAX : start + size; }
+uint64_t page_up(uint64_t a) { return end_of(a, kPage - 1) & ~(kPage - 1); }
+
+std::optional<KernelByte> kernel_byte(const Facts& f, uint64_t address) {
+  std::optional<KernelByte> out;
+  for (const auto& s : f.file().segments) {
+    if (s.type != SegmentType::load || s.memory_size == 0) continue;
+    if (address < (s.vaddr & ~(kPage - 1)) || address >= page_up(end_of(s.vaddr, s.memory_size))) continue;
+    KernelByte k{&s, std::nullopt};
+    const uint64_t file_end = end_of(s.vaddr, s.file_size);
+    const bool zeroed = address >= file_end && (s.memory_size > s.file_size || address >= page_up(file_end));
+    // The page's offset in the file is the segment's, less its address's
+    // offset in its page.
+    if (!zeroed && s.offset + address >= s.vaddr) k.offset = s.offset + address - s.vaddr;
+    out = k;
+  }
+  return out;
+}
+
+// Whether the byte at `a` of `what` is as the checks judged it: the file
+// byte the section holding it gives, on a page that no writable segment
+// maps last, an executable one for code. The problem if not.
+std::optional<std::string> judged_byte_problem(const Facts& f, const std::string& what, uint64_t a,
+                                               const SectionInfo* section, bool code, std::set<uint64_t>& pages_named) {
+  std::optional<KernelByte> k = kernel_byte(f, a);
+  if (!k) return what + " at " + hex(a) + " lies in no load segment: the kernel maps nothing there";
+  if (section == nullptr || section->kind == SectionKind::nobits)
+    return what + " at " + hex(a) + " lies in no section with contents";
+  const std::string by = "the load segment at " + hex(k->segment->vaddr) + ", which the kernel maps there last";
+  const uint64_t judged = section->offset + (a - section->address);
+  if (k->offset != judged) {
+    return "at " + hex(a) + ", in " + what + ", " + by + ", leaves " +
+           (k->offset ? "the byte of file offset " + hex(*k->offset) : std::string("a zero")) +
+           ", not the byte of file offset " + hex(judged) + " that " + section->name + " holds there";
+  }
+  // A page's protection is named once, with the first piece found on it.
+  const bool writable = k->segment->write;
+  if ((!writable && (!code || k->segment->exec)) || !pages_named.insert(a & ~(kPage - 1)).second) return std::nullopt;
+  const std::string page = "the page at " + hex(a & ~(kPage - 1)) + ", which holds " + what;
+  return page + (writable ? ", is left writable by " : ", is left without execute permission by ") + by;
+}
+
+// The bytes [address, address + size) of `what` as the kernel leaves them,
+// the first that is not as judged reported. Within a page and a section
+// the kernel's offset and the section's move together, but for the zeros
+// from where a segment's file bytes end: the first byte of each such run
+// and that end are enough.
+void check_kernel_pages(const Facts& f, const std::string& what, uint64_t address, uint64_t size, bool code,
+                        std::set<uint64_t>& pages_named, std::vector<std::string>& problems) {
+  const uint64_t end = end_of(address, size);
+  for (uint64_t a = address; a < end;) {
+    const SectionInfo* section = nullptr;
+    for (const auto& s : f.file().sections)
+      if (section == nullptr && s.alloc && a >= s.address && a - s.address < s.size) section = &s;
+    uint64_t run_end = std::min(end, page_up(end_of(a, 1)));
+    if (section != nullptr) run_end = std::min(run_end, end_of(section->address, section->size));
+    std::vector<uint64_t> probes = {a};
+    for (const auto& s : f.file().segments) {
+      const uint64_t file_end = end_of(s.vaddr, s.file_size);
+      if (s.type == SegmentType::load && file_end > a && file_end < run_end) probes.push_back(file_end);
+    }
+    for (uint64_t probe : probes) {
+      if (auto problem = judged_byte_problem(f, what, probe, section, code, pages_named)) {
+        problems.push_back(*problem);
+        return;
+      }
+    }
+    a = run_end;
   }
 }
 
 void check_apart(const Facts& f, std::vector<std::string>& problems) {
   std::vector<const SegmentInfo*> loads;
   for (const auto& s : f.file().segments) {
-    if (s.type == SegmentType::load) loads.push_back(&s);
+    if (s.type != SegmentType::load) continue;
+    loads.push_back(&s);
+    // The kernel maps whole pages of the file: a segment whose offset and
+    // address lie at other places in their pages cannot be mapped.
+    if (s.memory_size != 0 && s.offset % kPage != s.vaddr % kPage) {
+      problems.push_back("the load segment at " + hex(s.vaddr) + " maps file offset " + hex(s.offset) +
+                         ", at another place in its page than its address: the kernel refuses to map it");
+    }
   }
   for (size_t i = 0; i < loads.size(); ++i) {
     for (size_t k = i + 1; k < loads.size(); ++k) {
@@ -124,7 +206,7 @@ void check_relocations(const Facts& f, std::vector<std::string>& problems) {
   if (f.file().text_relocations)
     problems.push_back("DT_TEXTREL: the loader makes the code writable to relocate it");
   for (const auto& r : f.file().relocations) {
-    std::string touched = program_code_touched(f, r.at, r.size);
+    std::string touched = judged_bytes_touched(f, r.at, r.size);
     if (touched.empty()) continue;
     problems.push_back("the " + r.table + " relocation at " + hex(r.at) + " (" +
                        relocation_type_name(f.file().machine == EM_X86_64, r.type) +
@@ -141,21 +223,24 @@ CheckResult check_loadable(const Facts& f) {
   check_text(f, problems);
   check_allocated(f, problems);
   check_relocations(f, problems);
-  if (f.number()) check_mapped(f, "number", f.number()->address, f.number()->size, true, problems);
+  std::set<uint64_t> pages_named;
+  for (const auto& fn : f.functions())
+    check_kernel_pages(f, fn.label(), fn.start, fn.end - fn.start, true, pages_named, problems);
+  if (f.number()) check_kernel_pages(f, "number", f.number()->address, f.number()->size, true, pages_named, problems);
   for (const auto& t : f.jump_tables()) {
-    if (!f.named() || f.function(t.function).is(SampleFunction::SwitchStatement)) {
-      uint64_t entries = std::max<uint64_t>(t.targets.size(), 1);
-      check_mapped(f, "the switch's table", t.address, entries * t.entry_size, false, problems);
-    }
+    const Function& holder = f.function(t.function);
+    uint64_t entries = std::max<uint64_t>(t.targets.size(), 1);
+    check_kernel_pages(f, holder.is(SampleFunction::SwitchStatement) ? "the switch's table" : "the jump table of " + holder.label(),
+                       t.address, entries * t.entry_size, false, pages_named, problems);
   }
   check_apart(f, problems);
   if (!problems.empty()) return fail(join(problems, "; "));
   size_t loads = std::count_if(f.file().segments.begin(), f.file().segments.end(),
                                [](const SegmentInfo& s) { return s.type == SegmentType::load; });
   return pass(".text is SHT_PROGBITS code mapped from its own file bytes by an executable load segment, every "
-              "other allocated section from its own; " +
-              std::string(f.number() ? "number and " : "") + "the switch's table mapped; " + std::to_string(loads) +
-              " load segments apart in memory; no relocation writes into the program's code");
+              "other allocated section from its own; the program's code, " + std::string(f.number() ? "number and " : "") +
+              "the switch's table as judged on the pages the kernel leaves, none writable, the code's executable; " +
+              std::to_string(loads) + " load segments apart in memory; no relocation writes into them");
 }
 
 }  // namespace groundtruth

@@ -18,10 +18,13 @@ std::optional<VerbInput> open_verb(const VerbSyntax& syntax, const std::vector<s
   return VerbInput{std::move(parsed), std::move(facts)};
 }
 
-bool names_the_sample(const std::string& verb, const VerbInput& input) {
-  if (input.facts.named()) return true;
+bool publishable(const std::string& verb, const VerbInput& input) {
+  std::string why;
+  if (!input.facts.named()) why = names_unknown(input.facts).found;
+  else if (!input.facts.misplaced_targets().empty()) why = join(input.facts.misplaced_targets(), "; ");
+  if (why.empty()) return true;
   std::cerr << "groundtruth " << verb << ": " << one_line(input.args.file, kEchoedFieldBytes) << ": "
-            << one_line(names_unknown(input.facts).found, kEchoedProblemBytes) << "\n";
+            << one_line(why, kEchoedProblemBytes) << "\n";
   return false;
 }
 

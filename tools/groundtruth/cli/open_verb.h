@@ -24,10 +24,11 @@ struct VerbInput {
 // that cannot be read.
 std::optional<VerbInput> open_verb(const VerbSyntax& syntax, const std::vector<std::string>& args);
 
-// Whether the file's functions are named as the sample's. A verb that
-// publishes names (describe, graph) must not publish what check rejects:
-// when they are not, this says why in one line on standard error, the
-// reasons check gives, and the verb exits 1.
-bool names_the_sample(const std::string& verb, const VerbInput& input);
+// Whether the file's functions are named as the sample's and every target
+// of their code starts an instruction. A verb that publishes names, blocks
+// and edges (describe, graph) must not publish what check rejects: when
+// either fails, this says why in one line on standard error, the reasons
+// check gives, and the verb exits 1.
+bool publishable(const std::string& verb, const VerbInput& input);
 
 }  // namespace groundtruth

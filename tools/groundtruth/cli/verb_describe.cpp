@@ -12,7 +12,7 @@ const char* const kDescribeUsage = "groundtruth describe FILE [--symbols TWIN]";
 int verb_describe(const std::vector<std::string>& args) {
   std::optional<VerbInput> input = open_verb({.usage = kDescribeUsage}, args);
   if (!input) return 0;
-  if (!names_the_sample("describe", *input)) return 1;
+  if (!publishable("describe", *input)) return 1;
   std::cout << manifest_text(input->facts, file_name_of(input->args.file)) << "\n";
   return 0;
 }

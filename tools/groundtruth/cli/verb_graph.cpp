@@ -29,7 +29,7 @@ const Function& named_function(const Facts& facts, const std::string& file, cons
 int verb_graph(const std::vector<std::string>& args) {
   std::optional<VerbInput> input = open_verb({.usage = kGraphUsage, .takes_function = true}, args);
   if (!input) return 0;
-  if (!names_the_sample("graph", *input)) return 1;
+  if (!publishable("graph", *input)) return 1;
   const std::string title = file_name_of(input->args.file);
   if (input->args.function)
     std::cout << block_graph_dot(input->facts, named_function(input->facts, input->args.file, *input->args.function), title);

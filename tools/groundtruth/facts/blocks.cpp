@@ -21,14 +21,14 @@ const JumpTable* table_at(const std::vector<const JumpTable*>& tables, uint64_t 
 }
 
 bool ends_block(const Instruction& in, const std::set<uint64_t>& exits) {
-  return in.is_jump || in.is_return || in.op == Opcode::hlt || (in.is_call && exits.contains(in.address));
+  return in.is_jump || in.is_return || in.stops || (in.is_call && exits.contains(in.address));
 }
 
 // Where control goes after the last instruction of a block.
 std::vector<BlockEdge> successors(const Function& fn, const std::vector<const JumpTable*>& tables,
                                   const Instruction& last, const std::set<uint64_t>& exits) {
   if (last.is_return) return {{std::nullopt, EdgeKind::return_}};
-  if (last.op == Opcode::hlt || (last.is_call && exits.contains(last.address))) return {};
+  if (last.stops || (last.is_call && exits.contains(last.address))) return {};
   if (!last.is_jump) return {{last.next(), EdgeKind::fall_through}};
   if (last.is_conditional) {
     std::vector<BlockEdge> out;

@@ -45,8 +45,9 @@ const Reg kArgumentRegisters[] = {Reg::di, Reg::si, Reg::dx, Reg::cx, Reg::r8, R
 std::vector<size_t> successors_of(const Function& fn, size_t i) {
   // The function's blocks say where control goes: after an instruction
   // inside a block the next one, after a block's last instruction its
-  // successors (branches, table cases, fall-through; none after a return, a
-  // hlt or a call of exit), those inside the function.
+  // successors (branches, table cases, fall-through; none after a return, an
+  // instruction that stops execution or a call of exit), those inside the
+  // function.
   const Instruction& in = fn.code[i];
   auto block = std::lower_bound(fn.blocks.begin(), fn.blocks.end(), in.next(),
                                 [](const BasicBlock& b, uint64_t end) { return b.end < end; });
@@ -74,6 +75,7 @@ PathStep follow_path(const Function& fn, uint64_t address) {
     if (in.op == Opcode::cmp || in.op == Opcode::test) return {PathStep::Kind::compare, &in};
     if (in.is_call) return {PathStep::Kind::call, &in};
     if (in.is_return) return {PathStep::Kind::ret, &in};
+    if (in.stops) return {};  // execution goes no further
     if (in.is_jump) {
       if (in.is_conditional || !in.target || *in.target < fn.start || *in.target >= fn.end) {
         return {PathStep::Kind::branch, &in};

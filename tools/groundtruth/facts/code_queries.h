@@ -15,8 +15,8 @@ namespace groundtruth {
 
 // The instructions that may run right after code[i] inside the function, as
 // its blocks say: the next one inside a block; after a block's last
-// instruction its successors inside the function (a return, a hlt and a call
-// of exit have none; a jump through the switch's table has its cases).
+// instruction its successors inside the function (a return, an instruction
+// that stops execution and a call of exit have none; a jump through the switch's table has its cases).
 std::vector<size_t> successors_of(const Function& fn, size_t i);
 
 // A forward analysis of the function from its entry along every path:

@@ -77,7 +77,8 @@ struct BlockEdge {
 
 // A run of instructions entered only at its first and left only after its
 // last. A block ends at a jump, a conditional jump, an indirect jump, a
-// return, a hlt, or a call of exit (no successors: it never returns); an
+// return, an instruction after which execution cannot go on (ud2, hlt, int3:
+// no successors), or a call of exit (no successors: it never returns); an
 // ordinary call, a call of a nonret function among them, does not end it. A
 // block also ends before every branch target and table target of its function.
 // Code of a block that runs only after a call that never returns: from
@@ -108,7 +109,9 @@ struct Function {
   uint64_t end = 0;                 // one past its last instruction (fill excluded)
   std::optional<AddressRange> fde;  // its call-frame entry, where there is one
   std::vector<Instruction> code;    // decoded from start to end
-  std::vector<Transfer> transfers;  // its direct calls and jumps out of itself, in address order
+  // Its direct calls and jumps out of itself and its calls of itself, in
+  // address order.
+  std::vector<Transfer> transfers;
   std::vector<BasicBlock> blocks;   // in address order
   // Whether a return is reached from its entry on some path of its code,
   // where calls of exit and of functions without such a path end a path:
@@ -276,6 +279,11 @@ class Facts {
   const std::vector<FillRange>& fill() const { return fill_; }
   // Every direct jump target of the program's functions.
   bool is_jump_target(uint64_t address) const;
+  // How many branch, jump, call and table targets land in the program's
+  // pieces, and each of them that no instruction of the code there starts
+  // at, said in a line (targets.h); empty when every one starts one.
+  std::size_t targets_in_program() const { return targets_in_program_; }
+  const std::vector<std::string>& misplaced_targets() const { return misplaced_targets_; }
   // The call-frame entries that touch the program's code span.
   const std::vector<AddressRange>& frame_entries() const { return frame_entries_; }
 
@@ -309,6 +317,8 @@ class Facts {
   std::vector<Gap> gaps_;
   std::vector<FillRange> fill_;
   std::vector<uint64_t> jump_targets_;  // sorted
+  std::size_t targets_in_program_ = 0;
+  std::vector<std::string> misplaced_targets_;
   std::vector<AddressRange> frame_entries_;
   std::vector<FileFunction> file_functions_;
   FileFunctionsFrom file_functions_from_ = FileFunctionsFrom::symbol_table;

@@ -4,6 +4,7 @@
 
 #include "blocks.h"
 #include "reachability.h"
+#include "targets.h"
 
 namespace groundtruth {
 
@@ -18,7 +19,8 @@ bool is_reduced(const std::vector<Function>& functions) {
                       [](const Function& f) { return f.sample && !in_reduced(*f.sample); });
 }
 
-// The direct calls and jumps by which `fn` leaves itself, and what each reaches.
+// The direct calls and jumps by which `fn` leaves itself, and its calls of
+// itself (a call is a call site wherever it goes), and what each reaches.
 std::vector<Transfer> transfers_of(const Function& fn, const std::vector<Function>& functions,
                                    const std::map<uint64_t, std::string>& library) {
   auto containing = [&](uint64_t a) -> const Function* {
@@ -35,7 +37,7 @@ std::vector<Transfer> transfers_of(const Function& fn, const std::vector<Functio
     t.target = *in.target;
     t.by_jump = in.is_jump;
     const Function* to = containing(t.target);
-    if (to == &fn) continue;  // a branch inside the function itself
+    if (to == &fn && !in.is_call) continue;  // a branch inside the function itself
     if (to != nullptr) {
       t.to = to->id;
       if (t.target != to->start) {
@@ -154,6 +156,14 @@ Facts build_facts(Found found) {
 
   f.file_functions_ = file_functions_of(std::move(found.file_functions), f.functions_);
   f.file_functions_from_ = found.file_functions_from;
+
+  // Code outside the program starts where the file itself says: its own
+  // symbols, its PLT, its call-frame entries (never a twin's symbols).
+  std::set<uint64_t> entries = found.library_entries;
+  for (const auto& e : found.frame_entries) entries.insert(e.start);
+  TargetsFound targets = find_misplaced_targets(f.functions_, f.jump_tables_, f.gaps_, f.read_.number, entries);
+  f.targets_in_program_ = targets.targets;
+  f.misplaced_targets_ = std::move(targets.misplaced);
 
   // The entries that touch the program's own bytes: its functions, the fill
   // and zeros between them, and `number`. Other code between them (the

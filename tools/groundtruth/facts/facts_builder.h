@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ struct Found : FileReading {
   // the gap starts and start where it ends.
   std::vector<Gap> gaps;
   std::map<uint64_t, std::string> library_functions;  // code address -> C library name
+  // Where the file's own symbols or PLT entries, not the program's own
+  // calls, say a C library function starts.
+  std::set<uint64_t> library_entries;
   std::vector<AddressRange> frame_entries;            // every entry of the file
   std::vector<FoundFileFunction> file_functions;  // in any order, one per start
   FileFunctionsFrom file_functions_from = FileFunctionsFrom::symbol_table;

@@ -265,6 +265,10 @@ const ElfFile* locate(const ElfFile& file, const ElfFile* twin, const CallFrames
   if (names != nullptr) {
     FromSymbols listed = from_symbols(*names);
     library_symbols(*names, found.library_functions);
+    // The file's own symbols place the C library's functions; a twin's
+    // only name them, since nothing holds its library symbols to the file.
+    if (names == &file)
+      for (const auto& [address, name] : found.library_functions) found.library_entries.insert(address);
     found.structure_problems = structure_against(file, names == twin ? twin : nullptr, frames, decoder, code,
                                                  found.main_from_entry, listed);
     if (twin != nullptr && names == &file) check_twin_symbols(file, *twin, listed);
@@ -279,7 +283,10 @@ const ElfFile* locate(const ElfFile& file, const ElfFile* twin, const CallFrames
     found.library_functions = std::move(named.library_functions);
     found.naming_problems = std::move(named.naming_problems);
   }
-  for (const auto& [address, name] : plt_entries(file, decoder)) found.library_functions[address] = name;
+  for (const auto& [address, name] : plt_entries(file, decoder)) {
+    found.library_functions[address] = name;
+    found.library_entries.insert(address);
+  }
   return names;
 }
 

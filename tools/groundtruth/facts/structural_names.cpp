@@ -53,7 +53,7 @@ class Naming {
     auto next = [&](size_t k) {
       std::vector<size_t> out;
       const Instruction& in = code[k];
-      if (!in.is_return && !(in.is_jump && !in.is_conditional) && k + 1 < code.size()) out.push_back(k + 1);
+      if (!in.is_return && !in.stops && !(in.is_jump && !in.is_conditional) && k + 1 < code.size()) out.push_back(k + 1);
       if (in.is_jump && in.target) {
         if (auto it = at.find(*in.target); it != at.end()) out.push_back(it->second);
       }

@@ -175,17 +175,38 @@ CallFrames::CallFrames(const ElfFile& file) {
   std::sort(entries_.begin(), entries_.end(),
             [](const AddressRange& a, const AddressRange& b) { return a.start < b.start; });
 
+  // An unwinder looks one entry up for an address: two that share an
+  // address leave it to the lookup which of them holds there.
+  for (size_t i = 1; i < entries_.size(); ++i) {
+    const AddressRange& a = entries_[i - 1];
+    const AddressRange& b = entries_[i];
+    if (b.start < a.end) {
+      file.fail("call-frame entries [" + hex(a.start) + ", " + hex(a.end) + ") and [" + hex(b.start) + ", " +
+                hex(b.end) + ") of .eh_frame overlap: an unwinder finds either one at the addresses they share");
+    }
+  }
+
   CfiHandle handle{dwarf_getcfi_elf(file.libelf_handle())};
   if (handle.cfi == nullptr) {
-    if (!entries_.empty()) file.fail("libdw finds no call-frame data in .eh_frame");
+    if (!entries_.empty())
+      file.fail(".eh_frame holds call-frame entries, but not as a table an unwinder can look addresses up in");
     return;
   }
+  // An unwinder finds an address's entry through .eh_frame_hdr's search
+  // table, where there is one, as libdw does: each entry must be the one
+  // found at its first and last address.
+  auto found = [](const std::optional<AddressRange>& row) {
+    return row ? "[" + hex(row->start) + ", " + hex(row->end) + ")" : std::string("none");
+  };
   for (const auto& e : entries_) {
     auto first = libdw_row(handle.cfi, e.start);
     auto last = libdw_row(handle.cfi, e.end - 1);
-    if (!first || first->start != e.start || !last || last->end != e.end) {
-      file.fail("call-frame entry [" + hex(e.start) + ", " + hex(e.end) +
-                ") disagrees with libdw's lookup");
+    bool first_ok = first && first->start == e.start;
+    if (!first_ok || !last || last->end != e.end) {
+      const uint64_t at = first_ok ? e.end - 1 : e.start;
+      file.fail("call-frame entry [" + hex(e.start) + ", " + hex(e.end) + ") of .eh_frame is not the one an " +
+                "unwinder's lookup (through .eh_frame_hdr's search table, where there is one) finds at " + hex(at) +
+                ": it finds " + found(first_ok ? last : first));
     }
   }
 }

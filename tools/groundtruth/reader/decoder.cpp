@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <stdexcept>
+#include <string_view>
 
 namespace groundtruth {
 
@@ -50,6 +51,14 @@ Reg full_register(unsigned r) {
   for (const auto& reg : kRegisterParts)
     if (std::find(reg.parts.begin(), reg.parts.end(), r) != reg.parts.end()) return reg.full;
   return Reg::other;
+}
+
+// Instructions after which a program's execution cannot go on. By mnemonic,
+// since the capstone versions in use name ud1 differently.
+bool stops_execution(const char* mnemonic) {
+  static const char* const kStops[] = {"hlt", "ud0", "ud1", "ud2", "ud2b", "int1", "int3", "iret", "iretd", "iretq",
+                                       "sysret", "sysretq", "sysexit", "sysexitq"};
+  return std::any_of(std::begin(kStops), std::end(kStops), [&](const char* s) { return std::string_view(s) == mnemonic; });
 }
 
 Opcode opcode(unsigned id) {
@@ -188,6 +197,7 @@ std::vector<Instruction> Decoder::decode(std::span<const uint8_t> bytes, uint64_
       }
     }
     in.is_fill = fill_instruction(*insn, arch_);
+    in.stops = stops_execution(insn->mnemonic);
     out.push_back(std::move(in));
   }
   cs_free(insn, 1);

@@ -3,6 +3,7 @@
 #include <elf.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 
 #include "elf_file.h"
@@ -35,6 +36,7 @@ class Reader {
   void read_needed();
   void read_relocations();
   void read_versions();
+  void name_unread_tags();
 
  private:
   uint64_t word(std::span<const uint8_t> b, uint64_t at, unsigned size) const {
@@ -44,6 +46,7 @@ class Reader {
   std::optional<DynamicSymbol> symbol(uint64_t index);
   void read_relocation_table(const std::string& table, uint64_t address_tag, uint64_t size_tag,
                              std::optional<uint64_t> entry_tag, bool rela);
+  void read_relr();
 
   const LoadedImage& image_;
   DynamicTables& out_;
@@ -210,9 +213,66 @@ void Reader::read_relocation_table(const std::string& table, uint64_t address_ta
   }
 }
 
+// DT_RELR's relative relocations, packed: an even word is an address to
+// relocate, and each odd word after it a bitmap of the words that follow
+// (bit k: the k-th word past the last one placed).
+void Reader::read_relr() {
+  auto address = out_.value(DT_RELR);
+  if (!address) return;
+  const unsigned ps = image_.pointer_size();
+  auto size = out_.value(DT_RELRSZ);
+  if (!size) {
+    image_.fault(LoaderPart::relocations, "DT_RELR without its size");
+    return;
+  }
+  auto entry = out_.value(DT_RELRENT);
+  if (entry && *entry != ps) {
+    image_.fault(LoaderPart::relocations, "DT_RELR states entries of " + std::to_string(*entry) +
+                                              " bytes, not the " + std::to_string(ps) + " the loader reads");
+  }
+  if (*size % ps != 0) {
+    image_.fault(LoaderPart::relocations, "DT_RELR's size " + std::to_string(*size) + " is no whole number of " +
+                                              std::to_string(ps) + "-byte entries");
+  }
+  const uint64_t count = *size / ps;
+  if (count > kMaxRelocations) {
+    image_.file().fail("DT_RELR has " + std::to_string(count) + " entries, more than the " +
+                       std::to_string(kMaxRelocations) + " this tool reads");
+  }
+  const unsigned relative = image_.x86_64() ? unsigned{R_X86_64_RELATIVE} : unsigned{R_386_RELATIVE};
+  uint64_t added = 0;
+  auto add = [&](uint64_t at) {
+    // Each bitmap marks up to 63 words: the words, not the entries, are bounded.
+    if (++added > kMaxRelocations) {
+      image_.file().fail("DT_RELR relocates more than the " + std::to_string(kMaxRelocations) +
+                         " words this tool reads");
+    }
+    out_.relocations.push_back({"DT_RELR", at, ps, relative, "", false, 0, std::nullopt});
+  };
+  std::optional<uint64_t> next;  // where the next bitmap's first bit lands
+  for (uint64_t i = 0; i < count; ++i) {
+    auto word = image_.word(image_.wrap(*address + i * ps), ps, LoaderPart::relocations,
+                            "entry " + std::to_string(i) + " of DT_RELR");
+    if (!word) return;
+    if ((*word & 1) == 0) {
+      add(*word);
+      next = image_.wrap(*word + ps);
+      continue;
+    }
+    if (!next) {
+      image_.fault(LoaderPart::relocations, "entry " + std::to_string(i) + " of DT_RELR is a bitmap with no address before it");
+      return;
+    }
+    for (unsigned bit = 1; bit < 8 * ps; ++bit)
+      if ((*word >> bit) & 1) add(image_.wrap(*next + (bit - 1) * uint64_t{ps}));
+    next = image_.wrap(*next + (8 * ps - 1) * uint64_t{ps});
+  }
+}
+
 void Reader::read_relocations() {
   read_relocation_table("DT_REL", DT_REL, DT_RELSZ, DT_RELENT, false);
   read_relocation_table("DT_RELA", DT_RELA, DT_RELASZ, DT_RELAENT, true);
+  read_relr();
   if (out_.value(DT_JMPREL)) {
     auto kind = out_.value(DT_PLTREL);
     // Without DT_PLTREL, the kind the processor's ABI uses.
@@ -281,6 +341,43 @@ void Reader::read_versions() {
   }
 }
 
+// The entries this tool reads, and those it may hold to no account: hash
+// tables, counts, and flags that change only when symbols bind. Any other
+// has the loader load, write or run what no check judges: each is a fault.
+constexpr uint64_t kReadTags[] = {
+    DT_NEEDED,      DT_PLTRELSZ,     DT_PLTGOT,        DT_HASH,          DT_STRTAB,     DT_SYMTAB,
+    DT_RELA,        DT_RELASZ,       DT_RELAENT,       DT_STRSZ,         DT_SYMENT,     DT_INIT,
+    DT_FINI,        DT_REL,          DT_RELSZ,         DT_RELENT,        DT_PLTREL,     DT_DEBUG,
+    DT_TEXTREL,     DT_JMPREL,       DT_BIND_NOW,      DT_INIT_ARRAY,    DT_FINI_ARRAY, DT_INIT_ARRAYSZ,
+    DT_FINI_ARRAYSZ, DT_FLAGS,       DT_PREINIT_ARRAY, DT_PREINIT_ARRAYSZ, DT_RELRSZ,   DT_RELR,
+    DT_RELRENT,     DT_GNU_HASH,     DT_VERSYM,        DT_RELACOUNT,     DT_RELCOUNT,   DT_FLAGS_1,
+    DT_VERNEED,     DT_VERNEEDNUM,
+};
+
+// Names for the tags a hostile file is likeliest to hold, for the fault.
+struct TagName {
+  uint64_t tag;
+  const char* name;
+};
+constexpr TagName kUnreadTagNames[] = {
+    {DT_SONAME, "DT_SONAME"},     {DT_RPATH, "DT_RPATH"},       {DT_SYMBOLIC, "DT_SYMBOLIC"},
+    {DT_RUNPATH, "DT_RUNPATH"},   {DT_AUDIT, "DT_AUDIT"},       {DT_DEPAUDIT, "DT_DEPAUDIT"},
+    {DT_FILTER, "DT_FILTER"},     {DT_AUXILIARY, "DT_AUXILIARY"}, {DT_MOVETAB, "DT_MOVETAB"},
+    {DT_GNU_CONFLICT, "DT_GNU_CONFLICT"}, {DT_GNU_LIBLIST, "DT_GNU_LIBLIST"}, {DT_TLSDESC_PLT, "DT_TLSDESC_PLT"},
+    {DT_TLSDESC_GOT, "DT_TLSDESC_GOT"}, {DT_VERDEF, "DT_VERDEF"}, {DT_VERDEFNUM, "DT_VERDEFNUM"},
+};
+
+void Reader::name_unread_tags() {
+  for (const auto& e : out_.entries) {
+    if (std::find(std::begin(kReadTags), std::end(kReadTags), e.tag) != std::end(kReadTags)) continue;
+    auto named = std::find_if(std::begin(kUnreadTagNames), std::end(kUnreadTagNames),
+                              [&](const TagName& n) { return n.tag == e.tag; });
+    const std::string tag = named != std::end(kUnreadTagNames) ? std::string(named->name) : "tag " + hex(e.tag);
+    image_.fault(LoaderPart::linking, "PT_DYNAMIC holds an entry " + tag +
+                                          ", which this tool does not read: what the loader does with it goes unjudged");
+  }
+}
+
 }  // namespace
 
 std::optional<uint64_t> DynamicTables::value(uint64_t tag) const {
@@ -298,6 +395,7 @@ DynamicTables read_dynamic_tables(const LoadedImage& image) {
   reader.read_needed();
   reader.read_relocations();
   reader.read_versions();
+  reader.name_unread_tags();
   return out;
 }
 

@@ -52,6 +52,9 @@ struct Instruction {
   bool is_return = false;
   bool is_indirect = false;     // call or jump through a register or memory
   bool is_fill = false;         // a no-operation instruction of alignment fill
+  // Execution cannot go on past it: an undefined instruction, a breakpoint
+  // trap, or one that user mode may not run (hlt, iret, sysret, sysexit).
+  bool stops = false;
   std::optional<uint64_t> target;  // direct call or jump
   uint64_t next() const { return address + size; }
   bool reads(Reg r) const;

@@ -11,6 +11,7 @@
 #include "elf_file.h"
 #include "entry_code.h"
 #include "loaded_image.h"
+#include "plt.h"
 #include "section_agreement.h"
 #include "start_up.h"
 #include "text.h"
@@ -59,6 +60,44 @@ std::vector<Relocation> section_relocations(const ElfFile& file) {
   return out;
 }
 
+// The relocations a static file's start-up code applies as it finds them:
+// the table from __rela_iplt_start (or __rel_iplt_start) to its _end, which
+// the link fixes in the code, read from the image where the symbol table
+// gives those bounds; each not already read from a section.
+void add_start_up_relocations(const ElfFile& file, const LoadedImage& image, std::vector<Relocation>& out) {
+  constexpr uint64_t kMaxEntries = uint64_t{1} << 16;
+  const unsigned ps = image.pointer_size();
+  for (bool rela : {true, false}) {
+    const std::string base = rela ? "__rela_iplt" : "__rel_iplt";
+    std::optional<uint64_t> start, end;
+    for (const auto& s : file.symbols()) {
+      if (s.name == base + "_start") start = s.value;
+      if (s.name == base + "_end") end = s.value;
+    }
+    if (!start || !end) continue;
+    const uint64_t entry = (rela ? 3 : 2) * uint64_t{ps};
+    if (*end < *start || (*end - *start) % entry != 0 || (*end - *start) / entry > kMaxEntries) {
+      image.fault(LoaderPart::relocations, base + "_start to " + base + "_end (" + hex(*start) + " to " + hex(*end) +
+                                               ") is no table of up to " + std::to_string(kMaxEntries) + " " +
+                                               std::to_string(entry) + "-byte relocations");
+      continue;
+    }
+    for (uint64_t at = *start; at < *end; at += entry) {
+      const std::string what = "the start-up relocation at " + hex(at);
+      auto offset = image.word(at, ps, LoaderPart::relocations, what);
+      auto info = image.word(at + ps, ps, LoaderPart::relocations, what);
+      auto addend = rela ? image.word(at + 2 * ps, ps, LoaderPart::relocations, what) : std::optional<uint64_t>(0);
+      if (!offset || !info || !addend) break;
+      const auto type = static_cast<unsigned>(image.is_64() ? *info & 0xffffffffu : *info & 0xffu);
+      bool known = std::any_of(out.begin(), out.end(), [&](const Relocation& r) { return r.at == *offset && r.type == type; });
+      if (known) continue;
+      Relocation r{base + "_start", *offset, relocation_size(image.x86_64(), type, ps, 0), type, "", false, 0, std::nullopt};
+      if (rela) r.addend = image.is_64() ? static_cast<int64_t>(*addend) : static_cast<int64_t>(static_cast<int32_t>(*addend));
+      out.push_back(r);
+    }
+  }
+}
+
 // The slot a PLT entry at `address` jumps through: `jmp *slot`, or on i386
 // position-independent code `jmp *disp(%ebx)` off the GOT (DT_PLTGOT).
 std::optional<uint64_t> plt_slot(const LoadedImage& image, const Decoder& decoder, uint64_t address,
@@ -69,15 +108,7 @@ std::optional<uint64_t> plt_slot(const LoadedImage& image, const Decoder& decode
   auto b = image.file().bytes(at->offset, std::min(at->room, kPltEntryBytes), "PLT entry");
   for (const auto& in : decoder.decode(b, address)) {
     if (in.mnemonic.starts_with("endbr")) continue;
-    if (in.op != Opcode::jmp || !in.is_indirect || in.ops.empty()) return std::nullopt;
-    const Operand& m = in.ops[0];
-    if (m.kind != Operand::Kind::mem || m.index != Reg::none) return std::nullopt;
-    std::optional<uint64_t> base = m.base == Reg::none ? std::optional<uint64_t>(0)
-                                   : m.base == Reg::ip ? std::optional<uint64_t>(in.next())
-                                   : m.base == Reg::bx ? tables.value(DT_PLTGOT)
-                                                       : std::nullopt;
-    if (!base) return std::nullopt;
-    return image.wrap(*base + static_cast<uint64_t>(m.disp));
+    return plt_jump_slot(in, tables.value(DT_PLTGOT), image.is_64());
   }
   return std::nullopt;
 }
@@ -139,6 +170,7 @@ void read_loader_view(const ElfFile& file, const Decoder& decoder, Arch arch, Fi
   f.needed_versions = std::move(tables.versions);
   f.text_relocations = tables.text_relocations;
   f.relocations = tables.present ? std::move(tables.relocations) : section_relocations(file);
+  if (!tables.present) add_start_up_relocations(file, image, f.relocations);
   f.start_up = read_start_up(image, tables, f.relocations);
   if (!tables.present) read_start_up_ranges(file, image, f.relocations, f.start_up);
   f.entry_call = read_entry_call(image, decoder, arch, tables, f.relocations);

@@ -12,7 +12,9 @@ std::map<uint64_t, std::string> plt_entries(const ElfFile& file, const Decoder& 
   // sections. What the loader's reading finds wrong, the structure reports.
   std::vector<LoaderFault> reported_elsewhere;
   DynamicTables tables = read_dynamic_tables(LoadedImage(file, reported_elsewhere));
+  std::optional<uint64_t> got;
   if (tables.present) {
+    got = tables.value(DT_PLTGOT);
     for (const auto& r : tables.relocations) slots[r.at] = r.symbol;
   } else {
     for (const char* rel : {".rela.plt", ".rel.plt"}) {
@@ -27,12 +29,9 @@ std::map<uint64_t, std::string> plt_entries(const ElfFile& file, const Decoder& 
                 std::to_string(kMaxDecodedBytes) + " decoded in one piece");
     }
     for (const auto& in : decoder.decode(file.section_bytes(s), s.address)) {
-      if (in.op != Opcode::jmp || !in.is_indirect || in.ops.empty()) continue;
-      const Operand& m = in.ops[0];
-      if (m.kind != Operand::Kind::mem || m.index != Reg::none) continue;
-      if (m.base != Reg::ip && m.base != Reg::none) continue;
-      uint64_t slot = address_of(m.disp + (m.base == Reg::ip ? static_cast<int64_t>(in.next()) : 0), file.is_64());
-      auto it = slots.find(slot);
+      std::optional<uint64_t> slot = plt_jump_slot(in, got, file.is_64());
+      if (!slot) continue;
+      auto it = slots.find(*slot);
       if (it == slots.end()) continue;
       // Entries are 16 bytes; a call goes to the entry's first byte.
       uint64_t entry = s.address + ((in.address - s.address) & ~uint64_t{15});
@@ -41,6 +40,18 @@ std::map<uint64_t, std::string> plt_entries(const ElfFile& file, const Decoder& 
     }
   }
   return out;
+}
+
+std::optional<uint64_t> plt_jump_slot(const Instruction& in, std::optional<uint64_t> got, bool is_64) {
+  if (in.op != Opcode::jmp || !in.is_indirect || in.ops.empty()) return std::nullopt;
+  const Operand& m = in.ops[0];
+  if (m.kind != Operand::Kind::mem || m.index != Reg::none) return std::nullopt;
+  std::optional<uint64_t> base = m.base == Reg::none ? std::optional<uint64_t>(0)
+                                 : m.base == Reg::ip ? std::optional<uint64_t>(in.next())
+                                 : m.base == Reg::bx && !is_64 ? got
+                                                               : std::nullopt;
+  if (!base) return std::nullopt;
+  return address_of(static_cast<int64_t>(*base) + m.disp, is_64);
 }
 
 }  // namespace groundtruth

@@ -1,5 +1,7 @@
 #include "block_graph.h"
 
+#include <algorithm>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -43,13 +45,42 @@ const char* edge_attributes(EdgeKind kind) {
 }
 
 std::string block_node(uint64_t start) { return "block " + hex(start); }
+std::string outside_node(uint64_t address) { return "function " + hex(address); }
 
-// The block's last instruction, as the node shows it.
-std::string last_instruction(const Function& f, const BasicBlock& b) {
+bool starts_block(const Function& f, uint64_t address) {
+  return std::any_of(f.blocks.begin(), f.blocks.end(), [&](const BasicBlock& b) { return b.start == address; });
+}
+
+// What the node shows of the block's code: each call in it, by what it
+// reaches, and its last instruction.
+std::vector<std::string> code_lines(const Facts& facts, const Function& f, const BasicBlock& b) {
+  std::vector<std::string> out;
   const Instruction* last = nullptr;
-  for (const auto& in : f.code)
-    if (in.address >= b.start && in.address < b.end) last = &in;
-  return last ? describe(*last) : "";
+  for (const auto& in : f.code) {
+    if (in.address < b.start || in.address >= b.end) continue;
+    last = &in;
+    if (!in.is_call) continue;
+    auto t = std::find_if(f.transfers.begin(), f.transfers.end(), [&](const Transfer& x) { return x.at == in.address; });
+    std::string reached = describe(in);
+    if (t != f.transfers.end()) {
+      reached = "call " + facts.target_label(*t);
+      if (t->to && t->target != facts.function(*t->to).start) reached += "+" + hex(t->target - facts.function(*t->to).start);
+    }
+    out.push_back(reached + " at " + hex(in.address));
+  }
+  if (last != nullptr && !last->is_call) out.push_back(describe(*last));
+  return out;
+}
+
+// A switch edge's label: the cases of the table that lead to its target.
+std::string switch_label(const Facts& facts, const BasicBlock& b, uint64_t to) {
+  std::vector<std::string> cases;
+  for (const auto& t : facts.jump_tables()) {
+    if (t.function != b.function || t.dispatch < b.start || t.dispatch >= b.end) continue;
+    for (std::size_t i = 0; i < t.targets.size(); ++i)
+      if (t.targets[i] == to) cases.push_back(std::to_string(i));
+  }
+  return std::string(to_string(EdgeKind::switch_case)) + (cases.empty() ? "" : " " + join(cases));
 }
 
 }  // namespace
@@ -63,9 +94,11 @@ std::string block_graph_dot(const Facts& facts, const Function& f, const std::st
   dot << "  node [shape=box, fontname=\"Courier\", fontsize=10];\n";
   dot << "  edge [fontname=\"Helvetica\", fontsize=9];\n";
   bool returns = false;
-  std::vector<uint64_t> tail_targets;
+  std::vector<uint64_t> outside;
+  std::set<EdgeKind> drawn;
   for (const auto& b : f.blocks) {
-    std::vector<std::string> label = {hex(b.start) + ".." + hex(b.end), last_instruction(f, b)};
+    std::vector<std::string> label = {hex(b.start) + ".." + hex(b.end)};
+    for (auto& line : code_lines(facts, f, b)) label.push_back(std::move(line));
     std::string style;
     if (b.only_after_noreturn_call) {
       label.push_back("from " + hex(b.only_after_noreturn_call->from) + ": only after a call that never returns" +
@@ -76,34 +109,43 @@ std::string block_graph_dot(const Facts& facts, const Function& f, const std::st
     dot << "  " << dot_string(block_node(b.start)) << " [label=" << dot_lines(label) << style << "];\n";
     for (const auto& e : b.successors) {
       returns = returns || e.kind == EdgeKind::return_;
-      if (e.kind == EdgeKind::tail_jump && e.to) tail_targets.push_back(*e.to);
+      if (e.to && !starts_block(f, *e.to) && std::find(outside.begin(), outside.end(), *e.to) == outside.end())
+        outside.push_back(*e.to);
+      drawn.insert(e.kind);
     }
   }
   if (returns) dot << "  \"return\" [shape=ellipse, fontname=\"Helvetica\"];\n";
-  for (uint64_t t : tail_targets) {
-    const Function* to = facts.function_starting_at(t);
-    dot << "  " << dot_string("function " + hex(t)) << " [shape=ellipse, fontname=\"Helvetica\", label="
-        << dot_lines({to ? to->label() : std::string("code"), hex(t)}) << "];\n";
+  // Code outside the function that an edge leads to: a function tail-jumped
+  // to, and whatever else a jump, a table or the function's last
+  // instruction leads to.
+  for (uint64_t t : outside) {
+    const Function* in = facts.function_containing(t);
+    std::string name = in == nullptr ? std::string("code") : in->label() + (t == in->start ? "" : "+" + hex(t - in->start));
+    dot << "  " << dot_string(outside_node(t)) << " [shape=ellipse, fontname=\"Helvetica\", label="
+        << dot_lines({name, hex(t)}) << "];\n";
   }
   for (const auto& b : f.blocks) {
     for (const auto& e : b.successors) {
-      std::string to = e.kind == EdgeKind::return_ ? "return"
-                       : e.kind == EdgeKind::tail_jump ? "function " + hex(*e.to)
-                                                       : block_node(*e.to);
-      dot << "  " << dot_string(block_node(b.start)) << " -> " << dot_string(to) << " [label=" << dot_string(to_string(e.kind))
+      std::string to = !e.to ? "return" : starts_block(f, *e.to) ? block_node(*e.to) : outside_node(*e.to);
+      std::string label = e.kind == EdgeKind::switch_case ? switch_label(facts, b, *e.to) : to_string(e.kind);
+      dot << "  " << dot_string(block_node(b.start)) << " -> " << dot_string(to) << " [label=" << dot_string(label)
           << ", " << edge_attributes(e.kind) << "];\n";
     }
   }
-  dot << "  subgraph \"cluster_legend\" {\n";
-  dot << "    label=\"legend\"; style=rounded; color=gray60; fontname=\"Helvetica\"; fontsize=10;\n";
-  dot << "    node [shape=plaintext, label=\"\", width=1.3, height=0.2];\n";
-  for (EdgeKind kind : {EdgeKind::branch_taken, EdgeKind::branch_not_taken, EdgeKind::jump, EdgeKind::switch_case,
-                        EdgeKind::tail_jump, EdgeKind::fall_through, EdgeKind::return_}) {
-    std::string from = std::string("legend: ") + to_string(kind);
-    dot << "    " << dot_string(from) << " -> " << dot_string(from + " (to)") << " [label=" << dot_string(to_string(kind)) << ", "
-        << edge_attributes(kind) << "];\n";
+  // The legend: the kinds drawn, each in its style.
+  if (!drawn.empty()) {
+    dot << "  subgraph \"cluster_legend\" {\n";
+    dot << "    label=\"legend\"; style=rounded; color=gray60; fontname=\"Helvetica\"; fontsize=10;\n";
+    dot << "    node [shape=plaintext, label=\"\", width=1.3, height=0.2];\n";
+    for (EdgeKind kind : {EdgeKind::branch_taken, EdgeKind::branch_not_taken, EdgeKind::jump, EdgeKind::switch_case,
+                          EdgeKind::tail_jump, EdgeKind::fall_through, EdgeKind::return_}) {
+      if (!drawn.contains(kind)) continue;
+      std::string from = std::string("legend: ") + to_string(kind);
+      dot << "    " << dot_string(from) << " -> " << dot_string(from + " (to)") << " [label=" << dot_string(to_string(kind))
+          << ", " << edge_attributes(kind) << "];\n";
+    }
+    dot << "  }\n";
   }
-  dot << "  }\n";
   dot << "}\n";
   return dot.str();
 }

@@ -1,8 +1,10 @@
 // One function's basic blocks in Graphviz DOT: a node per block with its
-// address range and its last instruction, an edge per successor drawn in its
-// kind's style and labelled with it, a node for the function's returns and
-// one per function it tail-jumps to, and a legend of the styles. Code that
-// runs only after a call that never returns is shaded.
+// address range, each call in it by what it reaches, and its last
+// instruction; an edge per successor drawn in its kind's style and labelled
+// with it (a switch's with the cases that lead there), a node for the
+// function's returns and one per function it tail-jumps to, and a legend of
+// the kinds drawn. Code that runs only after a call that never returns is
+// shaded.
 #pragma once
 
 #include <string>

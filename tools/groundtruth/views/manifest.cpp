@@ -103,7 +103,9 @@ ordered_json manifest(const Facts& facts, const std::string& deliverable) {
   ordered_json transfers = ordered_json::array();
   ordered_json library_calls = ordered_json::array();
   for (const auto& t : facts.transfers()) {
-    if (t.between_program_functions()) transfers.push_back(transfer_json(facts, t));
+    // Calls and jumps into the middle of a function too: every transfer the code makes.
+    if (t.between_program_functions() || t.kind == TransferKind::into_function)
+      transfers.push_back(transfer_json(facts, t));
     if (t.to_library() && !t.by_jump) library_calls.push_back(library_call_json(facts, t));
   }
   m["transfers"] = transfers;
