@@ -1,4 +1,4 @@
-// groundtruth score FILE [--symbols TWIN] [--hex] [--json] [--scope S] LISTS...:
+// groundtruth score FILE [--symbols TWIN] [--hex] [--json|--csv] [--scope S] [--reading R] LISTS...:
 // a tool's lists (function starts, ranges, instruction starts, blocks,
 // control-flow edges, jump tables, call edges, non-returning functions)
 // against the file's facts; or, as score DIST_DIR --lists DIR, every list
@@ -18,11 +18,13 @@
 namespace groundtruth {
 
 const char* const kScoreUsage =
-    "groundtruth score FILE [--symbols TWIN] [--hex] [--json] [--scope program|file] [--per-function] "
+    "groundtruth score FILE [--symbols TWIN] [--hex] [--json|--csv] [--scope program|file] "
+    "[--reading run-time|sound] [--per-function] "
     "[--starts LIST] [--ranges LIST] [--instructions LIST] [--blocks LIST] [--cfg-edges LIST] "
     "[--jump-tables LIST] [--edges LIST] [--non-returning LIST] (at least one LIST; '-' reads standard "
     "input; --starts LIST --ranges reads ranges from the starts list), or groundtruth score DIST_DIR "
-    "--lists DIR [--hex] [--json|--csv] [--scope program|file] [--per-function] (DIR/<deliverable>.<category>; for a corpus of toolchain folders, "
+    "--lists DIR [--hex] [--json|--csv] [--scope program|file] [--reading run-time|sound] [--per-function] "
+    "(DIR/<deliverable>.<category>; for a corpus of toolchain folders, "
     "DIR/<toolchain>/<deliverable>.<category>)";
 
 namespace {
@@ -37,8 +39,8 @@ void print_warnings(const std::vector<ScoreWarning>& warnings) {
 std::string rendered(const ScoreRun& run, const VerbArguments& args) {
   const ReportOptions options{.per_function = args.per_function};
   if (args.json) return score_json_text(run, options);
-  if (run.form == RunForm::one_file) return score_report_text(run, options);
-  return args.csv ? score_csv(run, options) : score_table_text(run, options);
+  if (args.csv) return score_csv(run, options);
+  return run.form == RunForm::one_file ? score_report_text(run, options) : score_table_text(run, options);
 }
 
 }  // namespace
@@ -50,7 +52,8 @@ int verb_score(const std::vector<std::string>& args) {
     return 0;
   }
   const ScoreRequest request{.file = parsed.file, .twin = parsed.twin, .lists = parsed.lists,
-                             .lists_dir = parsed.lists_dir, .hex = parsed.hex, .scope = parsed.scope};
+                             .lists_dir = parsed.lists_dir, .hex = parsed.hex, .scope = parsed.scope,
+                             .reading = parsed.reading};
   ScoreRun run;
   try {
     score_run(request, run);

@@ -87,7 +87,7 @@ std::size_t matches_at(const std::vector<uint64_t>& truth, const std::vector<uin
 
 }  // namespace
 
-bool fits_poorly(const CategoryScore& s) { return s.false_negatives > 0 && s.recall < 0.5; }
+bool fits_poorly(const CategoryScore& s) { return s.false_negatives > 0 && s.recall.value_or(0) < 0.5; }
 
 void diagnose_offset(const Facts& facts, const CategoryTruth& truth_items, const ParsedList& list, CategoryScore& s) {
   if (!fits_poorly(s) || list.empty()) return;
@@ -128,7 +128,7 @@ void diagnose_other_file(const ParsedList& list, const std::vector<OtherFile>& o
   std::size_t best_tp = 0, best_truth = 0;
   for (const auto& o : others) {
     if (o.facts == nullptr || o.facts->functions().empty()) continue;
-    CategoryScore there = score_list(*o.facts, s.category, list, s.scope);
+    CategoryScore there = score_list(*o.facts, s.category, list, s.scope, s.reading);
     if (there.true_positives > best_tp) {
       best = &o;
       best_tp = there.true_positives;
@@ -149,7 +149,7 @@ std::optional<std::size_t> more_true_positives_read_otherwise(const Facts& facts
   auto other = read_list_lines(text, list_shape(as_read.category), !hex);
   const ParsedList* list = std::get_if<ParsedList>(&other);
   if (list == nullptr) return std::nullopt;
-  CategoryScore otherwise = score_list(facts, as_read.category, truth, *list, as_read.scope);
+  CategoryScore otherwise = score_list(facts, as_read.category, truth, *list, as_read.scope, as_read.reading);
   if (otherwise.true_positives > as_read.true_positives) return otherwise.true_positives;
   return std::nullopt;
 }

@@ -13,10 +13,10 @@ ReadList read_list(ScoreCategory category, const std::string& path, bool hex) {
   return l;
 }
 
-CategoryScore score_read_list(const Facts& facts, ReadList& l, bool hex, ScoreScope scope,
+CategoryScore score_read_list(const Facts& facts, ReadList& l, bool hex, ScoreScope scope, ScoreReading reading,
                               std::vector<ScoreWarning>& warnings) {
-  const CategoryTruth truth = truth_of(facts, l.category, scope);
-  CategoryScore s = score_list(facts, l.category, truth, l.parsed, scope);
+  const CategoryTruth truth = truth_of(facts, l.category, scope, reading);
+  CategoryScore s = score_list(facts, l.category, truth, l.parsed, scope, reading);
   auto warn = [&](std::string problem) { warnings.push_back({list_name(l.path), std::move(problem)}); };
   if (l.parsed.empty()) warn("the list is empty");
   if (auto other = more_true_positives_read_otherwise(facts, truth, s, l.parsed, l.text, hex)) {

@@ -28,7 +28,7 @@ struct ReadList {
 ReadList read_list(ScoreCategory category, const std::string& path, bool hex);
 
 // The list's score with its diagnosis of a shift; its warnings go to `warnings`.
-CategoryScore score_read_list(const Facts& facts, ReadList& list, bool hex, ScoreScope scope,
+CategoryScore score_read_list(const Facts& facts, ReadList& list, bool hex, ScoreScope scope, ScoreReading reading,
                               std::vector<ScoreWarning>& warnings);
 
 // Each score that fits poorly held against the files `others` gives (called

@@ -20,7 +20,7 @@ void score_one_file(const ScoreRequest& request, ScoreRun& run) {
   for (const auto& given : request.lists) lists.push_back(read_list(given.category, given.path, request.hex));
 
   ScoredFile scored{.toolchain = "", .deliverable = file.name, .facts = facts, .categories = {}};
-  for (auto& l : lists) scored.categories.push_back(score_read_list(*facts, l, request.hex, request.scope, run.warnings));
+  for (auto& l : lists) scored.categories.push_back(score_read_list(*facts, l, request.hex, request.scope, request.reading, run.warnings));
   diagnose_poor_fits(scored.categories, lists, [&] {
     std::vector<OtherFile> others;
     for (const auto& f : deliverables_beside(request.file)) {
