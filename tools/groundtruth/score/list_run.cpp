@@ -8,7 +8,13 @@
 namespace groundtruth {
 
 ReadList read_list(ScoreCategory category, const std::string& path, bool hex) {
-  ReadList l{category, path, read_list_file(path, std::string("the ") + to_string(category) + " list"), {}};
+  ReadList l{category, path, read_list_file(path, std::string("the ") + to_string(category) + " list"), {}, false};
+  // A text editor's UTF-8 byte-order mark is no part of the first line.
+  constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+  if (l.text.starts_with(kByteOrderMark)) {
+    l.text.erase(0, kByteOrderMark.size());
+    l.byte_order_mark = true;
+  }
   l.parsed = parse_list(l.text, list_shape(category), hex, list_name(path));
   return l;
 }
@@ -27,7 +33,9 @@ CategoryScore score_read_list(const Facts& facts, ReadList& l, bool hex, ScoreSc
     else
       warn("bare numbers were read as decimal; read as hex they give " + counts + ": pass --hex if they are hex");
   }
+  if (l.byte_order_mark) warn("the list starts with a UTF-8 byte-order mark, which was skipped");
   diagnose_offset(facts, truth, l.parsed, s);
+  diagnose_other_category(facts, l.text, hex, s);
   // The text is no longer needed; a list of millions of lines is large.
   std::string().swap(l.text);
   return s;

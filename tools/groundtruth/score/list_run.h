@@ -22,6 +22,7 @@ struct ReadList {
   std::string path;  // "-" for standard input
   std::string text;  // dropped once scored
   ParsedList parsed;
+  bool byte_order_mark = false;  // the text started with one, which was taken off
 };
 
 // Throws FileError naming the list when it cannot be read or holds a bad line.

@@ -25,6 +25,9 @@ std::string ratio_field(std::optional<double> r) { return r ? ratio_text(r) : ""
 // What the table says after its rows of a category's score.
 void notes_of(const ScoredFile& file, const CategoryScore& s, std::vector<std::string>& notes) {
   const std::string about = file_label(file) + " " + to_string(s.category) + ": ";
+  if (s.scope == ScoreScope::file && file.facts->file_functions_from() == FileFunctionsFrom::call_frames)
+    notes.push_back(about + "the file scope's truth is the file's own call-frame entries (no symbols, no twin): a list of "
+                            "those entries scores 1.0000 by construction");
   for (const auto& d : s.diagnoses) notes.push_back(about + d);
   if (traits(s.category).marks == NoReturnMarks::return_path) {
     if (std::size_t returning = s.missed_after_noreturn(NoReturnClass::run_time))
