@@ -76,6 +76,8 @@ VerbArguments parse_verb_arguments(const VerbSyntax& syntax, const std::vector<s
       const std::string& scope = args[++i];
       if (scope == "file") parsed.scope = ScoreScope::file;
       else if (scope != "program") throw bad("--scope is program or file, not '" + one_line(scope, kEchoedFieldBytes) + "'");
+    } else if (syntax.takes_lists && a == "--html" && has_value && !parsed.html) {
+      parsed.html = args[++i];
     } else if (syntax.takes_lists && a == "--reading" && has_value) {
       const std::string& reading = args[++i];
       if (reading == "sound") parsed.reading = ScoreReading::sound;

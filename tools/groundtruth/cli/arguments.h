@@ -32,6 +32,7 @@ struct VerbArguments {
   bool per_function = false;  // each function's own counts too
   ScoreScope scope = ScoreScope::program;  // what starts and ranges are scored against
   ScoreReading reading = ScoreReading::run_time;  // which functions never return
+  std::optional<std::string> html;  // --html PAGE: the score as a page, written there too
   std::optional<std::string> lists_dir;  // --lists DIR: FILE is a folder of deliverables
   std::optional<std::string> function;   // --function NAME
   bool help = false;  // --help: the verb prints its usage and does nothing else

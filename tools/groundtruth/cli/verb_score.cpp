@@ -1,13 +1,18 @@
-// groundtruth score FILE [--symbols TWIN] [--hex] [--json|--csv] [--scope S] [--reading R] LISTS...:
+// groundtruth score FILE [--symbols TWIN] [--hex] [--json|--csv] [--scope S] [--reading R] [--html PAGE] LISTS...:
 // a tool's lists (function starts, ranges, instruction starts, blocks,
 // control-flow edges, jump tables, call edges, non-returning functions)
 // against the file's facts; or, as score DIST_DIR --lists DIR, every list
 // DIR holds against the deliverables of DIST_DIR, or of each toolchain's
 // folder of a corpus (folder_run.h). The run is scored below (score_run.h)
 // and rendered by the views; this prints it and its warnings.
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <iostream>
 #include <string>
 
+#include "file_error.h"
+#include "score_page.h"
 #include "score_json.h"
 #include "score_report.h"
 #include "score_run.h"
@@ -19,12 +24,12 @@ namespace groundtruth {
 
 const char* const kScoreUsage =
     "groundtruth score FILE [--symbols TWIN] [--hex] [--json|--csv] [--scope program|file] "
-    "[--reading run-time|sound] [--per-function] "
+    "[--reading run-time|sound] [--per-function] [--html PAGE] "
     "[--starts LIST] [--ranges LIST] [--instructions LIST] [--blocks LIST] [--cfg-edges LIST] "
     "[--jump-tables LIST] [--edges LIST] [--non-returning LIST] (at least one LIST; '-' reads standard "
     "input; --starts LIST --ranges reads ranges from the starts list), or groundtruth score DIST_DIR "
     "--lists DIR [--hex] [--json|--csv] [--scope program|file] [--reading run-time|sound] [--per-function] "
-    "(DIR/<deliverable>.<category>; for a corpus of toolchain folders, "
+    "[--html PAGE] (DIR/<deliverable>.<category>; for a corpus of toolchain folders, "
     "DIR/<toolchain>/<deliverable>.<category>)";
 
 namespace {
@@ -41,6 +46,15 @@ std::string rendered(const ScoreRun& run, const VerbArguments& args) {
   if (args.json) return score_json_text(run, options);
   if (args.csv) return score_csv(run, options);
   return run.form == RunForm::one_file ? score_report_text(run, options) : score_table_text(run, options);
+}
+
+// The page, written whole to `path`; a FileError names the path when it cannot be.
+void write_page(const std::string& path, const std::string& page) {
+  errno = 0;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (out) out << page;
+  if (out) out.flush();
+  if (!out) throw FileError(path, std::string("cannot write the page: ") + (errno ? std::strerror(errno) : "write failed"));
 }
 
 }  // namespace
@@ -63,6 +77,7 @@ int verb_score(const std::vector<std::string>& args) {
     throw;
   }
   print_warnings(run.warnings);
+  if (parsed.html) write_page(*parsed.html, score_page_html(run, {.per_function = parsed.per_function}));
   std::cout << rendered(run, parsed);
   return 0;  // main makes sure the output is written
 }

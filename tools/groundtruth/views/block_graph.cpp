@@ -44,15 +44,14 @@ const char* edge_attributes(EdgeKind kind) {
 
 std::string block_node(uint64_t start) { return "block " + hex(start); }
 
-// The block's last instruction, as the node shows it.
+}  // namespace
+
 std::string last_instruction(const Function& f, const BasicBlock& b) {
   const Instruction* last = nullptr;
   for (const auto& in : f.code)
     if (in.address >= b.start && in.address < b.end) last = &in;
   return last ? describe(*last) : "";
 }
-
-}  // namespace
 
 std::string block_graph_dot(const Facts& facts, const Function& f, const std::string& title) {
   std::ostringstream dot;
