@@ -195,6 +195,11 @@ std::vector<Refused> bad_lists() {
        "cannot open the file", "--symbols"},
       {"ScoreFileWithoutFunctions", [=] { return Args{"score", without_entry("no-functions"), "--starts", starts()}; },
        "no program functions found to score against", "FILE"},
+      // The page is written after the lists are read: over one, it would lose it.
+      {"ScorePageOverItsList", [=] { return Args{"score", d.path, "--starts", starts(), "--html", starts()}; },
+       "which the run reads: the page would be written over it", "--html"},
+      {"ScorePageInNoFolder", [=] { return Args{"score", d.path, "--starts", starts(), "--html", "/nonexistent/page.html"}; },
+       "cannot write the page: No such file or directory", "--html"},
   };
 }
 

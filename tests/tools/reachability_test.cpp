@@ -104,7 +104,7 @@ TEST(Reachability, TheScoreSeparatesCodeAfterCallsThatNeverReturn) {
   EXPECT_EQ(b.missed_after_noreturn(NoReturnClass::sound), 2u);
   EXPECT_EQ(b.missed_after_noreturn(NoReturnClass::run_time), 3u);
   EXPECT_EQ(score_report_text(run_of(facts, {b})), R"(scope program: 0x1000..0x1056 (first function start to the end of number)
-reading run-time: the functions the program's runs never come back from never return; the code after their calls is scored as the file holds it, and marked
+reading run-time: the non-returning functions are those the program never comes back from when it runs; the code after their calls is scored as the file holds it, and marked
 
 instructions:
 true positives:  5

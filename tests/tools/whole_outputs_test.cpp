@@ -51,7 +51,7 @@ TEST(WholeOutput, ScoreText) {
   const Facts facts = synthetic_facts();
   EXPECT_EQ(score_report_text(run_of(facts, scores_of_fixed_lists(facts)), {.per_function = true}),
             R"text(scope program: 0x1000..0x1064 (first function start to the end of number)
-reading run-time: the functions the program's runs never come back from never return; the code after their calls is scored as the file holds it, and marked
+reading run-time: the non-returning functions are those the program never comes back from when it runs; the code after their calls is scored as the file holds it, and marked
 
 starts:
 true positives:  2
@@ -636,7 +636,7 @@ TEST(WholeOutput, ScoreTextInBothScopesWithDiagnoses) {
   const Facts facts = synthetic_facts();
   EXPECT_EQ(score_report_text(run_of(facts, scores_in_both_scopes(facts))), R"text(scope program (instructions, blocks): 0x1000..0x1064 (first function start to the end of number)
 scope file (starts, ranges): 7 functions of 2 executable sections, from the symbol table
-reading run-time: the functions the program's runs never come back from never return; the code after their calls is scored as the file holds it, and marked
+reading run-time: the non-returning functions are those the program never comes back from when it runs; the code after their calls is scored as the file holds it, and marked
 
 starts (scope file):
 true positives:  3

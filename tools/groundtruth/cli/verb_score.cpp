@@ -7,6 +7,7 @@
 // and rendered by the views; this prints it and its warnings.
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -57,6 +58,19 @@ void write_page(const std::string& path, const std::string& page) {
   if (!out) throw FileError(path, std::string("cannot write the page: ") + (errno ? std::strerror(errno) : "write failed"));
 }
 
+// A page written over the file, its twin or a list would lose what was scored.
+void refuse_page_over_an_input(const std::string& page, const ScoreRequest& request) {
+  std::vector<std::string> inputs = {request.file};
+  if (request.twin) inputs.push_back(*request.twin);
+  for (const auto& l : request.lists)
+    if (l.path != "-") inputs.push_back(l.path);
+  for (const auto& input : inputs) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(page, input, ec))
+      throw FileError(page, "is " + input + ", which the run reads: the page would be written over it");
+  }
+}
+
 }  // namespace
 
 int verb_score(const std::vector<std::string>& args) {
@@ -68,6 +82,7 @@ int verb_score(const std::vector<std::string>& args) {
   const ScoreRequest request{.file = parsed.file, .twin = parsed.twin, .lists = parsed.lists,
                              .lists_dir = parsed.lists_dir, .hex = parsed.hex, .scope = parsed.scope,
                              .reading = parsed.reading};
+  if (parsed.html) refuse_page_over_an_input(*parsed.html, request);
   ScoreRun run;
   try {
     score_run(request, run);

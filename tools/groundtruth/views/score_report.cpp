@@ -137,10 +137,10 @@ std::string ratio_text(std::optional<double> r) {
 
 std::string reading_text(ScoreReading reading) {
   if (reading == ScoreReading::sound)
-    return "reading sound: only the functions without a path to a return never return; the code after their calls "
-           "is not reached, neither missed nor false";
-  return "reading run-time: the functions the program's runs never come back from never return; the code after "
-         "their calls is scored as the file holds it, and marked";
+    return "reading sound: the non-returning functions are only those without a path to a return; the code after "
+           "their calls is not reached, neither missed nor false";
+  return "reading run-time: the non-returning functions are those the program never comes back from when it runs; "
+         "the code after their calls is scored as the file holds it, and marked";
 }
 
 std::vector<std::string> sections_scored(const Facts& facts) {
