@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <nlohmann/json.hpp>
 
 #include "deliverables.h"
+#include "manifest_lists.h"
 #include "process_run.h"
 #include "scratch_folder.h"
 
@@ -14,21 +14,13 @@ namespace sample_test {
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 
 const Deliverable& dynamic_i386() { return deliverable({.processor = Processor::i386, .linking = Linking::dynamically}); }
 const Deliverable& static_i386() { return deliverable({.processor = Processor::i386, .linking = Linking::statically}); }
 
-// A field of each of the file's manifest items, one a line.
-std::string manifest_list(const Deliverable& d, const std::string& key, const std::string& field) {
-  std::vector<std::string> argv = {GROUNDTRUTH, "describe"};
-  for (const std::string& a : file_arguments(d)) argv.push_back(a);
-  ProcessRun r = run_process(argv);
-  EXPECT_EQ(r.exit_status, 0) << r.err;
-  const json manifest = json::parse(r.out);
-  std::string out;
-  for (const auto& item : manifest.at(key)) out += std::to_string(item.at(field).get<uint64_t>()) + "\n";
-  return out;
+// A field of each of the deliverable's manifest items, one a line.
+std::string manifest_list(const Deliverable& d, const std::string& member, const std::string& field) {
+  return manifest_field_list(manifest_of(d), member, field);
 }
 
 ProcessRun score(const std::string& file, const std::vector<std::string>& more) {

@@ -13,6 +13,7 @@
 #include <regex>
 
 #include "deliverables.h"
+#include "manifest_lists.h"
 #include "process_run.h"
 #include "scratch_folder.h"
 
@@ -47,26 +48,17 @@ std::map<std::pair<std::string, std::string>, std::size_t> marks_in(const std::s
   return out;
 }
 
-// One field of each of the manifest's items, one a line.
-std::string manifest_list(const json& manifest, const std::string& key, const std::string& field) {
-  std::string out;
-  for (const auto& item : manifest.at(key)) out += std::to_string(item.at(field).get<uint64_t>()) + "\n";
-  return out;
-}
-
 TEST(ScorePage, RendersWithEveryMarkWhereTheScoreSays) {
   const Deliverable& d = deliverable({.processor = Processor::i386, .linking = Linking::dynamically});
   ScratchFolder scratch;
-  ProcessRun described = run_process({GROUNDTRUTH, "describe", d.path});
-  ASSERT_EQ(described.exit_status, 0) << described.err;
-  const json manifest = json::parse(described.out);
+  const json manifest = manifest_of(d);
 
   // Lists with every kind of mark: instructions with three left out and one
   // inside an instruction; blocks cut after main's call that never returns,
   // the code after it listed (not reached, by the sound reading); ranges
   // with one of no length (ignored); all four nonret functions (three false
   // to the sound reading); block starts as function starts (false ones).
-  std::string instructions = manifest_list(manifest, "instructions", "at");
+  std::string instructions = manifest_field_list(manifest, "instructions", "at");
   instructions = instructions.substr(instructions.find('\n', instructions.find('\n', instructions.find('\n') + 1) + 1) + 1);
   instructions += std::to_string(manifest.at("instructions")[0].at("at").get<uint64_t>() + 2) + "\n";
   std::string blocks;
@@ -85,8 +77,8 @@ TEST(ScorePage, RendersWithEveryMarkWhereTheScoreSays) {
             std::to_string(manifest.at("functions")[1].at("start").get<uint64_t>() + 4) + "\n";
   const std::vector<std::pair<std::string, std::string>> lists = {
       {"instructions", instructions}, {"blocks", blocks}, {"ranges", ranges},
-      {"non-returning", manifest_list(manifest, "non_returning", "start")},
-      {"starts", manifest_list(manifest, "blocks", "start")}};
+      {"non-returning", manifest_field_list(manifest, "non_returning", "start")},
+      {"starts", manifest_field_list(manifest, "blocks", "start")}};
 
   fs::create_directories(SCORE_PAGE_DIR);
   const fs::path page = fs::path(SCORE_PAGE_DIR) / "score-page.html";

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "deliverables.h"
+#include "manifest_lists.h"
 #include "process_run.h"
 #include "scratch_folder.h"
 #include "test_name.h"
@@ -25,11 +26,7 @@ json run_json(const std::vector<std::string>& argv) {
 
 class ScoreReadings : public testing::TestWithParam<Deliverable> {
  protected:
-  void SetUp() override {
-    std::vector<std::string> argv = {GROUNDTRUTH, "describe"};
-    for (const std::string& a : file_arguments(GetParam())) argv.push_back(a);
-    manifest_ = run_json(argv);
-  }
+  void SetUp() override { manifest_ = manifest_of(GetParam()); }
   // score FILE --reading READING --json --CATEGORY LIST: the category's object.
   json score(const std::string& category, const std::string& list, const char* reading) {
     std::vector<std::string> argv = {GROUNDTRUTH, "score"};

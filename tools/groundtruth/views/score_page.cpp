@@ -153,8 +153,8 @@ class Page : public ScoreRunFormat {
       body_ << "<span class=\"key " << s.css << "\"><span class=\"mark " << s.css << "\">" << s.glyph << "</span> "
             << s.words << "</span> &nbsp; ";
     }
-    body_ << after_html(NoReturnClass::sound) << " code only after a call that never returns, "
-          << "<span class=\"mark right after-noreturn\">\u2713</span> an item there</p>\n";
+    body_ << after_html(NoReturnClass::sound) << " code only after a call that never returns; "
+          << "an item there: <span class=\"mark right after-noreturn\">\u2713</span></p>\n";
   }
 
   void functions(const ScoredFile& file) {
