@@ -152,9 +152,9 @@ std::vector<Listed> listed_items(const CategoryTraits& t, const CategoryTruth& t
   return items;
 }
 
-// An item outside the scored range, a range or block of no length, and an
-// edge with an end outside: no claim about the program.
-// Null when the item is scored.
+// Why an item is no claim about the program: it lies outside the scored
+// range, it is a range or block of no length, or it is an edge with an end
+// outside. Null when it is scored.
 const char* ignored_why(const CategoryTraits& t, const std::vector<AddressRange>& spans, const Listed& k) {
   if (!in_spans(spans, k.first)) return "outside the scored range";
   if (t.second == SecondField::to) return in_spans(spans, *k.second) ? nullptr : "its TO lies outside the scored range";

@@ -108,7 +108,7 @@ class Page : public ScoreRunFormat {
     diagnoses_.clear();
   }
 
-  void category(const ScoredFile& file, const CategoryScore& s) override {
+  void category(const ScoredFile&, const CategoryScore& s) override {
     body_ << "<tr class=\"category\" data-category=\"" << to_string(s.category) << "\"><td>" << to_string(s.category)
           << "</td><td>" << to_string(s.scope) << "</td><td>" << to_string(s.reading) << "</td><td class=\"number\">"
           << s.true_positives << "</td><td class=\"number\">" << s.false_positives << "</td><td class=\"number\">"
@@ -116,7 +116,6 @@ class Page : public ScoreRunFormat {
           << "<td class=\"number\">" << s.ignored << "</td><td class=\"number\">" << s.unreached.size() << "</td></tr>\n";
     for (const auto& d : s.diagnoses) diagnoses_.push_back(std::string(to_string(s.category)) + ": " + d);
     index_ << to_string(s.category) << " F1 " << ratio_text(s.f1) << "<br>";
-    (void)file;
   }
 
   void end_file(const ScoredFile& file) override {
