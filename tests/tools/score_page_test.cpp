@@ -74,5 +74,13 @@ TEST(ScorePageParts, ACorpusLeadsFromARowPerFileToItsPart) {
   EXPECT_NE(page.find("<h2>gcc-b/sample-synthetic</h2>"), std::string::npos);
 }
 
+// What the run warned of on standard error is on the page too, escaped.
+TEST(ScorePageParts, ShowsTheRunsWarnings) {
+  const Facts facts = synthetic_facts();
+  ScoreRun run = run_of(facts, {scored(facts, ScoreCategory::starts, "0x1000\n")});
+  run.warnings.push_back({"lists/<x>.starts", "the list is empty"});
+  EXPECT_NE(score_page_html(run).find("<li>warning: lists/&lt;x&gt;.starts: the list is empty</li>"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace groundtruth

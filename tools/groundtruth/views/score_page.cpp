@@ -131,12 +131,22 @@ class Page : public ScoreRunFormat {
     body_ << "</section>\n";
   }
 
+  // What the run warned of stands on the page too, above the files.
+  void end_run(const ScoreRun& run) override {
+    for (const auto& w : run.warnings) warnings_.push_back(w.subject + ": " + w.problem);
+  }
+
   std::string html() const {
     std::ostringstream out;
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>"
         << e("groundtruth score: " + (many_ ? std::to_string(files_) + " files" : title_)) << "</title>\n<style>"
         << kStyle << "</style>\n</head>\n<body>\n<h1>" << e(many_ ? "groundtruth score" : "groundtruth score: " + title_)
         << "</h1>\n";
+    if (!warnings_.empty()) {
+      out << "<ul class=\"warnings\">";
+      for (const auto& w : warnings_) out << "<li>warning: " << e(w) << "</li>";
+      out << "</ul>\n";
+    }
     if (many_)
       out << "<table class=\"files\"><tr><th>toolchain</th><th>deliverable</th><th>categories</th></tr>\n"
           << index_.str() << "</table>\n";
@@ -243,6 +253,7 @@ class Page : public ScoreRunFormat {
   std::string id_;
   std::string title_;
   std::vector<std::string> diagnoses_;
+  std::vector<std::string> warnings_;
   std::ostringstream index_;
   std::ostringstream body_;
 };

@@ -4,8 +4,9 @@
 // each item there right, missed, false, ignored or not reached, and a column
 // that marks the code that runs only after a call that never returns; the
 // function's block picture beside it; what lies outside the functions in a
-// table after them. A run of many files opens with a row per file leading to
-// its part. Every name from a file is escaped.
+// table after them. The run's warnings stand at the top; a run of many files
+// opens with a row per file leading to its part. Every name from a file is
+// escaped.
 #pragma once
 
 #include <string>
