@@ -195,6 +195,8 @@ std::vector<Refused> bad_lists() {
        "cannot open the file", "--symbols"},
       {"ScoreFileWithoutFunctions", [=] { return Args{"score", without_entry("no-functions"), "--starts", starts()}; },
        "no program functions found to score against", "FILE"},
+      {"ScoreUtf16List", [=] { return Args{"score", d.path, "--starts", list("utf16-starts", std::string("\xff\xfe" "0\0x\0" "1\0\n\0", 10))}; },
+       "is UTF-16 text (it starts with a UTF-16 byte-order mark): save it as ASCII or UTF-8", "--starts"},
       // The page is written after the lists are read: over one, it would lose it.
       {"ScorePageOverItsList", [=] { return Args{"score", d.path, "--starts", starts(), "--html", starts()}; },
        "which the run reads: the page would be written over it", "--html"},

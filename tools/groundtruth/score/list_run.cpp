@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "category_traits.h"
+#include "file_error.h"
 #include "list_file.h"
 
 namespace groundtruth {
@@ -15,6 +16,9 @@ ReadList read_list(ScoreCategory category, const std::string& path, bool hex) {
     l.text.erase(0, kByteOrderMark.size());
     l.byte_order_mark = true;
   }
+  // UTF-16 text, as some editors save, would read as a bad first line.
+  if (l.text.starts_with("\xff\xfe") || l.text.starts_with("\xfe\xff"))
+    throw FileError(list_name(path), "is UTF-16 text (it starts with a UTF-16 byte-order mark): save it as ASCII or UTF-8");
   l.parsed = parse_list(l.text, list_shape(category), hex, list_name(path));
   return l;
 }
