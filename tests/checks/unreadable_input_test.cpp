@@ -141,6 +141,8 @@ std::vector<Refused> bad_usage() {
        "only one list can be read from standard input ('-')"},
       {"ScoreUnknownReading", fixed({"score", file, "--reading", "optimistic", "--starts", "a"}),
        "--reading is sound or run-time, not 'optimistic'"},
+      {"ScorePageToStandardOutput", fixed({"score", file, "--starts", "a", "--html", "-"}),
+       "--html takes the file to write the page to; standard output holds the report"},
       {"ScoreJsonAndCsv", fixed({"score", file, "--lists", "a", "--json", "--csv"}), "unexpected argument '--csv'"},
       {"ScoreListsAndAList", fixed({"score", file, "--lists", "a", "--starts", "b"}),
        "--lists DIR takes the lists DIR holds, and no other"},

@@ -78,6 +78,8 @@ VerbArguments parse_verb_arguments(const VerbSyntax& syntax, const std::vector<s
       else if (scope != "program") throw bad("--scope is program or file, not '" + one_line(scope, kEchoedFieldBytes) + "'");
     } else if (syntax.takes_lists && a == "--html" && has_value && !parsed.html) {
       parsed.html = args[++i];
+      // Standard output holds the report; the page is a file of its own.
+      if (*parsed.html == "-") throw bad("--html takes the file to write the page to; standard output holds the report");
     } else if (syntax.takes_lists && a == "--reading" && has_value) {
       const std::string& reading = args[++i];
       if (reading == "sound") parsed.reading = ScoreReading::sound;
