@@ -104,6 +104,7 @@ checks=(
   "tests|dot (graphviz)|graphviz|have dot"
   "tests|git|git|have git"
   "tests|jq (the README's recipes)|jq|have jq"
+  "tests|chromium (the score page, rendered headless)|chromium|have chromium"
   "tests|xz (the release archive the tests make)|xz-utils|have xz"
   "release|jq (the archive's index)|jq|have jq"
   "release|xz (the archive)|xz-utils|have xz"

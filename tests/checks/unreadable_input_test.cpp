@@ -157,7 +157,10 @@ std::vector<Refused> bad_usage() {
        "--scope is program or file, not 'everything'"},
       {"ScoreTwoListsFromStandardInput", fixed({"score", file, "--starts", "-", "--blocks", "-"}),
        "only one list can be read from standard input ('-')"},
-      {"ScoreCsvOfOneFile", fixed({"score", file, "--csv", "--starts", "a"}), "--csv is for --lists DIR"},
+      {"ScoreUnknownReading", fixed({"score", file, "--reading", "optimistic", "--starts", "a"}),
+       "--reading is sound or run-time, not 'optimistic'"},
+      {"ScorePageToStandardOutput", fixed({"score", file, "--starts", "a", "--html", "-"}),
+       "--html takes the file to write the page to; standard output holds the report"},
       {"ScoreJsonAndCsv", fixed({"score", file, "--lists", "a", "--json", "--csv"}), "unexpected argument '--csv'"},
       {"ScoreListsAndAList", fixed({"score", file, "--lists", "a", "--starts", "b"}),
        "--lists DIR takes the lists DIR holds, and no other"},
@@ -212,6 +215,13 @@ std::vector<Refused> bad_lists() {
        "cannot open the file", "--symbols"},
       {"ScoreFileWithoutFunctions", [=] { return Args{"score", without_entry("no-functions"), "--starts", starts()}; },
        "no program functions found to score against", "FILE"},
+      {"ScoreUtf16List", [=] { return Args{"score", d.path, "--starts", list("utf16-starts", std::string("\xff\xfe" "0\0x\0" "1\0\n\0", 10))}; },
+       "is UTF-16 text (it starts with a UTF-16 byte-order mark): save it as ASCII or UTF-8", "--starts"},
+      // The page is written after the lists are read: over one, it would lose it.
+      {"ScorePageOverItsList", [=] { return Args{"score", d.path, "--starts", starts(), "--html", starts()}; },
+       "which the run reads: the page would be written over it", "--html"},
+      {"ScorePageInNoFolder", [=] { return Args{"score", d.path, "--starts", starts(), "--html", "/nonexistent/page.html"}; },
+       "cannot write the page: No such file or directory", "--html"},
   };
 }
 

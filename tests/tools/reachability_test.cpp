@@ -110,8 +110,9 @@ TEST(Reachability, CallsOfCodeThatMayComeBackCastNoShadow) {
   }
 }
 
-CategoryScore score(const Facts& facts, ScoreCategory c, const char* text) {
-  return score_list(facts, c, parse_list(text, list_shape(c), false, "list"));
+CategoryScore score(const Facts& facts, ScoreCategory c, const char* text,
+                    ScoreReading reading = ScoreReading::run_time) {
+  return score_list(facts, c, parse_list(text, list_shape(c), false, "list"), ScoreScope::program, reading);
 }
 
 // What a sound recursive descent lists (it stops after the call of Easy
@@ -129,6 +130,7 @@ TEST(Reachability, TheScoreSeparatesCodeAfterCallsThatNeverReturn) {
   EXPECT_EQ(b.missed_after_noreturn(NoReturnClass::sound), 2u);
   EXPECT_EQ(b.missed_after_noreturn(NoReturnClass::run_time), 3u);
   EXPECT_EQ(score_report_text(run_of(facts, {b})), R"(scope program: 0x1000..0x1056 (first function start to the end of number)
+reading run-time: the non-returning functions are those the program never comes back from when it runs; the code after their calls is scored as the file holds it, and marked
 
 instructions:
 true positives:  5
@@ -157,11 +159,88 @@ missed: 0x1055 NonReturnCallTestHard +0x5 (only after a call that never returns 
   CategoryScore nonret = score(facts, ScoreCategory::non_returning, "0x1040\n");
   EXPECT_EQ(nonret.missed_after_noreturn(NoReturnClass::run_time), 3u);
   std::string text = score_report_text(run_of(facts, {nonret}));
-  EXPECT_NE(text.find("missed with a return path the program never takes: 3 (a sound analysis finds them returning)\n"),
+  EXPECT_NE(text.find("missed with a return path the program never takes: 3 (a sound analysis finds them returning; "
+                      "--reading sound scores by that)\n"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("missed: 0x1020 NonReturnCall1 (has a return path the program never takes)\n"), std::string::npos)
       << text;
+}
+
+// The sound reading scores what a sound analysis lists as right: only the
+// functions without a return path (main's only return follows its call of
+// Easy) never return, and the code after calls of them is not reached, so
+// that it is neither missed when left out nor false when listed. Each list is
+// scored by both readings.
+struct ReadingCase {
+  const char* name;
+  ScoreCategory category;
+  const char* list;
+  ScoreReading reading;
+  std::size_t tp, fp, fn, unreached_listed, unreached_truth;
+};
+
+void PrintTo(const ReadingCase& c, std::ostream* os) { *os << c.name; }
+
+class Readings : public testing::TestWithParam<ReadingCase> {};
+
+TEST_P(Readings, ScoreWhatEachReadingSees) {
+  const ReadingCase& c = GetParam();
+  CategoryScore s = score(calls_that_never_return(), c.category, c.list, c.reading);
+  EXPECT_EQ(s.reading, c.reading);
+  EXPECT_EQ(s.true_positives, c.tp);
+  EXPECT_EQ(s.false_positives, c.fp);
+  EXPECT_EQ(s.false_negatives, c.fn);
+  EXPECT_EQ(s.unreached.size(), c.unreached_listed);
+  EXPECT_EQ(s.unreached_truth, c.unreached_truth);
+}
+
+constexpr auto kSound = ScoreReading::sound;
+constexpr auto kRunTime = ScoreReading::run_time;
+constexpr const char* kSoundDescent = "0x1000\n0x1020\n0x1025\n0x1030\n0x1035\n0x1040\n0x1050\n0x1055\n";
+constexpr const char* kEverything = "0x1000\n0x1005\n0x1007\n0x1020\n0x1025\n0x1030\n0x1035\n0x1040\n0x1050\n0x1055\n";
+// Blocks as a sound analysis cuts them: main's first ends at the call of Easy.
+constexpr const char* kSoundBlocks = "0x1000 0x1005\n0x1020 0x1026\n0x1030 0x1036\n0x1040 0x1045\n0x1050 0x1056\n";
+// The same with the code after that call listed too, as a linear sweep sees it.
+constexpr const char* kSplitBlocks =
+    "0x1000 0x1005\n0x1005 0x1007\n0x1007 0x1008\n0x1020 0x1026\n0x1030 0x1036\n0x1040 0x1045\n0x1050 0x1056\n";
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Lists, Readings,
+    testing::Values(
+        //          name                         category                      list               reading   tp fp fn unreached: listed, truth
+        ReadingCase{"NoReturnPathSound",         ScoreCategory::non_returning, "0x1000\n0x1040\n", kSound,    2, 0, 0, 0, 0},
+        ReadingCase{"NoReturnPathRunTime",       ScoreCategory::non_returning, "0x1000\n0x1040\n", kRunTime,  1, 1, 3, 0, 0},
+        // The pair and Hard keep a return path: false to the sound reading.
+        ReadingCase{"AllFourSound",              ScoreCategory::non_returning, "0x1020\n0x1030\n0x1040\n0x1050\n",
+                                                                                                   kSound,    1, 3, 1, 0, 0},
+        ReadingCase{"SoundDescentSound",         ScoreCategory::instructions,  kSoundDescent,      kSound,    8, 0, 0, 0, 2},
+        ReadingCase{"SoundDescentRunTime",       ScoreCategory::instructions,  kSoundDescent,      kRunTime,  8, 0, 2, 0, 0},
+        ReadingCase{"SweepSound",                ScoreCategory::instructions,  kEverything,        kSound,    8, 0, 0, 2, 2},
+        ReadingCase{"SoundBlocksSound",          ScoreCategory::blocks,        kSoundBlocks,       kSound,    5, 0, 0, 0, 2},
+        ReadingCase{"SplitBlocksSound",          ScoreCategory::blocks,        kSplitBlocks,       kSound,    5, 0, 0, 2, 2},
+        // By the run-time truth main's first block runs on to its jump.
+        ReadingCase{"SplitBlocksRunTime",        ScoreCategory::blocks,        kSplitBlocks,       kRunTime,  5, 2, 1, 0, 0},
+        // main's jump and the fall-through from its first block lie after the call.
+        ReadingCase{"CfgEdgesSound",             ScoreCategory::cfg_edges,     "0x1000 0x1007\n",  kSound,    0, 0, 0, 1, 1},
+        ReadingCase{"CfgEdgesRunTime",           ScoreCategory::cfg_edges,     "0x1000 0x1007\n",  kRunTime,  1, 0, 0, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+// The report says which reading it scored by, and names what it did not score.
+TEST(Readings, TheReportSaysWhichAndWhatWasNotReached) {
+  const Facts facts = calls_that_never_return();
+  std::string text = score_report_text(run_of(facts, {score(facts, ScoreCategory::instructions, kEverything, kSound)}));
+  EXPECT_NE(text.find("\nreading sound: "), std::string::npos) << text;
+  EXPECT_NE(text.find("not reached by a sound analysis, not scored: listed 2, of the truth 2\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("not reached: 0x1005 main +0x5\n"), std::string::npos) << text;
+  std::string four = score_report_text(
+      run_of(facts, {score(facts, ScoreCategory::non_returning, "0x1020\n0x1030\n0x1040\n0x1050\n", kSound)}));
+  EXPECT_NE(four.find("false with a return path the program never takes: 3 (they never return at run time; "
+                      "--reading run-time scores by that)\n"),
+            std::string::npos)
+      << four;
 }
 
 }  // namespace

@@ -78,10 +78,12 @@ struct ScoreCase {
   ScoreCategory category;
   std::string list;
   std::size_t tp, fp, fn, ignored, duplicates;
-  double precision, recall, f1;
+  std::optional<double> precision, recall, f1;  // none: a ratio of nothing
   std::vector<std::string> missed;       // "item where"
   std::vector<std::string> false_items;  // "item where"
 };
+
+constexpr std::nullopt_t kNone = std::nullopt;
 
 void PrintTo(const ScoreCase& c, std::ostream* os) { *os << c.name; }
 
@@ -96,9 +98,10 @@ TEST_P(KnownAnswers, CountsRatiosAndListings) {
   EXPECT_EQ(s.false_negatives, c.fn);
   EXPECT_EQ(s.ignored, c.ignored);
   EXPECT_EQ(s.duplicates, c.duplicates);
-  EXPECT_DOUBLE_EQ(s.precision, c.precision);
-  EXPECT_DOUBLE_EQ(s.recall, c.recall);
-  EXPECT_DOUBLE_EQ(s.f1, c.f1);
+  for (auto [got, want] : {std::pair(s.precision, c.precision), {s.recall, c.recall}, {s.f1, c.f1}}) {
+    ASSERT_EQ(got.has_value(), want.has_value());
+    if (want) EXPECT_DOUBLE_EQ(*got, *want);
+  }
   EXPECT_EQ(joined(s.missed), c.missed);
   EXPECT_EQ(joined(s.false_items), c.false_items);
 }
@@ -124,8 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScoreCase{"StartsInNumberAndFillAreFalse", kStarts, "0x1000\n0x100e\n0x1010\n0x1030\n0x1040\n0x1050\n0x1063\n",
                                                                                                            4, 3, 0, 0, 0, 4.0 / 7,  1,      8.0 / 11, {},
                   {"0x100e in the fill after main", "0x1050 in number +0x0", "0x1063 in number +0x13"}},
-        ScoreCase{"EmptyListFindsNothing",       kStarts, "\n\n",                                         0, 0, 4, 0, 0, 0,        0,      0, kEveryStart, {}},
-        ScoreCase{"OnlyOutsideAddresses",        kStarts, "0x10\n0x2000\n",                               0, 0, 4, 2, 0, 0,        0,      0, kEveryStart, {}},
+        ScoreCase{"EmptyListFindsNothing",       kStarts, "\n\n",                                         0, 0, 4, 0, 0, kNone,    0,      0, kEveryStart, {}},
+        ScoreCase{"OnlyOutsideAddresses",        kStarts, "0x10\n0x2000\n",                               0, 0, 4, 2, 0, kNone,    0,      0, kEveryStart, {}},
         ScoreCase{"InstructionsAll",             kInstructions, kAllInstructions,                        17, 0, 0, 0, 0, 1,        1,      1, {}, {}},
         ScoreCase{"InstructionInsideAnother",    kInstructions, all_instructions_but("0x1001", "0x1002\n0x2"),
                                                                                                           16, 1, 1, 1, 0, 16.0 / 17, 16.0 / 17, 16.0 / 17,

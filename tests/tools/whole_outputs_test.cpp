@@ -51,6 +51,7 @@ TEST(WholeOutput, ScoreText) {
   const Facts facts = synthetic_facts();
   EXPECT_EQ(score_report_text(run_of(facts, scores_of_fixed_lists(facts)), {.per_function = true}),
             R"text(scope program: 0x1000..0x1064 (first function start to the end of number)
+reading run-time: the non-returning functions are those the program never comes back from when it runs; the code after their calls is scored as the file holds it, and marked
 
 starts:
 true positives:  2
@@ -79,6 +80,7 @@ missed: 0x1030 0x1036 VariableNumberArgs
 missed: 0x1040 0x1046 NonReturnCall1
 false: 0x1000 0x1010 inside main +0x0
 false: 0x1040 0x1041 inside NonReturnCall1 +0x0
+ignored: 0x1010 0x1010 of no length
 wrong end: 0x1000 main listed 0x1010, ends at 0x100e (+2 bytes)
 wrong end: 0x1040 NonReturnCall1 listed 0x1041, ends at 0x1046 (-5 bytes)
 
@@ -141,8 +143,8 @@ false: 0x1020 -> 0x1025 from SwitchStatement +0x10 to SwitchStatement +0x15 (onl
 per function:
   main: true positives 1, false positives 0, false negatives 0, F1 1.0000
   SwitchStatement: true positives 2, false positives 1, false negatives 4, F1 0.4444
-  VariableNumberArgs: true positives 0, false positives 0, false negatives 0, F1 0.0000
-  NonReturnCall1: true positives 0, false positives 0, false negatives 0, F1 0.0000
+  VariableNumberArgs: true positives 0, false positives 0, false negatives 0, F1 n/a
+  NonReturnCall1: true positives 0, false positives 0, false negatives 0, F1 n/a
 
 jump-tables:
 true positives:  1
@@ -169,8 +171,8 @@ false: 0x1010 -> 0x1000 from SwitchStatement to main
 per function:
   main: true positives 1, false positives 0, false negatives 1, F1 0.6667
   SwitchStatement: true positives 0, false positives 1, false negatives 1, F1 0.0000
-  VariableNumberArgs: true positives 0, false positives 0, false negatives 0, F1 0.0000
-  NonReturnCall1: true positives 0, false positives 0, false negatives 0, F1 0.0000
+  VariableNumberArgs: true positives 0, false positives 0, false negatives 0, F1 n/a
+  NonReturnCall1: true positives 0, false positives 0, false negatives 0, F1 n/a
 
 non-returning:
 true positives:  1
@@ -219,7 +221,13 @@ TEST(WholeOutput, ScoreJson) {
         "after_noreturn_call": null
       }
     ],
+    "ignored_items": [],
     "scope": "program",
+    "reading": "run-time",
+    "not_reached": {
+      "listed": [],
+      "truth": 0
+    },
     "after_noreturn_call": {
       "missed": 0,
       "missed_sound": 0,
@@ -284,7 +292,19 @@ TEST(WholeOutput, ScoreJson) {
         "after_noreturn_call": null
       }
     ],
+    "ignored_items": [
+      {
+        "item": "0x1010 0x1010",
+        "where": "of no length",
+        "after_noreturn_call": null
+      }
+    ],
     "scope": "program",
+    "reading": "run-time",
+    "not_reached": {
+      "listed": [],
+      "truth": 0
+    },
     "after_noreturn_call": {
       "missed": 0,
       "missed_sound": 0,
@@ -326,7 +346,13 @@ TEST(WholeOutput, ScoreJson) {
         "after_noreturn_call": null
       }
     ],
+    "ignored_items": [],
     "scope": "program",
+    "reading": "run-time",
+    "not_reached": {
+      "listed": [],
+      "truth": 0
+    },
     "after_noreturn_call": {
       "missed": 0,
       "missed_sound": 0,
@@ -393,7 +419,13 @@ TEST(WholeOutput, ScoreJson) {
         "after_noreturn_call": "sound"
       }
     ],
+    "ignored_items": [],
     "scope": "program",
+    "reading": "run-time",
+    "not_reached": {
+      "listed": [],
+      "truth": 0
+    },
     "after_noreturn_call": {
       "missed": 0,
       "missed_sound": 0,
@@ -440,7 +472,13 @@ TEST(WholeOutput, ScoreJson) {
         "after_noreturn_call": "sound"
       }
     ],
+    "ignored_items": [],
     "scope": "program",
+    "reading": "run-time",
+    "not_reached": {
+      "listed": [],
+      "truth": 0
+    },
     "after_noreturn_call": {
       "missed": 1,
       "missed_sound": 1,
@@ -466,7 +504,13 @@ TEST(WholeOutput, ScoreJson) {
         "after_noreturn_call": null
       }
     ],
+    "ignored_items": [],
     "scope": "program",
+    "reading": "run-time",
+    "not_reached": {
+      "listed": [],
+      "truth": 0
+    },
     "after_noreturn_call": {
       "missed": 0,
       "missed_sound": 0,
@@ -512,7 +556,13 @@ TEST(WholeOutput, ScoreJson) {
         "after_noreturn_call": null
       }
     ],
+    "ignored_items": [],
     "scope": "program",
+    "reading": "run-time",
+    "not_reached": {
+      "listed": [],
+      "truth": 0
+    },
     "after_noreturn_call": {
       "missed": 0,
       "missed_sound": 0,
@@ -539,7 +589,13 @@ TEST(WholeOutput, ScoreJson) {
         "after_noreturn_call": null
       }
     ],
+    "ignored_items": [],
     "scope": "program",
+    "reading": "run-time",
+    "not_reached": {
+      "listed": [],
+      "truth": 0
+    },
     "after_noreturn_call": {
       "missed": 0,
       "missed_sound": 0,
@@ -580,6 +636,7 @@ TEST(WholeOutput, ScoreTextInBothScopesWithDiagnoses) {
   const Facts facts = synthetic_facts();
   EXPECT_EQ(score_report_text(run_of(facts, scores_in_both_scopes(facts))), R"text(scope program (instructions, blocks): 0x1000..0x1064 (first function start to the end of number)
 scope file (starts, ranges): 7 functions of 2 executable sections, from the symbol table
+reading run-time: the non-returning functions are those the program never comes back from when it runs; the code after their calls is scored as the file holds it, and marked
 
 starts (scope file):
 true positives:  3
@@ -597,27 +654,27 @@ false: 0x1020 inside SwitchStatement +0x10
 
 ranges (scope file):
 true positives:  1
-false positives: 2
+false positives: 1
 false negatives: 5
-precision: 0.3333
+precision: 0.5000
 recall:    0.1667
-F1:        0.2222
+F1:        0.2500
 right starts with a wrong end: 1
-ignored (outside the scored range): 0
+ignored (outside the scored range): 1
 missed: 0x1010 0x102d SwitchStatement
 missed: 0x1030 0x1036 VariableNumberArgs
 missed: 0x1040 0x1046 NonReturnCall1
 missed: 0x3000 0x3008 exit
 missed: 0x3010 0x3018 printf
 false: 0x3000 0x3010 inside exit +0x0
-false: 0x3018 0x3020 in .plt, in no function
+ignored: 0x3018 0x3020 _start, a symbol of no size: no range to score
 wrong end: 0x3000 exit listed 0x3010, ends at 0x3008 (+8 bytes)
 
 instructions:
 true positives:  0
 false positives: 0
 false negatives: 17
-precision: 0.0000
+precision: n/a
 recall:    0.0000
 F1:        0.0000
 ignored (outside the scored range): 17
@@ -645,7 +702,7 @@ blocks:
 true positives:  0
 false positives: 0
 false negatives: 8
-precision: 0.0000
+precision: n/a
 recall:    0.0000
 F1:        0.0000
 right starts with a wrong end: 0
@@ -709,7 +766,13 @@ TEST(WholeOutput, ScoreJsonInTheFileScope) {
         "after_noreturn_call": null
       }
     ],
+    "ignored_items": [],
     "scope": "file",
+    "reading": "run-time",
+    "not_reached": {
+      "listed": [],
+      "truth": 0
+    },
     "file_functions": {
       "count": 7,
       "from": "symbol table",
@@ -728,13 +791,13 @@ TEST(WholeOutput, ScoreJsonInTheFileScope) {
   },
   "ranges": {
     "true_positives": 1,
-    "false_positives": 2,
+    "false_positives": 1,
     "false_negatives": 5,
-    "ignored": 0,
+    "ignored": 1,
     "duplicates": 0,
-    "precision": 0.3333333333333333,
+    "precision": 0.5,
     "recall": 0.16666666666666666,
-    "f1": 0.2222222222222222,
+    "f1": 0.25,
     "missed": [
       {
         "item": "0x1010 0x102d",
@@ -767,11 +830,6 @@ TEST(WholeOutput, ScoreJsonInTheFileScope) {
         "item": "0x3000 0x3010",
         "where": "inside exit +0x0",
         "after_noreturn_call": null
-      },
-      {
-        "item": "0x3018 0x3020",
-        "where": "in .plt, in no function",
-        "after_noreturn_call": null
       }
     ],
     "wrong_ends": [
@@ -784,7 +842,19 @@ TEST(WholeOutput, ScoreJsonInTheFileScope) {
         "after_noreturn_call": null
       }
     ],
+    "ignored_items": [
+      {
+        "item": "0x3018 0x3020",
+        "where": "_start, a symbol of no size: no range to score",
+        "after_noreturn_call": null
+      }
+    ],
     "scope": "file",
+    "reading": "run-time",
+    "not_reached": {
+      "listed": [],
+      "truth": 0
+    },
     "file_functions": {
       "count": 7,
       "from": "symbol table",
@@ -819,28 +889,28 @@ ScoreRun two_files(const Facts& facts) {
 
 TEST(WholeOutput, ScoreTable) {
   const Facts facts = synthetic_facts();
-  EXPECT_EQ(score_table_text(two_files(facts), {.per_function = true}), R"text(deliverable           category       scope        tp      fp      fn  precision  recall      F1
-sample-synthetic      instructions   program      16       3       1     0.8421  0.9412  0.8889
-  main                                             4       1       1     0.8000  0.8000  0.8000
-  SwitchStatement                                  8       0       0     1.0000  1.0000  1.0000
-  VariableNumberArgs                               2       0       0     1.0000  1.0000  1.0000
-  NonReturnCall1                                   2       0       0     1.0000  1.0000  1.0000
-sample-synthetic      blocks         program       3       2       5     0.6000  0.3750  0.4615
-  main                                             1       0       0     1.0000  1.0000  1.0000
-  SwitchStatement                                  2       1       3     0.6667  0.4000  0.5000
-  VariableNumberArgs                               0       0       1     0.0000  0.0000  0.0000
-  NonReturnCall1                                   0       0       1     0.0000  0.0000  0.0000
-sample-synthetic      cfg-edges      program       3       1       4     0.7500  0.4286  0.5455
-  main                                             1       0       0     1.0000  1.0000  1.0000
-  SwitchStatement                                  2       1       4     0.6667  0.3333  0.4444
-  VariableNumberArgs                               0       0       0     0.0000  0.0000  0.0000
-  NonReturnCall1                                   0       0       0     0.0000  0.0000  0.0000
-sample-other          starts         file          3       1       4     0.7500  0.4286  0.5455
-sample-other          instructions   program       0       0      17     0.0000  0.0000  0.0000
-  main                                             0       0       5     0.0000  0.0000  0.0000
-  SwitchStatement                                  0       0       8     0.0000  0.0000  0.0000
-  VariableNumberArgs                               0       0       2     0.0000  0.0000  0.0000
-  NonReturnCall1                                   0       0       2     0.0000  0.0000  0.0000
+  EXPECT_EQ(score_table_text(two_files(facts), {.per_function = true}), R"text(deliverable           category       scope    reading       tp      fp      fn  precision  recall      F1
+sample-synthetic      instructions   program  run-time      16       3       1     0.8421  0.9412  0.8889
+  main                                                       4       1       1     0.8000  0.8000  0.8000
+  SwitchStatement                                            8       0       0     1.0000  1.0000  1.0000
+  VariableNumberArgs                                         2       0       0     1.0000  1.0000  1.0000
+  NonReturnCall1                                             2       0       0     1.0000  1.0000  1.0000
+sample-synthetic      blocks         program  run-time       3       2       5     0.6000  0.3750  0.4615
+  main                                                       1       0       0     1.0000  1.0000  1.0000
+  SwitchStatement                                            2       1       3     0.6667  0.4000  0.5000
+  VariableNumberArgs                                         0       0       1        n/a  0.0000  0.0000
+  NonReturnCall1                                             0       0       1        n/a  0.0000  0.0000
+sample-synthetic      cfg-edges      program  run-time       3       1       4     0.7500  0.4286  0.5455
+  main                                                       1       0       0     1.0000  1.0000  1.0000
+  SwitchStatement                                            2       1       4     0.6667  0.3333  0.4444
+  VariableNumberArgs                                         0       0       0        n/a     n/a     n/a
+  NonReturnCall1                                             0       0       0        n/a     n/a     n/a
+sample-other          starts         file     run-time       3       1       4     0.7500  0.4286  0.5455
+sample-other          instructions   program  run-time       0       0      17        n/a  0.0000  0.0000
+  main                                                       0       0       5        n/a  0.0000  0.0000
+  SwitchStatement                                            0       0       8        n/a  0.0000  0.0000
+  VariableNumberArgs                                         0       0       2        n/a  0.0000  0.0000
+  NonReturnCall1                                             0       0       2        n/a  0.0000  0.0000
 
 sample-synthetic cfg-edges: 1 of the misses lie only after a call that never returns (1 also to a sound analysis)
 sample-other instructions: 17 of the 17 items are listed shifted by -0xe00: the list holds file offsets, not addresses (.text is at address 0x1000, file offset 0x200)
@@ -850,12 +920,12 @@ sample-other instructions: 1 of the misses lie only after a call that never retu
 
 TEST(WholeOutput, ScoreCsv) {
   const Facts facts = synthetic_facts();
-  EXPECT_EQ(score_csv(two_files(facts), {.per_function = false}), R"csv(deliverable,category,scope,true_positives,false_positives,false_negatives,precision,recall,f1
-sample-synthetic,instructions,program,16,3,1,0.8421,0.9412,0.8889
-sample-synthetic,blocks,program,3,2,5,0.6000,0.3750,0.4615
-sample-synthetic,cfg-edges,program,3,1,4,0.7500,0.4286,0.5455
-sample-other,starts,file,3,1,4,0.7500,0.4286,0.5455
-sample-other,instructions,program,0,0,17,0.0000,0.0000,0.0000
+  EXPECT_EQ(score_csv(two_files(facts), {.per_function = false}), R"csv(deliverable,category,scope,reading,true_positives,false_positives,false_negatives,precision,recall,f1
+sample-synthetic,instructions,program,run-time,16,3,1,0.8421,0.9412,0.8889
+sample-synthetic,blocks,program,run-time,3,2,5,0.6000,0.3750,0.4615
+sample-synthetic,cfg-edges,program,run-time,3,1,4,0.7500,0.4286,0.5455
+sample-other,starts,file,run-time,3,1,4,0.7500,0.4286,0.5455
+sample-other,instructions,program,run-time,0,0,17,,0.0000,0.0000
 )csv");
 }
 
@@ -868,18 +938,18 @@ TEST(WholeOutput, ScoreTableOfACorpus) {
   files.files[0].categories.resize(1);
   files.files[0].toolchain = "gcc-12_glibc-2.36";
   files.files[1].toolchain = "gcc-14";
-  EXPECT_EQ(score_table_text(files, {.per_function = false}), R"text(toolchain          deliverable       category       scope        tp      fp      fn  precision  recall      F1
-gcc-12_glibc-2.36  sample-synthetic  instructions   program      16       3       1     0.8421  0.9412  0.8889
-gcc-14             sample-other      starts         file          3       1       4     0.7500  0.4286  0.5455
-gcc-14             sample-other      instructions   program       0       0      17     0.0000  0.0000  0.0000
+  EXPECT_EQ(score_table_text(files, {.per_function = false}), R"text(toolchain          deliverable       category       scope    reading       tp      fp      fn  precision  recall      F1
+gcc-12_glibc-2.36  sample-synthetic  instructions   program  run-time      16       3       1     0.8421  0.9412  0.8889
+gcc-14             sample-other      starts         file     run-time       3       1       4     0.7500  0.4286  0.5455
+gcc-14             sample-other      instructions   program  run-time       0       0      17        n/a  0.0000  0.0000
 
 gcc-14/sample-other instructions: 17 of the 17 items are listed shifted by -0xe00: the list holds file offsets, not addresses (.text is at address 0x1000, file offset 0x200)
 gcc-14/sample-other instructions: 1 of the misses lie only after a call that never returns (1 also to a sound analysis)
 )text");
-  EXPECT_EQ(score_csv(files, {.per_function = false}), R"csv(toolchain,deliverable,category,scope,true_positives,false_positives,false_negatives,precision,recall,f1
-gcc-12_glibc-2.36,sample-synthetic,instructions,program,16,3,1,0.8421,0.9412,0.8889
-gcc-14,sample-other,starts,file,3,1,4,0.7500,0.4286,0.5455
-gcc-14,sample-other,instructions,program,0,0,17,0.0000,0.0000,0.0000
+  EXPECT_EQ(score_csv(files, {.per_function = false}), R"csv(toolchain,deliverable,category,scope,reading,true_positives,false_positives,false_negatives,precision,recall,f1
+gcc-12_glibc-2.36,sample-synthetic,instructions,program,run-time,16,3,1,0.8421,0.9412,0.8889
+gcc-14,sample-other,starts,file,run-time,3,1,4,0.7500,0.4286,0.5455
+gcc-14,sample-other,instructions,program,run-time,0,0,17,,0.0000,0.0000
 )csv");
   nlohmann::json json = nlohmann::json::parse(score_json_text(files, {.per_function = false}));
   EXPECT_EQ(json.at("gcc-12_glibc-2.36").at("sample-synthetic").at("instructions").at("true_positives"), 16);

@@ -2,7 +2,10 @@
 
 #include <cstdint>
 
+#include <stdexcept>
+
 #include "file_view.h"
+#include "process_run.h"
 
 namespace sample_test {
 
@@ -29,6 +32,20 @@ std::map<std::string, std::string> manifest_lists(const nlohmann::json& m) {
     if (t.at("kind") != "exit-call") lists["edges"] += hex(start.at(t.at("from"))) + " " + hex(start.at(t.at("to"))) + "\n";
   for (const auto& n : m.at("non_returning")) lists["non-returning"] += hex(n.at("start")) + "\n";
   return lists;
+}
+
+std::string manifest_field_list(const nlohmann::json& m, const std::string& member, const std::string& field) {
+  std::string out;
+  for (const auto& item : m.at(member)) out += std::to_string(item.at(field).get<uint64_t>()) + "\n";
+  return out;
+}
+
+nlohmann::json manifest_of(const Deliverable& d) {
+  std::vector<std::string> argv = {GROUNDTRUTH, "describe"};
+  for (const std::string& a : file_arguments(d)) argv.push_back(a);
+  ProcessRun r = run_process(argv);
+  if (r.exit_status != 0) throw std::runtime_error("groundtruth describe " + d.path + ": " + r.err);
+  return nlohmann::json::parse(r.out);
 }
 
 }  // namespace sample_test

@@ -96,11 +96,11 @@ TEST_F(ScoreFolder, CsvAndTableHaveARowPerFileAndCategory) {
   ASSERT_EQ(csv.exit_status, 0) << csv.err;
   std::vector<std::string> rows = split_lines(csv.out);
   ASSERT_EQ(rows.size(), 1 + deliverables().size() * std::size(kCategories));
-  EXPECT_EQ(rows[0], "deliverable,category,scope,true_positives,false_positives,false_negatives,precision,recall,f1");
+  EXPECT_EQ(rows[0], "deliverable,category,scope,reading,true_positives,false_positives,false_negatives,precision,recall,f1");
   std::size_t row = 1;
   for (const Deliverable& d : deliverables())
     for (const char* c : kCategories) {
-      EXPECT_TRUE(rows[row].starts_with(d.name + "," + c + ",program,")) << rows[row];
+      EXPECT_TRUE(rows[row].starts_with(d.name + "," + c + ",program,run-time,")) << rows[row];
       EXPECT_TRUE(rows[row++].ends_with(",0,0,1.0000,1.0000,1.0000")) << rows[row - 1];
     }
   ProcessRun table = score({"--scope", "file"});
@@ -123,9 +123,9 @@ TEST_F(ScoreFolder, PerFunctionRowsAddUpToTheCategory) {
     std::vector<std::string> f;
     std::stringstream in(row);
     for (std::string field; std::getline(in, field, ',');) f.push_back(field);
-    if (row.starts_with("deliverable,") || f.size() < 9) continue;
+    if (row.starts_with("deliverable,") || f.size() < 10) continue;
     const std::string key = f[0] + " " + f[1];
-    (row.ends_with(",") ? whole[key] : summed[key]) += std::stoul(f[3]);
+    (row.ends_with(",") ? whole[key] : summed[key]) += std::stoul(f[4]);
   }
   for (const Deliverable& d : deliverables())
     for (const char* c : {"instructions", "blocks", "cfg-edges", "edges"}) {
@@ -323,7 +323,7 @@ TEST_F(ScoreCorpus, EachToolchainScoresAsItsOwnFolder) {
   ASSERT_EQ(csv.exit_status, 0) << csv.err;
   std::vector<std::string> rows = split_lines(csv.out);
   ASSERT_EQ(rows.size(), 1 + 2 * deliverables().size() * std::size(kCategories));
-  EXPECT_EQ(rows[0], "toolchain,deliverable,category,scope,true_positives,false_positives,false_negatives,precision,recall,f1");
+  EXPECT_EQ(rows[0], "toolchain,deliverable,category,scope,reading,true_positives,false_positives,false_negatives,precision,recall,f1");
   std::vector<std::string> lone = split_lines(score({"--csv"}).out);
   for (std::size_t i = 1; i < rows.size(); ++i) {
     const std::size_t per_toolchain = rows.size() - 1;

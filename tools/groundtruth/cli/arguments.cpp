@@ -76,7 +76,15 @@ VerbArguments parse_verb_arguments(const VerbSyntax& syntax, const std::vector<s
       const std::string& scope = args[++i];
       if (scope == "file") parsed.scope = ScoreScope::file;
       else if (scope != "program") throw bad("--scope is program or file, not '" + one_line(scope, kEchoedFieldBytes) + "'");
-
+    } else if (syntax.takes_lists && a == "--html" && has_value && !parsed.html) {
+      parsed.html = args[++i];
+      // Standard output holds the report; the page is a file of its own.
+      if (*parsed.html == "-") throw bad("--html takes the file to write the page to; standard output holds the report");
+    } else if (syntax.takes_lists && a == "--reading" && has_value) {
+      const std::string& reading = args[++i];
+      if (reading == "sound") parsed.reading = ScoreReading::sound;
+      else if (reading != "run-time")
+        throw bad("--reading is sound or run-time, not '" + one_line(reading, kEchoedFieldBytes) + "'");
     } else if (!have_file && !a.starts_with("-")) {
       parsed.file = a;
       have_file = true;
@@ -92,7 +100,6 @@ VerbArguments parse_verb_arguments(const VerbSyntax& syntax, const std::vector<s
       if (l.category == ScoreCategory::starts) l.category = ScoreCategory::ranges;
   }
   if (parsed.lists_dir && !parsed.lists.empty()) throw bad("--lists DIR takes the lists DIR holds, and no other");
-  if (parsed.csv && !parsed.lists_dir) throw bad("--csv is for --lists DIR");
   if (syntax.takes_lists && parsed.lists.empty() && !parsed.lists_dir)
     throw bad("no list to score (--starts LIST, --ranges LIST, ..., or --lists DIR)");
   int from_stdin = 0;

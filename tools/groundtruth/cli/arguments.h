@@ -28,9 +28,11 @@ struct VerbArguments {
   std::vector<ListToScore> lists;  // in the order given
   bool hex = false;   // bare numbers in the lists are hex
   bool json = false;  // print the score as one JSON object
-  bool csv = false;   // --lists: print the scores as comma-separated rows
+  bool csv = false;   // print the scores as comma-separated rows
   bool per_function = false;  // each function's own counts too
   ScoreScope scope = ScoreScope::program;  // what starts and ranges are scored against
+  ScoreReading reading = ScoreReading::run_time;  // which functions never return
+  std::optional<std::string> html;  // --html PAGE: the score as a page, written there too
   std::optional<std::string> lists_dir;  // --lists DIR: FILE is a folder of deliverables
   std::optional<std::string> function;   // --function NAME
   bool help = false;  // --help: the verb prints its usage and does nothing else

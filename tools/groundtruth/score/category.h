@@ -25,4 +25,14 @@ const char* to_string(ScoreScope scope);  // "program", "file"
 // marks those that keep a return path the program never takes.
 enum class NoReturnClass : uint8_t { none, sound, run_time };
 
+// Which functions never return, and so what code after their calls is.
+// run_time: the program's run-time truth; every function that never comes
+// back to its caller on the arguments the program gives it, and the code
+// after its calls there all the same (the function's bytes hold it), marked.
+// sound: what a sound analysis of the code can show; only the functions with
+// no path to a return never return, and the code after their calls is not
+// reached: neither missed when not listed nor false when listed.
+enum class ScoreReading : uint8_t { run_time, sound };
+const char* to_string(ScoreReading reading);  // "run-time", "sound"
+
 }  // namespace groundtruth

@@ -16,30 +16,39 @@ const CategoryTraits kTraits[] = {
   // category                     name             JSON name        a line holds
   //   second field               per function  program truth             file truth
   //   a false item lies          marks                        alias
+  //   sound truth (none: the program truth, its code after calls that never return unreached)
   {ScoreCategory::starts,         "starts",        "starts",        "one address",
      SecondField::none,           false,        program_starts,           file_starts,
-     FalseWhere::location,        NoReturnMarks::after_call,   {}},
+     FalseWhere::location,        NoReturnMarks::after_call,   {},
+     nullptr},
   {ScoreCategory::ranges,         "ranges",        "ranges",        "a start and an end",
      SecondField::end,            false,        program_ranges,           file_ranges,
-     FalseWhere::location,        NoReturnMarks::after_call,   {}},
+     FalseWhere::location,        NoReturnMarks::after_call,   {},
+     nullptr},
   {ScoreCategory::instructions,   "instructions",  "instructions",  "one address",
      SecondField::none,           true,         program_instructions,     nullptr,
-     FalseWhere::code,            NoReturnMarks::after_call,   {}},
+     FalseWhere::code,            NoReturnMarks::after_call,   {},
+     nullptr},
   {ScoreCategory::blocks,         "blocks",        "blocks",        "a block's start, or its start and end",
      SecondField::optional_end,   true,         program_blocks,           nullptr,
-     FalseWhere::block,           NoReturnMarks::after_call,   {}},
+     FalseWhere::block,           NoReturnMarks::after_call,   {},
+     program_blocks_sound},
   {ScoreCategory::cfg_edges,      "cfg-edges",     "cfg_edges",     "a block's start and the start of its successor",
      SecondField::to,             true,         program_cfg_edges,        nullptr,
-     FalseWhere::block_to_block,  NoReturnMarks::after_call,   {}},
+     FalseWhere::block_to_block,  NoReturnMarks::after_call,   {},
+     nullptr},
   {ScoreCategory::jump_tables,    "jump-tables",   "jump-tables",   "an indirect jump and its targets",
      SecondField::targets,        false,        program_jump_tables,      nullptr,
-     FalseWhere::code,            NoReturnMarks::after_call,   kTableAddresses},
+     FalseWhere::code,            NoReturnMarks::after_call,   kTableAddresses,
+     nullptr},
   {ScoreCategory::edges,          "edges",         "edges",         "a caller's start and a callee's start",
      SecondField::to,             true,         program_call_edges,       nullptr,
-     FalseWhere::caller_callee,   NoReturnMarks::after_call,   kCallSites},
+     FalseWhere::caller_callee,   NoReturnMarks::after_call,   kCallSites,
+     nullptr},
   {ScoreCategory::non_returning,  "non-returning", "non-returning", "one address",
      SecondField::none,           false,        program_non_returning,    nullptr,
-     FalseWhere::location,        NoReturnMarks::return_path,  {}},
+     FalseWhere::location,        NoReturnMarks::return_path,  {},
+     program_non_returning_sound},
 };
 // clang-format on
 static_assert(std::size(kTraits) == std::size(kScoreCategories));
@@ -47,6 +56,7 @@ static_assert(std::size(kTraits) == std::size(kScoreCategories));
 }  // namespace
 
 const char* to_string(ScoreScope scope) { return scope == ScoreScope::program ? "program" : "file"; }
+const char* to_string(ScoreReading reading) { return reading == ScoreReading::sound ? "sound" : "run-time"; }
 
 // The rows stand in the enum's order, so that a category is its row's index.
 const CategoryTraits& traits(ScoreCategory category) { return kTraits[static_cast<std::size_t>(category)]; }
@@ -82,9 +92,10 @@ ScoreScope scope_scored(ScoreCategory category, ScoreScope scope) {
   return has_file_scope(category) ? scope : ScoreScope::program;
 }
 
-CategoryTruth truth_of(const Facts& facts, ScoreCategory category, ScoreScope scope) {
+CategoryTruth truth_of(const Facts& facts, ScoreCategory category, ScoreScope scope, ScoreReading reading) {
   const CategoryTraits& t = traits(category);
-  return scope_scored(category, scope) == ScoreScope::file ? t.file_truth(facts) : t.program_truth(facts);
+  if (scope_scored(category, scope) == ScoreScope::file) return t.file_truth(facts);
+  return reading == ScoreReading::sound && t.sound_truth ? t.sound_truth(facts) : t.program_truth(facts);
 }
 
 }  // namespace groundtruth

@@ -65,6 +65,9 @@ struct CategoryTraits {
   FalseWhere false_where;
   NoReturnMarks marks;
   AliasReading alias;
+  // The truth under ScoreReading::sound where it differs from program_truth
+  // by more than its items after calls that never return being unreached.
+  CategoryTruth (*sound_truth)(const Facts&) = nullptr;
 };
 
 const CategoryTraits& traits(ScoreCategory category);
@@ -80,8 +83,9 @@ bool has_ends(ScoreCategory category);
 ListShape list_shape(ScoreCategory category);
 
 // The truth `category` is scored against in `scope` (the program's where the
-// category has no file scope).
+// category has no file scope) and by `reading`.
 ScoreScope scope_scored(ScoreCategory category, ScoreScope scope);
-CategoryTruth truth_of(const Facts& facts, ScoreCategory category, ScoreScope scope);
+CategoryTruth truth_of(const Facts& facts, ScoreCategory category, ScoreScope scope,
+                       ScoreReading reading = ScoreReading::run_time);
 
 }  // namespace groundtruth

@@ -1,6 +1,7 @@
 #include "diagnoses.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <type_traits>
 
@@ -11,6 +12,13 @@
 namespace groundtruth {
 
 namespace {
+
+// F1 as the reports print it.
+std::string f1_text(double f1) {
+  char out[16];
+  std::snprintf(out, sizeof out, "%.4f", f1);
+  return out;
+}
 
 std::string signed_hex(uint64_t d) {
   auto v = static_cast<int64_t>(d);
@@ -85,9 +93,30 @@ std::size_t matches_at(const std::vector<uint64_t>& truth, const std::vector<uin
   return n;
 }
 
+// The listed addresses that fall in `range` once shifted back by `offset`.
+std::size_t listed_inside(const std::vector<uint64_t>& listed, AddressRange range, uint64_t offset) {
+  std::size_t inside = 0;
+  for (uint64_t a : listed) inside += a - offset >= range.start && a - offset < range.end;
+  return inside;
+}
+
+// What a shift with no known cause is called.
+constexpr const char* kUnexplainedShift = "a constant shift";
+
+// The least number of items that pair at one offset for a shift to be named:
+// fewer pair by coincidence too often (two functions of one size, listed from
+// another build, pair at the distance between the builds).
+constexpr std::size_t kShiftPairsAtLeast = 3;
+
+// The other categories a list's text can be read as, each scored as such.
+struct OtherReading {
+  ScoreCategory category;
+  double f1;
+};
+
 }  // namespace
 
-bool fits_poorly(const CategoryScore& s) { return s.false_negatives > 0 && s.recall < 0.5; }
+bool fits_poorly(const CategoryScore& s) { return s.false_negatives > 0 && s.recall.value_or(0) < 0.5; }
 
 void diagnose_offset(const Facts& facts, const CategoryTruth& truth_items, const ParsedList& list, CategoryScore& s) {
   if (!fits_poorly(s) || list.empty()) return;
@@ -111,8 +140,15 @@ void diagnose_offset(const Facts& facts, const CategoryTruth& truth_items, const
     count = matches_at(truth, listed, offset);
     if (count > best_count) best = offset, best_count = count;
   }
-  if (best_count < 2 || best_count <= s.true_positives || 2 * best_count < truth.size()) return;
-  std::string why = "a constant shift";
+  // A shift is named only when more items pair at it than chance explains:
+  // at least kShiftPairsAtLeast, more than the list has right as it stands,
+  // at least half of the truth's items, and at least half of the listed
+  // items that the shift brings into the scored range. By chance a share of
+  // those pair that is the truth's density there, a third at most (the
+  // instructions, a few bytes each); a list shifted whole pairs nearly all.
+  if (best_count < kShiftPairsAtLeast || best_count <= s.true_positives || 2 * best_count < truth.size()) return;
+  if (2 * best_count < listed_inside(listed, scored_range(facts), best)) return;
+  std::string why = kUnexplainedShift;
   for (const auto& c : causes)
     if (c.offset == best) {
       why = c.why;
@@ -122,13 +158,32 @@ void diagnose_offset(const Facts& facts, const CategoryTruth& truth_items, const
                         " items are listed shifted by " + signed_hex(best) + ": " + why);
 }
 
+void diagnose_other_category(const Facts& facts, std::string_view text, bool hex, CategoryScore& s) {
+  const double own = s.f1.value_or(0);
+  if (own >= kFarBetter.below) return;
+  std::optional<OtherReading> best;
+  for (ScoreCategory c : kScoreCategories) {
+    if (c == s.category) continue;
+    auto read = read_list_lines(text, list_shape(c), hex);
+    const ParsedList* list = std::get_if<ParsedList>(&read);
+    if (list == nullptr || list->empty()) continue;
+    CategoryScore as = score_list(facts, c, *list, s.scope, s.reading);
+    const double f1 = as.f1.value_or(0);
+    if (f1 >= kFarBetter.at_least && f1 >= kFarBetter.times * own && (!best || f1 > best->f1)) best = OtherReading{c, f1};
+  }
+  if (!best) return;
+  const std::string name = to_string(best->category);
+  s.diagnoses.push_back("the list scores F1 " + f1_text(best->f1) + " read as --" + name + ", " + f1_text(own) +
+                        " as --" + to_string(s.category) + ": it may be a list for --" + name);
+}
+
 void diagnose_other_file(const ParsedList& list, const std::vector<OtherFile>& others, CategoryScore& s) {
   if (!fits_poorly(s) || list.empty()) return;
   const OtherFile* best = nullptr;
   std::size_t best_tp = 0, best_truth = 0;
   for (const auto& o : others) {
     if (o.facts == nullptr || o.facts->functions().empty()) continue;
-    CategoryScore there = score_list(*o.facts, s.category, list, s.scope);
+    CategoryScore there = score_list(*o.facts, s.category, list, s.scope, s.reading);
     if (there.true_positives > best_tp) {
       best = &o;
       best_tp = there.true_positives;
@@ -136,6 +191,8 @@ void diagnose_other_file(const ParsedList& list, const std::vector<OtherFile>& o
     }
   }
   if (best == nullptr || best_tp <= 2 * s.true_positives || 2 * best_tp < best_truth) return;
+  // A shift no cause explained is the other file's layout.
+  std::erase_if(s.diagnoses, [](const std::string& d) { return d.ends_with(std::string(": ") + kUnexplainedShift); });
   s.diagnoses.push_back("the list fits " + best->name + " better: " + std::to_string(best_tp) + " of its " +
                         std::to_string(best_truth) + " found there, " + std::to_string(s.true_positives) + " here");
 }
@@ -149,7 +206,7 @@ std::optional<std::size_t> more_true_positives_read_otherwise(const Facts& facts
   auto other = read_list_lines(text, list_shape(as_read.category), !hex);
   const ParsedList* list = std::get_if<ParsedList>(&other);
   if (list == nullptr) return std::nullopt;
-  CategoryScore otherwise = score_list(facts, as_read.category, truth, *list, as_read.scope);
+  CategoryScore otherwise = score_list(facts, as_read.category, truth, *list, as_read.scope, as_read.reading);
   if (otherwise.true_positives > as_read.true_positives) return otherwise.true_positives;
   return std::nullopt;
 }

@@ -24,9 +24,23 @@ namespace groundtruth {
 bool fits_poorly(const CategoryScore& score);
 
 // When most of what the list misses is listed at one constant offset from
-// it, names the offset and its likely cause. `truth` is what `score` was
-// scored against.
+// it, and more items pair at that offset than chance explains (the rule
+// stands in diagnoses.cpp), names the offset and its likely cause. `truth`
+// is what `score` was scored against.
 void diagnose_offset(const Facts& facts, const CategoryTruth& truth, const ParsedList& list, CategoryScore& score);
+
+// When the list, with an F1 below kFarBetter.below, scores an F1 at least
+// kFarBetter.at_least and kFarBetter.times its own read as another category
+// (block starts given as function starts, control-flow edges as call
+// edges), names the best such category. `text` is the list's text.
+struct FarBetter {
+  double below, at_least, times;
+};
+// A real tool's list of another category scores well above at_least; a
+// partial list of its own (the program's starts in the file scope) can
+// score half of that read as a category of few items.
+constexpr FarBetter kFarBetter = {0.5, 0.75, 2.0};
+void diagnose_other_category(const Facts& facts, std::string_view text, bool hex, CategoryScore& score);
 
 // Another file the list may have been made from.
 struct OtherFile {

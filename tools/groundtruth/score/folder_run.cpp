@@ -126,7 +126,7 @@ void score_folder(const ScoreRequest& request, ScoreRun& run) {
     ScoredFile scored{.toolchain = fl.folder->toolchain, .deliverable = fl.file.name, .facts = cache.to_score(fl.file),
                       .categories = {}};
     for (auto& l : fl.lists)
-      scored.categories.push_back(score_read_list(*scored.facts, l, request.hex, request.scope, run.warnings));
+      scored.categories.push_back(score_read_list(*scored.facts, l, request.hex, request.scope, request.reading, run.warnings));
     diagnose_poor_fits(scored.categories, fl.lists, [&] { return others_of(fl, folders, cache); });
     run.files.push_back(std::move(scored));
   }

@@ -3,20 +3,30 @@
 #include <algorithm>
 
 #include "category_traits.h"
+#include "file_error.h"
 #include "list_file.h"
 
 namespace groundtruth {
 
 ReadList read_list(ScoreCategory category, const std::string& path, bool hex) {
-  ReadList l{category, path, read_list_file(path, std::string("the ") + to_string(category) + " list"), {}};
+  ReadList l{category, path, read_list_file(path, std::string("the ") + to_string(category) + " list"), {}, false};
+  // A text editor's UTF-8 byte-order mark is no part of the first line.
+  constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+  if (l.text.starts_with(kByteOrderMark)) {
+    l.text.erase(0, kByteOrderMark.size());
+    l.byte_order_mark = true;
+  }
+  // UTF-16 text, as some editors save, would read as a bad first line.
+  if (l.text.starts_with("\xff\xfe") || l.text.starts_with("\xfe\xff"))
+    throw FileError(list_name(path), "is UTF-16 text (it starts with a UTF-16 byte-order mark): save it as ASCII or UTF-8");
   l.parsed = parse_list(l.text, list_shape(category), hex, list_name(path));
   return l;
 }
 
-CategoryScore score_read_list(const Facts& facts, ReadList& l, bool hex, ScoreScope scope,
+CategoryScore score_read_list(const Facts& facts, ReadList& l, bool hex, ScoreScope scope, ScoreReading reading,
                               std::vector<ScoreWarning>& warnings) {
-  const CategoryTruth truth = truth_of(facts, l.category, scope);
-  CategoryScore s = score_list(facts, l.category, truth, l.parsed, scope);
+  const CategoryTruth truth = truth_of(facts, l.category, scope, reading);
+  CategoryScore s = score_list(facts, l.category, truth, l.parsed, scope, reading);
   auto warn = [&](std::string problem) { warnings.push_back({list_name(l.path), std::move(problem)}); };
   if (l.parsed.empty()) warn("the list is empty");
   if (auto other = more_true_positives_read_otherwise(facts, truth, s, l.parsed, l.text, hex)) {
@@ -27,7 +37,9 @@ CategoryScore score_read_list(const Facts& facts, ReadList& l, bool hex, ScoreSc
     else
       warn("bare numbers were read as decimal; read as hex they give " + counts + ": pass --hex if they are hex");
   }
+  if (l.byte_order_mark) warn("the list starts with a UTF-8 byte-order mark, which was skipped");
   diagnose_offset(facts, truth, l.parsed, s);
+  diagnose_other_category(facts, l.text, hex, s);
   // The text is no longer needed; a list of millions of lines is large.
   std::string().swap(l.text);
   return s;

@@ -22,13 +22,15 @@ struct ReadList {
   std::string path;  // "-" for standard input
   std::string text;  // dropped once scored
   ParsedList parsed;
+  bool byte_order_mark = false;  // the text started with one, which was taken off
 };
 
-// Throws FileError naming the list when it cannot be read or holds a bad line.
+// Throws FileError naming the list when it cannot be read, is UTF-16 text or
+// holds a bad line. A UTF-8 byte-order mark is taken off.
 ReadList read_list(ScoreCategory category, const std::string& path, bool hex);
 
 // The list's score with its diagnosis of a shift; its warnings go to `warnings`.
-CategoryScore score_read_list(const Facts& facts, ReadList& list, bool hex, ScoreScope scope,
+CategoryScore score_read_list(const Facts& facts, ReadList& list, bool hex, ScoreScope scope, ScoreReading reading,
                               std::vector<ScoreWarning>& warnings);
 
 // Each score that fits poorly held against the files `others` gives (called

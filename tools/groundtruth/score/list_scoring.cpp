@@ -53,8 +53,9 @@ Listed as_listed(uint64_t first) { return {first, std::nullopt}; }
 
 using TargetSets = std::map<uint64_t, std::set<uint64_t>>;
 
-double ratio(std::size_t part, std::size_t whole) {
-  return whole == 0 ? 0.0 : static_cast<double>(part) / static_cast<double>(whole);
+std::optional<double> ratio(std::size_t part, std::size_t whole) {
+  if (whole == 0) return std::nullopt;
+  return static_cast<double>(part) / static_cast<double>(whole);
 }
 
 bool in_spans(const std::vector<AddressRange>& spans, uint64_t a) {
@@ -97,6 +98,13 @@ std::size_t common(const std::set<uint64_t>& listed, const std::vector<uint64_t>
 ScoredItem false_item(const Facts& facts, const CategoryTraits& t, ScoreScope scope, const Listed& k,
                       const TargetSets& targets, const TruthItem* at_first) {
   ScoredItem item;
+  item.first = k.first;
+  // A function listed as never returning that keeps a return path the
+  // program never takes: false to the sound reading, and marked so.
+  if (t.marks == NoReturnMarks::return_path) {
+    const Function* f = facts.function_starting_at(k.first);
+    if (f && f->has_return_path && f->sample && never_returns(*f->sample)) item.after_noreturn = NoReturnClass::run_time;
+  }
   switch (t.false_where) {
     case FalseWhere::caller_callee:
       item.where = "from " + function_label(facts, k.first) + " to " + function_label(facts, *k.second);
@@ -130,10 +138,10 @@ ScoredItem false_item(const Facts& facts, const CategoryTraits& t, ScoreScope sc
 }
 
 void count_per_function(const Facts& facts, const std::vector<TruthItem>& truth, const std::vector<bool>& matched,
-                        const std::vector<uint64_t>& false_firsts, CategoryScore& s) {
+                        const std::vector<bool>& scored, const std::vector<uint64_t>& false_firsts, CategoryScore& s) {
   std::vector<Counts> counts(facts.functions().size());
   for (std::size_t i = 0; i < truth.size(); ++i) {
-    if (!truth[i].function) continue;
+    if (!truth[i].function || !scored[i]) continue;
     Counts& c = counts[*truth[i].function];
     (matched[i] ? c.true_positives : c.false_negatives)++;
   }
@@ -168,12 +176,13 @@ ListedItems listed_items(const CategoryTraits& t, const CategoryTruth& truth, co
   return items;
 }
 
-// An item outside the scored range, a range or block of no length, and an
-// edge with an end outside: no claim about the program.
-bool ignored(const CategoryTraits& t, const std::vector<AddressRange>& spans, const Listed& k) {
-  if (!in_spans(spans, k.first)) return true;
-  if (t.second == SecondField::to) return !in_spans(spans, *k.second);
-  return k.second == k.first;
+// Why an item is no claim about the program: it lies outside the scored
+// range, it is a range or block of no length, or it is an edge with an end
+// outside. Null when it is scored.
+const char* ignored_why(const CategoryTraits& t, const std::vector<AddressRange>& spans, const Listed& k) {
+  if (!in_spans(spans, k.first)) return "outside the scored range";
+  if (t.second == SecondField::to) return in_spans(spans, *k.second) ? nullptr : "its TO lies outside the scored range";
+  return k.second == k.first ? "of no length" : nullptr;
 }
 
 // The truth item `k` names, by one search of its first address.
@@ -201,8 +210,9 @@ const TruthItem* hit_of(const CategoryTraits& t, const std::vector<TruthItem>& t
 void Counts::finish() {
   precision = ratio(true_positives, true_positives + false_positives);
   recall = ratio(true_positives, true_positives + false_negatives);
-  double sum = precision + recall;
-  f1 = sum == 0 ? 0.0 : 2 * precision * recall / sum;
+  if (true_positives + false_positives + false_negatives == 0) f1.reset();
+  else if (true_positives == 0) f1 = 0.0;  // something listed or to find, and nothing right
+  else f1 = 2 * *precision * *recall / (*precision + *recall);
 }
 
 std::size_t CategoryScore::missed_after_noreturn(NoReturnClass c) const {
@@ -231,16 +241,20 @@ std::vector<AddressRange> scored_spans(const Facts& facts, ScoreCategory categor
   return out;
 }
 
-CategoryScore score_list(const Facts& facts, ScoreCategory category, const ParsedList& list, ScoreScope scope) {
-  return score_list(facts, category, truth_of(facts, category, scope), list, scope);
+CategoryScore score_list(const Facts& facts, ScoreCategory category, const ParsedList& list, ScoreScope scope,
+                         ScoreReading reading) {
+  return score_list(facts, category, truth_of(facts, category, scope, reading), list, scope, reading);
 }
 
 CategoryScore score_list(const Facts& facts, ScoreCategory category, const CategoryTruth& truth, const ParsedList& list,
-                         ScoreScope scope) {
+                         ScoreScope scope, ScoreReading reading) {
   const CategoryTraits& t = traits(category);
   CategoryScore s;
   s.category = category;
   s.scope = scope_scored(category, scope);
+  s.reading = reading;
+  // What a sound analysis does not reach is no claim to score it by.
+  auto unreached = [&](NoReturnClass c) { return reading == ScoreReading::sound && c == NoReturnClass::sound; };
   const std::vector<AddressRange> spans = scored_spans(facts, category, s.scope);
 
   // Each item once: a repeat is counted, and what is left does not depend
@@ -252,15 +266,27 @@ CategoryScore score_list(const Facts& facts, ScoreCategory category, const Categ
     std::size_t kept = 0;
     for (std::size_t at = 0, next; at < kept_items.size(); at = next) {
       for (next = at + 1; next < kept_items.size() && kept_items[next] == kept_items[at];) ++next;
-      const bool out = ignored(t, spans, as_listed(kept_items[at]));
-      if (!out || t.second != SecondField::targets) s.duplicates += next - at - 1;
-      if (out) ++s.ignored;
-      else kept_items[kept++] = kept_items[at];
+      const Listed k = as_listed(kept_items[at]);
+      const std::string* unscored = truth.unscored_at(k.first);
+      const char* why = unscored ? unscored->c_str() : ignored_why(t, spans, k);
+      if (!why || t.second != SecondField::targets) s.duplicates += next - at - 1;
+      if (!why) {
+        kept_items[kept++] = kept_items[at];
+        continue;
+      }
+      ++s.ignored;
+      // An item that lies outside the scored range, or reaches out of it, is
+      // only counted: the C library's code is most of a static file.
+      if (unscored || (k.second == k.first && facts.function_containing(k.first)))
+        s.ignored_items.push_back({k.first, item_text(t.second, k.first, k.second), why});
     }
     kept_items.resize(kept);
   };
   each_once(items.pairs);
   each_once(items.alone);
+  // In the order of the items: by first address, a range before a start alone.
+  std::stable_sort(s.ignored_items.begin(), s.ignored_items.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
 
   if (t.alias.when == AliasReading::per_item) {
     bool any = false;
@@ -286,12 +312,14 @@ CategoryScore score_list(const Facts& facts, ScoreCategory category, const Categ
 
   const std::vector<TruthItem>& truth_items = truth.items;
   std::vector<bool> matched(truth_items.size(), false);
+  std::vector<bool> scored(truth_items.size(), true);
+  for (std::size_t i = 0; i < truth_items.size(); ++i) scored[i] = !unreached(truth_items[i].after_noreturn);
   std::vector<uint64_t> false_firsts;
   Counts pairs;
   items.for_each([&](const Listed& k) {
     const TruthItem* at_first = nullptr;
     const TruthItem* hit = hit_of(t, truth_items, k, targets, at_first);
-    if (t.second == SecondField::targets) {
+    if (t.second == SecondField::targets && !(at_first && unreached(at_first->after_noreturn))) {
       const std::set<uint64_t>& listed = targets.at(k.first);
       std::size_t right = at_first ? common(listed, at_first->targets) : 0;
       pairs.true_positives += right;
@@ -301,11 +329,16 @@ CategoryScore score_list(const Facts& facts, ScoreCategory category, const Categ
       std::size_t i = static_cast<std::size_t>(hit - truth_items.data());
       // A block named by its start alone and by its start and end counts once.
       if (matched[i]) ++s.duplicates;
-      else ++s.true_positives;
+      else if (!scored[i]) s.unreached.push_back({k.first, truth_text(t.second, *hit), hit->what, hit->after_noreturn});
+      else s.right.push_back({k.first, truth_text(t.second, *hit), hit->what, hit->after_noreturn});
       matched[i] = true;
       return;
     }
     ScoredItem item = false_item(facts, t, s.scope, k, targets, at_first);
+    if (unreached(item.after_noreturn)) {
+      s.unreached.push_back(std::move(item));
+      return;
+    }
     if (has_ends(category) && k.second && at_first) {
       NoReturnClass at_call = t.false_where == FalseWhere::block ? ends_at_noreturn_call(facts, k) : NoReturnClass::none;
       if (at_call != NoReturnClass::none) item.after_noreturn = at_call;
@@ -316,18 +349,23 @@ CategoryScore score_list(const Facts& facts, ScoreCategory category, const Categ
   });
   for (std::size_t i = 0; i < truth_items.size(); ++i) {
     const TruthItem& want = truth_items[i];
+    if (!scored[i]) {
+      ++s.unreached_truth;
+      continue;
+    }
     if (t.second == SecondField::targets) {
       // A dispatch of the truth lies in the program, so its lines were not ignored.
       auto listed = targets.find(want.first);
       pairs.false_negatives += want.targets.size() - (listed != targets.end() ? common(listed->second, want.targets) : 0);
     }
-    if (!matched[i]) s.missed.push_back({truth_text(t.second, want), want.what, want.after_noreturn});
+    if (!matched[i]) s.missed.push_back({want.first, truth_text(t.second, want), want.what, want.after_noreturn});
   }
   if (t.second == SecondField::targets) {
     pairs.finish();
     s.pairs = pairs;
   }
-  if (t.per_function) count_per_function(facts, truth_items, matched, false_firsts, s);
+  if (t.per_function) count_per_function(facts, truth_items, matched, scored, false_firsts, s);
+  s.true_positives = s.right.size();
   s.false_positives = s.false_items.size();
   s.false_negatives = s.missed.size();
   s.finish();

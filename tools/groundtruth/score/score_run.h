@@ -58,6 +58,7 @@ struct ScoreRequest {
   std::optional<std::string> lists_dir;
   bool hex = false;  // bare numbers in the lists are hex
   ScoreScope scope = ScoreScope::program;
+  ScoreReading reading = ScoreReading::run_time;
 };
 
 // Scores what `request` names into `run`. Every list is read and parsed

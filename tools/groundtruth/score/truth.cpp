@@ -38,7 +38,7 @@ CategoryTruth sorted(std::vector<TruthItem> items, std::vector<std::pair<uint64_
               items.end());
   std::sort(aliases.begin(), aliases.end());
   aliases.erase(std::unique(aliases.begin(), aliases.end()), aliases.end());
-  return {std::move(items), std::move(aliases)};
+  return {std::move(items), std::move(aliases), {}};
 }
 
 }  // namespace
@@ -47,6 +47,11 @@ std::optional<uint64_t> CategoryTruth::alias_of(uint64_t a) const {
   auto it = std::lower_bound(aliases.begin(), aliases.end(), a, [](const auto& p, uint64_t v) { return p.first < v; });
   if (it == aliases.end() || it->first != a) return std::nullopt;
   return it->second;
+}
+
+const std::string* CategoryTruth::unscored_at(uint64_t a) const {
+  auto it = std::lower_bound(unscored.begin(), unscored.end(), a, [](const auto& p, uint64_t v) { return p.first < v; });
+  return it == unscored.end() || it->first != a ? nullptr : &it->second;
 }
 
 CategoryTruth program_starts(const Facts& facts) {
@@ -76,6 +81,20 @@ CategoryTruth program_blocks(const Facts& facts) {
   std::vector<TruthItem> out;
   for (const auto& b : facts.blocks())
     out.push_back(item(b.start, b.end, code_label(facts, b.start), b.function, after_noreturn_at(facts, b.start)));
+  return sorted(std::move(out));
+}
+
+CategoryTruth program_blocks_sound(const Facts& facts) {
+  std::vector<TruthItem> out;
+  for (const auto& b : facts.blocks()) {
+    const auto& after = b.only_after_noreturn_call;
+    if (after && after->sound && after->from > b.start) {
+      out.push_back(item(b.start, after->from, code_label(facts, b.start), b.function));
+      out.push_back(item(after->from, b.end, code_label(facts, after->from), b.function, NoReturnClass::sound));
+    } else {
+      out.push_back(item(b.start, b.end, code_label(facts, b.start), b.function, class_of(after)));
+    }
+  }
   return sorted(std::move(out));
 }
 
@@ -149,6 +168,13 @@ CategoryTruth program_non_returning(const Facts& facts) {
   return sorted(std::move(out));
 }
 
+CategoryTruth program_non_returning_sound(const Facts& facts) {
+  std::vector<TruthItem> out;
+  for (const auto& f : facts.functions())
+    if (!f.has_return_path) out.push_back(item(f.start, 0, f.label(), f.id));
+  return sorted(std::move(out));
+}
+
 CategoryTruth file_starts(const Facts& facts) {
   std::vector<TruthItem> out;
   for (const auto& f : facts.file_functions()) out.push_back(item(f.start, 0, f.label, f.program));
@@ -156,12 +182,16 @@ CategoryTruth file_starts(const Facts& facts) {
 }
 
 CategoryTruth file_ranges(const Facts& facts) {
+  // A symbol of no size gives a start, but no range to score: a range
+  // listed from it is ignored, and named.
+  CategoryTruth truth;
   std::vector<TruthItem> out;
   for (const auto& f : facts.file_functions()) {
-    // A symbol of no size gives a start, but no range to score.
     if (f.end != f.start) out.push_back(item(f.start, f.end, f.label, f.program));
+    else truth.unscored.push_back({f.start, f.label + ", a symbol of no size: no range to score"});
   }
-  return sorted(std::move(out));
+  truth.items = sorted(std::move(out)).items;
+  return truth;
 }
 
 }  // namespace groundtruth

@@ -30,9 +30,15 @@ struct CategoryTruth {
   // (address, first): a listed first address that reads as an item's first,
   // by address; none is itself a first it could be listed as.
   std::vector<std::pair<uint64_t, uint64_t>> aliases;
+  // (address, why): first addresses a list may give that name something of
+  // the truth that has nothing of this category to score (a symbol of no
+  // size has a start, but no range); an item there is ignored, and named.
+  std::vector<std::pair<uint64_t, std::string>> unscored;
 
   // The first `a` stands for, when it is an alias.
   std::optional<uint64_t> alias_of(uint64_t a) const;
+  // Why an item at `a` has nothing to be scored against; null when it has.
+  const std::string* unscored_at(uint64_t a) const;
 };
 
 // One truth function per category and scope (category_traits.cpp names them).
@@ -44,6 +50,12 @@ CategoryTruth program_cfg_edges(const Facts& facts);
 CategoryTruth program_jump_tables(const Facts& facts);
 CategoryTruth program_call_edges(const Facts& facts);
 CategoryTruth program_non_returning(const Facts& facts);
+// The sound reading's: a block whose tail runs only after a call of a
+// function without a return path ends at that call, its tail a block that
+// a sound analysis does not reach; only the functions without a return path
+// never return.
+CategoryTruth program_blocks_sound(const Facts& facts);
+CategoryTruth program_non_returning_sound(const Facts& facts);
 CategoryTruth file_starts(const Facts& facts);
 CategoryTruth file_ranges(const Facts& facts);
 

@@ -85,6 +85,13 @@ std::string switch_label(const Facts& facts, const BasicBlock& b, uint64_t to) {
 
 }  // namespace
 
+std::string last_instruction(const Function& f, const BasicBlock& b) {
+  const Instruction* last = nullptr;
+  for (const auto& in : f.code)
+    if (in.address >= b.start && in.address < b.end) last = &in;
+  return last ? describe(*last) : "";
+}
+
 std::string block_graph_dot(const Facts& facts, const Function& f, const std::string& title) {
   std::ostringstream dot;
   dot << "digraph " << dot_string(title + " " + f.label()) << " {\n";

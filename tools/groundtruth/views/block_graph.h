@@ -13,6 +13,9 @@
 
 namespace groundtruth {
 
+// The block's last instruction, as the pictures show it.
+std::string last_instruction(const Function& function, const BasicBlock& block);
+
 // `title` names the graph, usually the deliverable's file name.
 std::string block_graph_dot(const Facts& facts, const Function& function, const std::string& title);
 

@@ -22,10 +22,12 @@ ordered_json class_json(NoReturnClass c) {
   return nullptr;
 }
 
+ordered_json ratio_json(std::optional<double> r) { return r ? ordered_json(*r) : ordered_json(nullptr); }
+
 ordered_json counts_json(const Counts& c) {
   return {{"true_positives", c.true_positives}, {"false_positives", c.false_positives},
-          {"false_negatives", c.false_negatives}, {"precision", c.precision},
-          {"recall", c.recall}, {"f1", c.f1}};
+          {"false_negatives", c.false_negatives}, {"precision", ratio_json(c.precision)},
+          {"recall", ratio_json(c.recall)}, {"f1", ratio_json(c.f1)}};
 }
 
 ordered_json items_json(const std::vector<ScoredItem>& list) {
@@ -38,8 +40,8 @@ ordered_json category_json(const Facts& facts, const CategoryScore& s) {
   const CategoryTraits& t = traits(s.category);
   ordered_json c = {{"true_positives", s.true_positives}, {"false_positives", s.false_positives},
                     {"false_negatives", s.false_negatives}, {"ignored", s.ignored},
-                    {"duplicates", s.duplicates}, {"precision", s.precision},
-                    {"recall", s.recall}, {"f1", s.f1},
+                    {"duplicates", s.duplicates}, {"precision", ratio_json(s.precision)},
+                    {"recall", ratio_json(s.recall)}, {"f1", ratio_json(s.f1)},
                     {"missed", items_json(s.missed)}, {"false", items_json(s.false_items)}};
   if (has_ends(s.category)) {
     ordered_json wrong = ordered_json::array();
@@ -49,7 +51,10 @@ ordered_json category_json(const Facts& facts, const CategoryScore& s) {
                        {"after_noreturn_call", class_json(w.after_noreturn)}});
     c["wrong_ends"] = wrong;
   }
+  c["ignored_items"] = items_json(s.ignored_items);
   c["scope"] = to_string(s.scope);
+  c["reading"] = to_string(s.reading);
+  c["not_reached"] = {{"listed", items_json(s.unreached)}, {"truth", s.unreached_truth}};
   if (s.scope == ScoreScope::file)
     c["file_functions"] = {{"count", facts.file_functions().size()},
                            {"from", to_string(facts.file_functions_from())},

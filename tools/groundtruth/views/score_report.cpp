@@ -41,7 +41,10 @@ void noreturn_counts(std::ostream& out, const CategoryScore& s) {
   if (traits(s.category).marks == NoReturnMarks::return_path) {
     if (std::size_t returning = s.missed_after_noreturn(NoReturnClass::run_time))
       out << "missed with a return path the program never takes: " << returning
-          << " (a sound analysis finds them returning)\n";
+          << " (a sound analysis finds them returning; --reading sound scores by that)\n";
+    if (std::size_t returning = s.false_after_noreturn(NoReturnClass::run_time))
+      out << "false with a return path the program never takes: " << returning
+          << " (they never return at run time; --reading run-time scores by that)\n";
     return;
   }
   const std::size_t missed = s.missed_after_noreturn();
@@ -76,6 +79,7 @@ class ReportText : public ScoreRunFormat {
     if (any_in(scores, ScoreScope::file))
       out_ << "scope file" << (mixed ? " (" + categories_in(scores, ScoreScope::file) + ")" : "") << ": "
            << file_scope_text(*file.facts) << "\n";
+    if (!scores.empty()) out_ << reading_text(scores.front().reading) << "\n";
   }
 
   void category(const ScoredFile&, const CategoryScore& s) override {
@@ -89,6 +93,9 @@ class ReportText : public ScoreRunFormat {
     out_ << "F1:        " << ratio_text(s.f1) << "\n";
     if (has_ends(s.category)) out_ << "right starts with a wrong end: " << s.wrong_ends.size() << "\n";
     out_ << "ignored (outside the scored range): " << s.ignored << "\n";
+    if (!s.unreached.empty() || s.unreached_truth)
+      out_ << "not reached by a sound analysis, not scored: listed " << s.unreached.size() << ", of the truth "
+           << s.unreached_truth << "\n";
     if (s.duplicates) out_ << "duplicate lines: " << s.duplicates << "\n";
     if (s.read_through_alias) out_ << t.alias.note_before << s.read_through_alias << t.alias.note_after << "\n";
     if (s.pairs) out_ << "(dispatch, target) pairs: " << counts_line(*s.pairs) << "\n";
@@ -98,6 +105,8 @@ class ReportText : public ScoreRunFormat {
       out_ << "missed: " << m.item << " " << m.where << class_suffix(s.category, m.after_noreturn) << "\n";
     for (const auto& f : s.false_items)
       out_ << "false: " << f.item << " " << f.where << class_suffix(s.category, f.after_noreturn) << "\n";
+    for (const auto& i : s.ignored_items) out_ << "ignored: " << i.item << " " << i.where << "\n";
+    for (const auto& u : s.unreached) out_ << "not reached: " << u.item << " " << u.where << "\n";
     for (const auto& w : s.wrong_ends) {
       int64_t off = static_cast<int64_t>(w.listed_end - w.end);
       out_ << "wrong end: " << hex(w.start) << " " << w.function << " listed " << hex(w.listed_end) << ", ends at "
@@ -119,10 +128,19 @@ class ReportText : public ScoreRunFormat {
 
 }  // namespace
 
-std::string ratio_text(double r) {
+std::string ratio_text(std::optional<double> r) {
+  if (!r) return "n/a";
   char out[32];
-  std::snprintf(out, sizeof out, "%.4f", r);
+  std::snprintf(out, sizeof out, "%.4f", *r);
   return out;
+}
+
+std::string reading_text(ScoreReading reading) {
+  if (reading == ScoreReading::sound)
+    return "reading sound: the non-returning functions are only those without a path to a return; the code after "
+           "their calls is not reached, neither missed nor false";
+  return "reading run-time: the non-returning functions are those the program never comes back from when it runs; "
+         "the code after their calls is scored as the file holds it, and marked";
 }
 
 std::vector<std::string> sections_scored(const Facts& facts) {
@@ -138,8 +156,10 @@ std::string file_scope_text(const Facts& facts) {
   std::size_t sections = sections_scored(facts).size();
   return std::to_string(facts.file_functions().size()) + " functions of " + std::to_string(sections) +
          (sections == 1 ? " executable section" : " executable sections") + ", from the " +
-         (facts.file_functions_from() == FileFunctionsFrom::call_frames ? std::string("file's call-frame entries")
-                                                                        : to_string(facts.file_functions_from()));
+         (facts.file_functions_from() == FileFunctionsFrom::call_frames
+              ? std::string("file's call-frame entries (a list of those entries scores 1.0000 by construction; "
+                            "--symbols TWIN scores against the twin's symbol table)")
+              : to_string(facts.file_functions_from()));
 }
 
 std::string score_report_text(const ScoreRun& run, const ReportOptions& options) {

@@ -3,6 +3,7 @@
 // item with where it lies.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "facts.h"
@@ -19,7 +20,9 @@ std::string score_report_text(const ScoreRun& run, const ReportOptions& options 
 std::string file_scope_text(const Facts& facts);
 // The names of the sections the file scope scores over.
 std::vector<std::string> sections_scored(const Facts& facts);
-// "0.6667".
-std::string ratio_text(double r);
+// "0.6667"; "n/a" for a ratio of nothing.
+std::string ratio_text(std::optional<double> r);
+// The line that says which reading the run scored by, and what that means.
+std::string reading_text(ScoreReading reading);
 
 }  // namespace groundtruth

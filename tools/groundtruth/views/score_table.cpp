@@ -19,9 +19,15 @@ std::string csv_field(const std::string& text) {
   return out + "\"";
 }
 
+// A ratio of nothing is an empty field.
+std::string ratio_field(std::optional<double> r) { return r ? ratio_text(r) : ""; }
+
 // What the table says after its rows of a category's score.
 void notes_of(const ScoredFile& file, const CategoryScore& s, std::vector<std::string>& notes) {
   const std::string about = file_label(file) + " " + to_string(s.category) + ": ";
+  if (s.scope == ScoreScope::file && file.facts->file_functions_from() == FileFunctionsFrom::call_frames)
+    notes.push_back(about + "the file scope's truth is the file's own call-frame entries (no symbols, no twin): a list of "
+                            "those entries scores 1.0000 by construction");
   for (const auto& d : s.diagnoses) notes.push_back(about + d);
   if (traits(s.category).marks == NoReturnMarks::return_path) {
     if (std::size_t returning = s.missed_after_noreturn(NoReturnClass::run_time))
@@ -43,15 +49,15 @@ class Table : public ScoreRunFormat {
           for (const auto& fn : s.per_function) name_width_ = std::max(name_width_, fn.label.size() + 2);
     }
     start("toolchain");
-    line("%-*s  %-13s  %-7s  %6s  %6s  %6s  %9s  %6s  %6s\n", "deliverable", "category", "scope", "tp", "fp", "fn",
-         "precision", "recall", "F1");
+    line("%-*s  %-13s  %-7s  %-8s  %6s  %6s  %6s  %9s  %6s  %6s\n", "deliverable", "category", "scope", "reading",
+         "tp", "fp", "fn", "precision", "recall", "F1");
   }
   void category(const ScoredFile& file, const CategoryScore& s) override {
-    row(file.toolchain, file.deliverable, to_string(s.category), to_string(s.scope), s);
+    row(file.toolchain, file.deliverable, to_string(s.category), to_string(s.scope), to_string(s.reading), s);
     notes_of(file, s, notes_);
   }
   void function(const ScoredFile&, const CategoryScore&, const FunctionCounts& f) override {
-    row("", "  " + f.label, "", "", f.counts);
+    row("", "  " + f.label, "", "", "", f.counts);
   }
   void end_run(const ScoreRun&) override {
     if (!notes_.empty()) out_ << "\n";
@@ -70,10 +76,10 @@ class Table : public ScoreRunFormat {
     out_ << text;
   }
   void row(const std::string& toolchain, const std::string& first, const std::string& category, const std::string& scope,
-           const Counts& c) {
+           const std::string& reading, const Counts& c) {
     start(toolchain);
-    line("%-*s  %-13s  %-7s  %6zu  %6zu  %6zu  %9s  %6s  %6s\n", first.c_str(), category.c_str(), scope.c_str(),
-         c.true_positives, c.false_positives, c.false_negatives, ratio_text(c.precision).c_str(),
+    line("%-*s  %-13s  %-7s  %-8s  %6zu  %6zu  %6zu  %9s  %6s  %6s\n", first.c_str(), category.c_str(), scope.c_str(),
+         reading.c_str(), c.true_positives, c.false_positives, c.false_negatives, ratio_text(c.precision).c_str(),
          ratio_text(c.recall).c_str(), ratio_text(c.f1).c_str());
   }
 
@@ -89,7 +95,7 @@ class Csv : public ScoreRunFormat {
   Csv(const ScoreRun& run, const ReportOptions& options)
       : corpus_(run.form == RunForm::corpus), per_function_(options.per_function) {
     out_ << (corpus_ ? "toolchain," : "")
-         << "deliverable,category,scope,true_positives,false_positives,false_negatives,precision,recall,f1"
+         << "deliverable,category,scope,reading,true_positives,false_positives,false_negatives,precision,recall,f1"
          << (per_function_ ? ",function" : "") << "\n";
   }
   void category(const ScoredFile& file, const CategoryScore& s) override { row(file, s, s, nullptr); }
@@ -102,8 +108,8 @@ class Csv : public ScoreRunFormat {
   void row(const ScoredFile& f, const CategoryScore& s, const Counts& c, const std::string* function) {
     if (corpus_) out_ << csv_field(f.toolchain) << ",";
     out_ << csv_field(f.deliverable) << "," << to_string(s.category) << "," << to_string(s.scope) << ","
-         << c.true_positives << "," << c.false_positives << "," << c.false_negatives << "," << ratio_text(c.precision)
-         << "," << ratio_text(c.recall) << "," << ratio_text(c.f1);
+         << to_string(s.reading) << "," << c.true_positives << "," << c.false_positives << "," << c.false_negatives
+         << "," << ratio_field(c.precision) << "," << ratio_field(c.recall) << "," << ratio_field(c.f1);
     if (per_function_) out_ << "," << (function ? csv_field(*function) : "");
     out_ << "\n";
   }

@@ -12,9 +12,9 @@
 namespace groundtruth {
 
 std::string score_table_text(const ScoreRun& run, const ReportOptions& options = {});
-// [toolchain,]deliverable,category,scope,true_positives,false_positives,false_negatives,
-// precision,recall,f1 (and with per-function counts a last column,
-// function, empty on a category's own row).
+// [toolchain,]deliverable,category,scope,reading,true_positives,false_positives,false_negatives,
+// precision,recall,f1 (a ratio of nothing empty; with per-function counts a
+// last column, function, empty on a category's own row).
 std::string score_csv(const ScoreRun& run, const ReportOptions& options = {});
 
 }  // namespace groundtruth

@@ -1,0 +1,23 @@
+#include "markup.h"
+
+namespace groundtruth {
+
+std::string markup_escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') out += "\xef\xbf\xbd";
+        else out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace groundtruth
