@@ -5,9 +5,13 @@
 # under, stops each of its limits: a full deliverable on "0 0", whose chain
 # never ends, at the output limit, and a program that only waits at the time
 # limit, each within seconds with status 125 and a line naming the limit; a
-# run within both limits keeps its output and its own status.
+# run within both limits keeps its output and its own status. And
+# tests/support/bounded-test.sh, which CTest starts every test with, shows
+# the test's output and then the line of the bound that stopped it, passes
+# a test's own status on, and sets its address-space limit.
 set -euo pipefail
 bounded_run=$(cd "$1" && pwd)/scripts/bounded-run.sh
+bounded_test=$(cd "$1" && pwd)/tests/support/bounded-test.sh
 dir=$(cd "$2" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/bounded-run.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -48,4 +52,28 @@ status=0
 "$bounded_run" 20 1000 "$work/out" --errors "$work/err" sh -c 'echo out; exec yes >&2' </dev/null 2>/dev/null || status=$?
 [ "$status" -eq 125 ] && [ "$(stat -c %s "$work/err")" -eq 1000 ] ||
   fail "--errors with endless standard error: status $status, $(stat -c %s "$work/err") bytes kept"
+
+# launcher LABEL STATUS OUTPUT SAID SECONDS BYTES MEMORY_MIB COMMAND...: the
+# test launcher's status, what it shows on standard output, and its last
+# line on standard error.
+launcher() {
+  local label=$1 want=$2 output=$3 says=$4 status=0
+  shift 4
+  "$bounded_test" "$@" >"$work/shown" 2>"$work/said" </dev/null || status=$?
+  local shown said
+  shown=$(head -c 1000 "$work/shown")
+  said=$(tail -n 1 "$work/said")
+  if [ "$status" -ne "$want" ] || [ "$shown" != "$output" ] || [ "$said" != "$says" ]; then
+    fail "$label: status $status (expected $want), showed: ${shown:0:200}, said: ${said:-nothing}"
+  else
+    echo "ok:   launcher, $label: status $status${says:+, $says}"
+  fi
+}
+launcher "a test past its time" 125 "started" "bounded-run.sh: sh: ran past its time limit of 1 s; stopped" \
+  1 65536 0 sh -c 'echo started; exec sleep 30'
+launcher "a test writing without end" 125 "$(yes | head -c 1000)" "bounded-run.sh: yes: wrote more than 1000 bytes; stopped" \
+  20 1000 0 yes
+launcher "a skipped test" 77 $'out\nerr' "" 20 65536 0 sh -c 'echo out; echo err >&2; exit 77'
+launcher "the memory bound" 0 "67108864" "" 20 65536 64 \
+  sh -c 'sed -n "s/^Max address space *\([0-9a-z]*\) .*/\1/p" /proc/self/limits'
 exit "$failed"
