@@ -1,5 +1,6 @@
 # objdump_cfg.awk: a naive control-flow reading of `objdump -d --no-show-raw-insn`
-# output, given twice (awk -f objdump_cfg.awk -v what=blocks|cfg-edges OUT OUT):
+# output, given twice (awk -f objdump_cfg.awk -v what=blocks|cfg-edges OUT OUT;
+# with -v blocks_to=FILE as well, the block starts go to FILE besides):
 # a block starts at each function label, each direct jump's target and the
 # instruction after each jump, return, hlt or call of exit; its successors
 # are a conditional jump's target and next instruction, a jump's target, and
@@ -30,7 +31,11 @@ FNR == 1 { pass++ }
     next
   }
   at++
-  if (addr in leader) { block = addr; if (what == "blocks") print addr }
+  if (addr in leader) {
+    block = addr
+    if (what == "blocks") print addr
+    if (blocks_to != "") print addr > blocks_to
+  }
   if (what != "cfg-edges") next
   nxt = (at < count) ? order[at + 1] : ""
   m = kind[addr]

@@ -1,18 +1,26 @@
 #!/usr/bin/env bash
-# check-release.sh GROUNDTRUTH
+# check-release.sh GROUNDTRUTH BUILD_DIR
 #
 # Makes the release archive of the committed HEAD twice with this machine's
 # toolchain alone (scripts/release.sh --this-machine-only), the second time
-# under another umask and time zone, and compares the bytes. Unpacked, the
+# under another umask, time zone and temporary folder, and compares the
+# bytes. Both take the deliverables and the tool from BUILD_DIR, the build
+# under test (--from-build), when the checkout holds nothing uncommitted;
+# otherwise each builds HEAD afresh, as a release does. Unpacked, the
 # archive must hold what it says: SHA256SUMS over every corpus file, an index
 # whose every entry's hash, manifest and toolchain hold for its file, every
 # deliverable passing GROUNDTRUTH check, each static file relinked from its
 # own objects by its relink.sh to the same bytes, the licence texts, the
 # tool authors' README with the corpus's table of baselines, the pictures,
 # and no path of the build.
+# Every step runs bounded (scripts/bounded-run.sh), all of them within
+# TEST_SECONDS (the test's own bound, bounded-test.sh's) less a minute, so
+# that a step that hangs is named by its own line.
 # Outside a git checkout it is skipped (77).
 set -euo pipefail
 tool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+build=$(cd "$2" && pwd)
+bounded_run=$(cd "$(dirname "$0")/../../scripts" && pwd)/bounded-run.sh
 repo=$(git -C "$(dirname "$0")" rev-parse --show-toplevel 2>/dev/null) ||
   { echo "SKIPPED: not in a git checkout, there is no committed HEAD to release"; exit 77; }
 head=$(git -C "$repo" rev-parse HEAD)
@@ -25,15 +33,36 @@ name=sample-constructs-$version.tar.xz
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
+budget=$((${TEST_SECONDS:-600} - 60))
+deadline=$((SECONDS + budget))
+# bounded MAX_SECONDS OUT COMMAND...: COMMAND within MAX_SECONDS and what is
+# left of the budget, its output (16 MiB at most) into OUT.
+bounded() {
+  local seconds=$1 out=$2 left=$((deadline - SECONDS))
+  shift 2
+  [ "$left" -gt 0 ] || { echo "FAIL: the test's budget of $budget s is spent before $*"; exit 1; }
+  [ "$seconds" -le "$left" ] || seconds=$left
+  "$bounded_run" "$seconds" 16777216 "$out" "$@" </dev/null
+}
+
+from_build=()
+if [ -z "$(git -C "$repo" status --porcelain --untracked-files=no)" ]; then
+  from_build=(--from-build="$build")
+else
+  echo "note: the checkout has uncommitted changes: the releases build HEAD afresh, not from $build"
+fi
 for run in first second; do
   start=$(date +%s)
+  status=0
   if [ $run = first ]; then
-    TMPDIR=$work "$repo/scripts/release.sh" --this-machine-only "$work/$run" >"$work/$run.log" 2>&1 || status=$?
+    TMPDIR=$work bounded 300 "$work/$run.log" \
+      "$repo/scripts/release.sh" --this-machine-only "${from_build[@]}" "$work/$run" || status=$?
   else
     (umask 0002 && export TZ=Pacific/Kiritimati TMPDIR=$work/elsewhere && mkdir -p "$TMPDIR" &&
-      "$repo/scripts/release.sh" --this-machine-only "$work/$run") >"$work/$run.log" 2>&1 || status=$?
+      bounded 300 "$work/$run.log" "$repo/scripts/release.sh" --this-machine-only "${from_build[@]}" "$work/$run") ||
+      status=$?
   fi
-  if [ "${status:-0}" -ne 0 ]; then
+  if [ "$status" -ne 0 ]; then
     cat "$work/$run.log"
     echo "FAIL: the $run release.sh run failed"
     exit 1
@@ -96,7 +125,8 @@ for toolchain in "${toolchains[@]}"; do
   for deliverable in "${deliverables[@]}"; do
     args=("$toolchain/$deliverable" --deliverable "$deliverable")
     if [[ " ${stripped[*]} " == *" $deliverable "* ]]; then args+=(--symbols "$toolchain/$deliverable.unstripped"); fi
-    "$tool" check "${args[@]}" >"$work/report" || { grep -v '^ok ' "$work/report"; fail "$toolchain/$deliverable fails groundtruth check"; }
+    bounded 60 "$work/report" "$tool" check "${args[@]}" ||
+      { grep -v '^ok ' "$work/report"; fail "$toolchain/$deliverable fails groundtruth check"; }
   done
 
   # What the C library's licence asks for each static file: the objects and
@@ -106,7 +136,7 @@ for toolchain in "${toolchains[@]}"; do
     for text in libc6-copyright LGPL-2.1 relink.sh; do [ -s "$relink/$text" ] || fail "$relink holds no $text"; done
     grep -q 'GNU Lesser General Public' "$relink/libc6-copyright" || fail "$relink/libc6-copyright is not the C library's licence"
     cp -r "$relink" "$work/relink"
-    (cd "$work/relink" && sh relink.sh) >"$work/relink.log" 2>&1 || { cat "$work/relink.log"; fail "$relink/relink.sh failed"; }
+    (cd "$work/relink" && bounded 60 "$work/relink.log" sh relink.sh) || { cat "$work/relink.log"; fail "$relink/relink.sh failed"; }
     cmp -s "$work/relink/$deliverable" "$toolchain/$deliverable" || fail "$relink/relink.sh does not make $deliverable again"
     rm -rf "$work/relink"
   done
@@ -117,7 +147,8 @@ done
 
 # The tool authors' README's table of how common tools do is this corpus's,
 # a row per toolchain: scored again here from the unpacked files.
-GROUNDTRUTH=$tool "$repo/bench/baselines.sh" "$top" >"$work/baselines.md" || fail "bench/baselines.sh failed on the corpus"
+GROUNDTRUTH=$tool bounded 120 "$work/baselines.md" --errors "$work/baselines.errors" "$repo/bench/baselines.sh" "$top" ||
+  { cat "$work/baselines.errors"; fail "bench/baselines.sh failed on the corpus"; }
 diff <(awk '/^\| tool.s list \|/ { inside = 1 } inside && !/^\|/ { exit } inside' README.md) "$work/baselines.md" || fail "the README's table of baselines is not the corpus's"
 for toolchain in "${toolchains[@]}"; do
   grep -qF "| objdump-linear-sweep | instructions | program | $toolchain |" README.md ||
