@@ -6,7 +6,7 @@
 # under another umask, time zone and temporary folder, and compares the
 # bytes. Both take the deliverables and the tool from BUILD_DIR, the build
 # under test (--from-build), when the checkout holds nothing uncommitted;
-# otherwise each builds HEAD afresh, as a release does. Unpacked, the
+# otherwise from one build of HEAD (release-from-build.sh). Unpacked, the
 # archive must hold what it says: SHA256SUMS over every corpus file, an index
 # whose every entry's hash, manifest and toolchain hold for its file, every
 # deliverable passing GROUNDTRUTH check, each static file relinked from its
@@ -45,21 +45,17 @@ bounded() {
   "$bounded_run" "$seconds" 16777216 "$out" "$@" </dev/null
 }
 
-from_build=()
-if [ -z "$(git -C "$repo" status --porcelain --untracked-files=no)" ]; then
-  from_build=(--from-build="$build")
-else
-  echo "note: the checkout has uncommitted changes: the releases build HEAD afresh, not from $build"
-fi
+source "$(dirname "$0")/release-from-build.sh"
+release_from_build "$build" "$work"
 for run in first second; do
   start=$(date +%s)
   status=0
   if [ $run = first ]; then
-    TMPDIR=$work bounded 300 "$work/$run.log" \
-      "$repo/scripts/release.sh" --this-machine-only "${from_build[@]}" "$work/$run" || status=$?
+    TMPDIR=$work bounded 300 "$work/$run.log" "$release" --this-machine-only "${release_args[@]}" "$work/$run" ||
+      status=$?
   else
     (umask 0002 && export TZ=Pacific/Kiritimati TMPDIR=$work/elsewhere && mkdir -p "$TMPDIR" &&
-      bounded 300 "$work/$run.log" "$repo/scripts/release.sh" --this-machine-only "${from_build[@]}" "$work/$run") ||
+      bounded 300 "$work/$run.log" "$release" --this-machine-only "${release_args[@]}" "$work/$run") ||
       status=$?
   fi
   if [ "$status" -ne 0 ]; then
