@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# check-release-roots.sh BUILD_DIR
+#
+# scripts/release.sh's branch for the Debian roots, with a stand-in for the
+# root check (stand-in-root-check.sh, through RELEASE_ROOT_CHECK) that leaves
+# what a root's build would: each row says what the roots did and what the
+# release must then do. A root's toolchain of this machine's name is kept
+# once only when its files are the same; a root's manifest must be what this
+# machine's tool writes; a root that fails stops the release, one that
+# cannot be made is left out and named. The releases take this machine's
+# build from BUILD_DIR as check-release.sh's do (release-from-build.sh).
+# Outside a git checkout it is skipped (77).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "$1" && pwd)
+bounded_run=$here/../../scripts/bounded-run.sh
+repo=$(git -C "$here" rev-parse --show-toplevel 2>/dev/null) ||
+  { echo "SKIPPED: not in a git checkout, there is no committed HEAD to release"; exit 77; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/release-roots.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+budget=$((${TEST_SECONDS:-300} - 30))
+deadline=$((SECONDS + budget))
+# bounded MAX_SECONDS OUT COMMAND...: as in check-release.sh.
+bounded() {
+  local seconds=$1 out=$2 left=$((deadline - SECONDS))
+  shift 2
+  [ "$left" -gt 0 ] || { echo "FAIL: the test's budget of $budget s is spent before $*"; exit 1; }
+  [ "$seconds" -le "$left" ] || seconds=$left
+  "$bounded_run" "$seconds" 16777216 "$out" "$@" </dev/null
+}
+source "$here/release-from-build.sh"
+release_from_build "$build" "$work"
+from=${release_args[0]#--from-build=}
+
+# This machine's toolchain folder, as the release gathers it, for the
+# stand-in to copy.
+scripts=$(dirname "$release")
+bounded 120 "$work/stage.log" "$scripts/stage-dist.sh" "$from" "$work/dist" ||
+  { cat "$work/stage.log"; echo "FAIL: the build cannot be staged"; exit 1; }
+mine=$("$scripts/gather-toolchain.sh" "$from" "$work/dist" "$work/mine")
+another=$mine+another
+# The manifest the stand-in changes.
+changed=$(cd "$work/mine/$mine" && ls -- *.truth.json | head -n 1)
+
+# row LABEL ROOTS STATUS LINE...: a release whose roots did ROOTS
+# (STAND_IN_ROOTS) ends with STATUS, and its output holds each LINE.
+row() {
+  local label=$1 roots=$2 want=$3 status=0 line
+  shift 3
+  rm -rf "$work/out"
+  STAND_IN_ROOTS=$roots STAND_IN_TOOLCHAIN=$work/mine/$mine RELEASE_ROOT_CHECK=$here/stand-in-root-check.sh \
+    TMPDIR=$work bounded 200 "$work/release.log" "$release" "${release_args[@]}" "$work/out" || status=$?
+  local missing=()
+  for line; do grep -qxF -- "$line" "$work/release.log" || missing+=("$line"); done
+  if [ "$status" -ne "$want" ] || [ ${#missing[@]} -gt 0 ]; then
+    tail -n 20 "$work/release.log"
+    fail "$label: status $status (expected $want)${missing:+, no line: ${missing[*]}}"
+  else
+    echo "ok:   $label: status $status"
+  fi
+}
+
+row "a root that built this machine's toolchain, the same files, is kept once; roots not made are left out" \
+  "bookworm=same trixie=skip sid=skip" 0 \
+  "Debian bookworm: $mine, the same files as this machine's; kept once" \
+  "WARNING: Debian trixie is LEFT OUT of the release: its root cannot be made here (see above)" \
+  "  toolchains: $mine" \
+  "  LEFT OUT (no root here): Debian trixie sid"
+archive=$(ls "$work"/out/*.tar.xz 2>/dev/null || true)
+if [ -n "$archive" ]; then
+  folders=$(tar -tJf "$archive" | awk -F/ 'NF > 2 && $3 != "" && $2 ~ /^gcc-/ { print $2 }' | sort -u)
+  [ "$folders" = "$mine" ] || fail "the archive's toolchain folders are: $folders"
+fi
+row "a root that built this machine's toolchain's name with other bytes stops the release" \
+  "bookworm=other-bytes trixie=skip sid=skip" 1 \
+  "release.sh: Debian bookworm built $mine with other bytes than a build of the same name"
+row "a root's manifest that this machine's tool would not write stops the release" \
+  "bookworm=skip trixie=other-manifest sid=skip" 1 \
+  "release.sh: $another/$changed is not what this machine's tool writes"
+row "a root whose build fails stops the release" \
+  "bookworm=skip trixie=skip sid=fail" 1 \
+  "release.sh: the build in the Debian sid root failed (see above)"
+exit "$failed"
