@@ -8,7 +8,9 @@
 # once only when its files are the same; a root's manifest must be what this
 # machine's tool writes; a root that fails stops the release, one that
 # cannot be made is left out and named. The releases take this machine's
-# build from BUILD_DIR as check-release.sh's do (release-from-build.sh).
+# build from BUILD_DIR as check-release.sh's do (release-from-build.sh); and
+# release.sh refuses to take it from a build of another checkout or one that
+# is not up to date.
 # Outside a git checkout it is skipped (77).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -46,7 +48,8 @@ another=$mine+another
 changed=$(cd "$work/mine/$mine" && ls -- *.truth.json | head -n 1)
 
 # row LABEL ROOTS STATUS LINE...: a release whose roots did ROOTS
-# (STAND_IN_ROOTS) ends with STATUS, and its output holds each LINE.
+# (STAND_IN_ROOTS) ends with STATUS, and its output holds each LINE. It takes
+# this machine's build as release_args say.
 row() {
   local label=$1 roots=$2 want=$3 status=0 line
   shift 3
@@ -83,4 +86,18 @@ row "a root's manifest that this machine's tool would not write stops the releas
 row "a root whose build fails stops the release" \
   "bookworm=skip trixie=skip sid=fail" 1 \
   "release.sh: the build in the Debian sid root failed (see above)"
+
+# Builds that --from-build must refuse: a folder whose cache names another
+# source, and one of this checkout whose `product` has work left to do.
+release_repo=$(git -C "$(dirname "$release")" rev-parse --show-toplevel)
+mkdir -p "$work/elsewhere" "$work/stale"
+echo "CMAKE_HOME_DIRECTORY:INTERNAL=$work/another-checkout" >"$work/elsewhere/CMakeCache.txt"
+echo "CMAKE_HOME_DIRECTORY:INTERNAL=$release_repo" >"$work/stale/CMakeCache.txt"
+printf 'rule make\n  command = touch $out\nbuild product: make\n' >"$work/stale/build.ninja"
+release_args=(--from-build="$work/elsewhere")
+row "a build of another checkout is refused" "bookworm=same trixie=same sid=same" 1 \
+  "release.sh: --from-build: $work/elsewhere is no build of $release_repo"
+release_args=(--from-build="$work/stale")
+row "a build that is not up to date is refused" "bookworm=same trixie=same sid=same" 1 \
+  "release.sh: --from-build: $work/stale is not up to date (cmake --build $work/stale --target product)"
 exit "$failed"
