@@ -82,15 +82,18 @@ lists_of() {
   # "call 401150 <main>", or on a stripped static file "call 0x425870"
   sed -n 's/^ *[0-9a-f]*:\tcall *\(0x\)\{0,1\}\([0-9a-f][0-9a-f]*\)\( <.*\)\{0,1\}$/0x\2/p' "$scratch/objdump" | sort -u |
     keep "$work/objdump-call-targets" "$name" starts
-  sed -n 's/^ *\([0-9a-f][0-9a-f]*\):\t.*/0x\1/p' "$scratch/objdump" | keep "$work/objdump-linear-sweep" "$name" instructions
-  awk -f "$repo/bench/objdump_cfg.awk" -v what=cfg-edges -v blocks_to="$scratch/blocks" "$scratch/objdump" "$scratch/objdump" |
+  # An instruction's line: "  401150:\tpush ..." (awk reads the 10^5 lines of
+  # a static file several times faster than sed's pattern with a group).
+  awk '/^ *[0-9a-f]+:\t/ { sub(/:.*/, ""); sub(/^ +/, ""); print "0x" $0 }' "$scratch/objdump" |
+    keep "$work/objdump-linear-sweep" "$name" instructions
+  awk -f "$repo/bench/objdump_cfg.awk" -v what=cfg-edges -v blocks_to="$scratch/blocks" "$scratch/objdump" |
     sort -u | keep "$work/objdump-cfg" "$name" cfg-edges
   keep "$work/objdump-cfg" "$name" blocks <"$scratch/blocks"
   awk '/^[0-9a-f]+ <.*>:$/ { from = "0x" $1 }
        /\t(call|jmp) +[0-9a-f]+ <[^+]*>$/ { print from, "0x" $(NF-1) }' "$scratch/objdump" | sort -u |
     keep "$work/objdump-named-edges" "$name" edges
   if [ -n "$llvm_objdump" ]; then
-    "$llvm_objdump" -d --no-show-raw-insn "$file" | sed -n 's/^ *\([0-9a-f][0-9a-f]*\): *\t.*/0x\1/p' |
+    "$llvm_objdump" -d --no-show-raw-insn "$file" | awk '/^ *[0-9a-f]+: *\t/ { sub(/:.*/, ""); sub(/^ +/, ""); print "0x" $0 }' |
       keep "$work/llvm-objdump-linear-sweep" "$name" instructions
   fi
   if [ -n "$gdb" ]; then

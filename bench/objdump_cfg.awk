@@ -1,6 +1,6 @@
 # objdump_cfg.awk: a naive control-flow reading of `objdump -d --no-show-raw-insn`
-# output, given twice (awk -f objdump_cfg.awk -v what=blocks|cfg-edges OUT OUT;
-# with -v blocks_to=FILE as well, the block starts go to FILE besides):
+# output (awk -f objdump_cfg.awk -v what=blocks|cfg-edges OUT; with
+# -v blocks_to=FILE as well, the block starts go to FILE besides):
 # a block starts at each function label, each direct jump's target and the
 # instruction after each jump, return, hlt or call of exit; its successors
 # are a conditional jump's target and next instruction, a jump's target, and
@@ -17,30 +17,31 @@ function parse(line,    f, a, n, w, i, m, t) {
   addr = "0x" a; mnem = m; target = (t ~ /^[0-9a-f]+$/) ? "0x" t : ""
   calls_exit = (m ~ /^call/ && (f[2] ~ /<exit(@plt)?>/ || f[2] ~ /<_exit>/))
 }
-FNR == 1 { pass++ }
-/^[0-9a-f]+ <.*>:$/ { if (pass == 1) leader["0x" $1] = 1; sub(/^0+/, "", $1); if (pass == 1) leader["0x" $1] = 1; next }
+/^[0-9a-f]+ <.*>:$/ { leader["0x" $1] = 1; sub(/^0+/, "", $1); leader["0x" $1] = 1; next }
 /^ *[0-9a-f]+:\t/ {
   parse($0)
-  if (pass == 1) {
-    order[++count] = addr
-    if (after) leader[addr] = 1
-    after = 0
-    if (mnem ~ /^j/) { if (target != "") leader[target] = 1; after = 1 }
-    if (mnem ~ /^ret/ || mnem == "hlt" || calls_exit) after = 1
-    kind[addr] = mnem; dest[addr] = target; ends[addr] = calls_exit
-    next
+  order[++count] = addr
+  if (after) leader[addr] = 1
+  after = 0
+  if (mnem ~ /^j/) { if (target != "") leader[target] = 1; after = 1 }
+  if (mnem ~ /^ret/ || mnem == "hlt" || calls_exit) after = 1
+  kind[addr] = mnem; dest[addr] = target; ends[addr] = calls_exit
+}
+# Once every leader is known: each instruction in order, its block and edges.
+END {
+  for (at = 1; at <= count; at++) {
+    addr = order[at]
+    if (addr in leader) {
+      block = addr
+      if (what == "blocks") print addr
+      if (blocks_to != "") print addr > blocks_to
+    }
+    if (what != "cfg-edges") continue
+    nxt = (at < count) ? order[at + 1] : ""
+    m = kind[addr]
+    if (m ~ /^j/ && m !~ /^jmp/) { if (dest[addr] != "") print block, dest[addr]; if (nxt != "") print block, nxt }
+    else if (m ~ /^jmp/) { if (dest[addr] != "") print block, dest[addr] }
+    else if (m ~ /^ret/ || m == "hlt" || ends[addr]) { }
+    else if (nxt != "" && (nxt in leader)) print block, nxt
   }
-  at++
-  if (addr in leader) {
-    block = addr
-    if (what == "blocks") print addr
-    if (blocks_to != "") print addr > blocks_to
-  }
-  if (what != "cfg-edges") next
-  nxt = (at < count) ? order[at + 1] : ""
-  m = kind[addr]
-  if (m ~ /^j/ && m !~ /^jmp/) { if (dest[addr] != "") print block, dest[addr]; if (nxt != "") print block, nxt }
-  else if (m ~ /^jmp/) { if (dest[addr] != "") print block, dest[addr] }
-  else if (m ~ /^ret/ || m == "hlt" || ends[addr]) { }
-  else if (nxt != "" && (nxt in leader)) print block, nxt
 }
