@@ -27,7 +27,7 @@ for run in fresh warm; do
   echo "load before the $run ./test.sh: $(load)"
   status=passed
   # Wall, user and system seconds of the run and every process it started.
-  { time (cd "$repo" && taskset -c "$cpus" ./test.sh) >"$work/$run.log" 2>&1 || status=FAILED; } 2>"$work/$run.time"
+  { time { (cd "$repo" && taskset -c "$cpus" ./test.sh) >"$work/$run.log" 2>&1 || status=FAILED; }; } 2>"$work/$run.time"
   read -r seconds user system <"$work/$run.time"
   echo "$run ./test.sh: $seconds s (suite $status), goal 90 s; processors busy" \
     "$(awk -v w="$seconds" -v u="$user" -v s="$system" -v n="$(taskset -c "$cpus" nproc)" 'BEGIN { printf "%.0f%%", 100 * (u + s) / (w * n) }')" \
