@@ -8,14 +8,13 @@
 # once only when its files are the same; a root's manifest must be what this
 # machine's tool writes; a root that fails stops the release, one that
 # cannot be made is left out and named. The releases take this machine's
-# build from BUILD_DIR as check-release.sh's do (release-from-build.sh); and
+# build from BUILD_DIR as check-release.sh's do (release-steps.sh); and
 # release.sh refuses to take it from a build of another checkout or one that
 # is not up to date.
 # Outside a git checkout it is skipped (77).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd)
-bounded_run=$here/../../scripts/bounded-run.sh
 repo=$(git -C "$here" rev-parse --show-toplevel 2>/dev/null) ||
   { echo "SKIPPED: not in a git checkout, there is no committed HEAD to release"; exit 77; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/release-roots.XXXXXX")
@@ -23,17 +22,7 @@ trap 'rm -rf "$work"' EXIT
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
-budget=$((${TEST_SECONDS:-300} - 30))
-deadline=$((SECONDS + budget))
-# bounded MAX_SECONDS OUT COMMAND...: as in check-release.sh.
-bounded() {
-  local seconds=$1 out=$2 left=$((deadline - SECONDS))
-  shift 2
-  [ "$left" -gt 0 ] || { echo "FAIL: the test's budget of $budget s is spent before $*"; exit 1; }
-  [ "$seconds" -le "$left" ] || seconds=$left
-  "$bounded_run" "$seconds" 16777216 "$out" "$@" </dev/null
-}
-source "$here/release-from-build.sh"
+source "$here/release-steps.sh"
 release_from_build "$build" "$work"
 from=${release_args[0]#--from-build=}
 

@@ -6,21 +6,19 @@
 # under another umask, time zone and temporary folder, and compares the
 # bytes. Both take the deliverables and the tool from BUILD_DIR, the build
 # under test (--from-build), when the checkout holds nothing uncommitted;
-# otherwise from one build of HEAD (release-from-build.sh). Unpacked, the
+# otherwise from one build of HEAD (release-steps.sh). Unpacked, the
 # archive must hold what it says: SHA256SUMS over every corpus file, an index
 # whose every entry's hash, manifest and toolchain hold for its file, every
 # deliverable passing GROUNDTRUTH check, each static file relinked from its
 # own objects by its relink.sh to the same bytes, the licence texts, the
 # tool authors' README with the corpus's table of baselines, the pictures,
 # and no path of the build.
-# Every step runs bounded (scripts/bounded-run.sh), all of them within
-# TEST_SECONDS (the test's own bound, bounded-test.sh's) less a minute, so
-# that a step that hangs is named by its own line.
+# Every step runs bounded, all of them within the test's own bound
+# (release-steps.sh), so that a step that hangs is named by its own line.
 # Outside a git checkout it is skipped (77).
 set -euo pipefail
 tool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 build=$(cd "$2" && pwd)
-bounded_run=$(cd "$(dirname "$0")/../../scripts" && pwd)/bounded-run.sh
 repo=$(git -C "$(dirname "$0")" rev-parse --show-toplevel 2>/dev/null) ||
   { echo "SKIPPED: not in a git checkout, there is no committed HEAD to release"; exit 77; }
 head=$(git -C "$repo" rev-parse HEAD)
@@ -33,19 +31,7 @@ name=sample-constructs-$version.tar.xz
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
-budget=$((${TEST_SECONDS:-600} - 60))
-deadline=$((SECONDS + budget))
-# bounded MAX_SECONDS OUT COMMAND...: COMMAND within MAX_SECONDS and what is
-# left of the budget, its output (16 MiB at most) into OUT.
-bounded() {
-  local seconds=$1 out=$2 left=$((deadline - SECONDS))
-  shift 2
-  [ "$left" -gt 0 ] || { echo "FAIL: the test's budget of $budget s is spent before $*"; exit 1; }
-  [ "$seconds" -le "$left" ] || seconds=$left
-  "$bounded_run" "$seconds" 16777216 "$out" "$@" </dev/null
-}
-
-source "$(dirname "$0")/release-from-build.sh"
+source "$(dirname "$0")/release-steps.sh"
 release_from_build "$build" "$work"
 for run in first second; do
   start=$(date +%s)
