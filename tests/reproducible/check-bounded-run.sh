@@ -95,13 +95,17 @@ launcher "the memory bound" 0 "67108864" "" 20 65536 64 \
 ) || failed=1
 
 # bench/baselines.sh with a scorer that hangs, and 4 s for the whole table:
-# its score run is stopped at what is left of them, and it says which.
-mkdir -p "$work/bin"
+# its score run is stopped at what is left of them, and it says which. Its
+# files are a small dynamic deliverable under every name, so that making
+# their lists takes a fraction of the 4 s even on a loaded machine.
+mkdir -p "$work/bin" "$work/dist"
+small=$("$1/variants/deliverables.sh" linking=dynamic | head -n 1)
+for name in $("$1/variants/deliverables.sh"); do cp "$dir/$small" "$work/dist/$name"; done
 printf '#!/bin/sh\n[ "$1" = score ] && exec sleep 60\nexit 2\n' >"$work/bin/groundtruth"
 chmod +x "$work/bin/groundtruth"
 status=0
 started=$SECONDS
-BASELINES_SECONDS=4 GROUNDTRUTH=$work/bin/groundtruth "$1/bench/baselines.sh" "$dir" >"$work/table" 2>"$work/said" ||
+BASELINES_SECONDS=4 GROUNDTRUTH=$work/bin/groundtruth "$1/bench/baselines.sh" "$work/dist" >"$work/table" 2>"$work/said" ||
   status=$?
 if [ "$status" -ne 0 ] && [ $((SECONDS - started)) -le 20 ] &&
    grep -q '^bounded-run.sh: .*/groundtruth: ran past its time limit of [1-4] s; stopped$' "$work/said" &&
