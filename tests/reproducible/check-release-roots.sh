@@ -6,8 +6,9 @@
 # what a root's build would: each row says what the roots did and what the
 # release must then do. A root's toolchain of this machine's name is kept
 # once only when its files are the same; a root's manifest must be what this
-# machine's tool writes; a root that fails stops the release, one that
-# cannot be made is left out and named. The releases take this machine's
+# machine's tool writes; a root that fails stops the release. (A root of
+# this machine's very files, and roots that cannot be made: the second
+# release of check-release.sh.) The releases take this machine's
 # build from BUILD_DIR as check-release.sh's do (release-steps.sh); and
 # release.sh refuses to take it from a build of another checkout or one that
 # is not up to date.
@@ -55,17 +56,8 @@ row() {
   fi
 }
 
-row "a root that built this machine's toolchain, the same files, is kept once; roots not made are left out" \
-  "bookworm=same trixie=skip sid=skip" 0 \
-  "Debian bookworm: $mine, the same files as this machine's; kept once" \
-  "WARNING: Debian trixie is LEFT OUT of the release: its root cannot be made here (see above)" \
-  "  toolchains: $mine" \
-  "  LEFT OUT (no root here): Debian trixie sid"
-archive=$(ls "$work"/out/*.tar.xz 2>/dev/null || true)
-if [ -n "$archive" ]; then
-  folders=$(tar -tJf "$archive" | awk -F/ 'NF > 2 && $3 != "" && $2 ~ /^gcc-/ { print $2 }' | sort -u)
-  [ "$folders" = "$mine" ] || fail "the archive's toolchain folders are: $folders"
-fi
+# A root that built this machine's very files, kept once, and roots that
+# cannot be made, left out and named: check-release.sh's second release.
 row "a root that built this machine's toolchain's name with other bytes stops the release" \
   "bookworm=other-bytes trixie=skip sid=skip" 1 \
   "release.sh: Debian bookworm built $mine with other bytes than a build of the same name"

@@ -2,9 +2,12 @@
 # check-release.sh GROUNDTRUTH BUILD_DIR
 #
 # Makes the release archive of the committed HEAD twice with this machine's
-# toolchain alone (scripts/release.sh --this-machine-only), the second time
-# under another umask, time zone and temporary folder, and compares the
-# bytes. Both take the deliverables and the tool from BUILD_DIR, the build
+# toolchain alone and compares the bytes: first with --this-machine-only,
+# then under another umask, time zone and temporary folder through the
+# branch for the Debian roots, where a stand-in for the root check
+# (stand-in-root-check.sh) has bookworm's root build this machine's very
+# files, kept once, and the other roots not made, left out and named. Both
+# take the deliverables and the tool from BUILD_DIR, the build
 # under test (--from-build), when the checkout holds nothing uncommitted;
 # otherwise from one build of HEAD (release-steps.sh). Unpacked, the
 # archive must hold what it says: SHA256SUMS over every corpus file, an index
@@ -33,23 +36,36 @@ fail() { echo "FAIL: $*"; failed=1; }
 
 source "$(dirname "$0")/release-steps.sh"
 release_from_build "$build" "$work"
-for run in first second; do
-  start=$(date +%s)
-  status=0
-  if [ $run = first ]; then
-    TMPDIR=$work bounded 300 "$work/$run.log" "$release" --this-machine-only "${release_args[@]}" "$work/$run" ||
-      status=$?
-  else
-    (umask 0002 && export TZ=Pacific/Kiritimati TMPDIR=$work/elsewhere && mkdir -p "$TMPDIR" &&
-      bounded 300 "$work/$run.log" "$release" --this-machine-only "${release_args[@]}" "$work/$run") ||
-      status=$?
-  fi
+# made RUN: the release.sh run RUN passed, or the test fails with its log.
+made() {
   if [ "$status" -ne 0 ]; then
-    cat "$work/$run.log"
-    echo "FAIL: the $run release.sh run failed"
+    cat "$work/$1.log"
+    echo "FAIL: the $1 release.sh run failed"
     exit 1
   fi
-  echo "$run archive made in $(($(date +%s) - start)) s: $(grep -E '^  (size|sha256):' "$work/$run.log" | tr -s ' ' | tr '\n' ' ')"
+  echo "$1 archive made in $(($(date +%s) - start)) s: $(grep -E '^  (size|sha256):' "$work/$1.log" | tr -s ' ' | tr '\n' ' ')"
+}
+start=$(date +%s) status=0
+TMPDIR=$work bounded 300 "$work/first.log" "$release" --this-machine-only "${release_args[@]}" "$work/first" ||
+  status=$?
+made first
+mkdir "$work/unpacked"
+tar -xJf "$work/first/$name" -C "$work/unpacked"
+top=$work/unpacked/sample-constructs-$version
+[ -d "$top" ] || { echo "FAIL: the archive has no folder sample-constructs-$version"; exit 1; }
+mine=$(cd "$top" && ls -d gcc-*/ | head -n 1)
+mine=${mine%/}
+
+start=$(date +%s) status=0
+(umask 0002 && export TZ=Pacific/Kiritimati TMPDIR=$work/elsewhere && mkdir -p "$TMPDIR" &&
+  STAND_IN_ROOTS="bookworm=same trixie=skip sid=skip" STAND_IN_TOOLCHAIN=$top/$mine \
+  RELEASE_ROOT_CHECK=$(cd "$(dirname "$0")" && pwd)/stand-in-root-check.sh \
+  bounded 300 "$work/second.log" "$release" "${release_args[@]}" "$work/second") || status=$?
+made second
+for line in "Debian bookworm: $mine, the same files as this machine's; kept once" \
+    "WARNING: Debian trixie is LEFT OUT of the release: its root cannot be made here (see above)" \
+    "  LEFT OUT (no root here): Debian trixie sid"; do
+  grep -qxF -- "$line" "$work/second.log" || fail "the release through the roots said no line: $line"
 done
 cmp "$work/first/$name" "$work/second/$name" || fail "two runs of release.sh gave different archives"
 
@@ -59,10 +75,6 @@ while read -r mode owner size date time path; do
   [ "$(date -u -d "$date $time" +%s)" = "$epoch" ] || fail "$path is dated $date $time, not at the commit"
 done < <(TZ=UTC tar --numeric-owner --full-time -tvJf "$work/first/$name" | awk '{print $1, $2, $3, $4, substr($5, 1, 8), $6}')
 
-mkdir "$work/unpacked"
-tar -xJf "$work/first/$name" -C "$work/unpacked"
-top=$work/unpacked/sample-constructs-$version
-[ -d "$top" ] || { echo "FAIL: the archive has no folder sample-constructs-$version"; exit 1; }
 cd "$top"
 for file in README.md LICENSE CHANGELOG.md index.json SHA256SUMS docs/call-graph.png docs/switch-blocks.png; do
   [ -s "$file" ] || fail "the archive holds no $file"
@@ -70,7 +82,7 @@ done
 grep -q '^MIT License' LICENSE || fail "LICENSE is not the MIT licence"
 
 mapfile -t toolchains < <(jq -r '.files[].toolchain.name' index.json | sort -u)
-[ ${#toolchains[@]} -eq 1 ] || fail "a --this-machine-only archive holds ${#toolchains[@]} toolchains, not 1"
+[ ${#toolchains[@]} -eq 1 ] || fail "the archive holds ${#toolchains[@]} toolchains, not 1, this machine's"
 sha256sum -c --quiet SHA256SUMS || fail "SHA256SUMS does not hold for the files"
 diff <(find "${toolchains[@]}" -type f | LC_ALL=C sort) <(sed 's/^[0-9a-f]*  //' SHA256SUMS) ||
   fail "SHA256SUMS does not list exactly the corpus files"
