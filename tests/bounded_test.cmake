@@ -10,15 +10,17 @@ include_guard(GLOBAL)
 set(SAMPLE_TEST_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/support/bounded-test.sh)
 # A test's report and its log are a few KiB, a build's log some hundreds.
 set(SAMPLE_TEST_OUTPUT_BYTES 16777216)
-# The largest test process reads a static deliverable and its twin and
-# decodes them, about 200 MiB; a fault that allocates without end grew three
-# test programs to 4.2 GB each. The sanitizers reserve terabytes of address
-# space for their shadow memory, so their builds set their runtime's own
-# limit instead (tests/unit/sanitizer_defaults.cpp).
+# Every test program runs its suites within 256 MiB of address space (the
+# most resident, 133 MiB, in HostileText/ErrorLine), and the largest program
+# a test script starts is the release's xz -9, which needs 674 MiB; a fault
+# that allocates without end grew three test programs to 4.2 GB each. The
+# sanitizers reserve terabytes of address space for their shadow memory, so
+# their builds set their runtime's own limit instead
+# (tests/unit/sanitizer_defaults.cpp).
 if(SAMPLE_SANITIZE OR GROUNDTRUTH_REPLAY OR GROUNDTRUTH_FUZZ)
   set(SAMPLE_TEST_MEMORY_MIB 0)
 else()
-  set(SAMPLE_TEST_MEMORY_MIB 2048)
+  set(SAMPLE_TEST_MEMORY_MIB 1024)
 endif()
 set(SAMPLE_TEST_TIMEOUT_MARGIN 30)
 
