@@ -67,7 +67,15 @@ for line in "Debian bookworm: $mine, the same files as this machine's; kept once
     "  LEFT OUT (no root here): Debian trixie sid"; do
   grep -qxF -- "$line" "$work/second.log" || fail "the release through the roots said no line: $line"
 done
-cmp "$work/first/$name" "$work/second/$name" || fail "two runs of release.sh gave different archives"
+if ! cmp "$work/first/$name" "$work/second/$name"; then
+  fail "two runs of release.sh gave different archives; what differs:"
+  mkdir "$work/unpacked-second"
+  tar -xJf "$work/second/$name" -C "$work/unpacked-second"
+  diff -r "$work/unpacked" "$work/unpacked-second" | head -n 40 || true
+  TZ=UTC tar --numeric-owner --full-time -tvJf "$work/first/$name" >"$work/first.list"
+  TZ=UTC tar --numeric-owner --full-time -tvJf "$work/second/$name" >"$work/second.list"
+  diff "$work/first.list" "$work/second.list" | head -n 20 || true
+fi
 
 # Every entry owned by 0/0 and dated at the commit.
 while read -r mode owner size date time path; do
