@@ -26,7 +26,9 @@ out=.
 for arg in "$@"; do
   case $arg in
     --this-machine-only) this_machine_only=1 ;;
-    --from-build=?*) from_build=$(cd "${arg#*=}" && pwd) ;;
+    --from-build=?*)
+      from_build=$(cd "${arg#*=}" 2>/dev/null && pwd) ||
+        { echo "release.sh: --from-build: ${arg#*=} is no folder" >&2; exit 2; } ;;
     -*) echo "usage: release.sh [--this-machine-only] [--from-build=BUILD_DIR] [OUT_DIR]" >&2; exit 2 ;;
     *) out=$arg ;;
   esac

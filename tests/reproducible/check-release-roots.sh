@@ -10,8 +10,8 @@
 # this machine's very files, and roots that cannot be made: the second
 # release of check-release.sh.) The releases take this machine's
 # build from BUILD_DIR as check-release.sh's do (release-steps.sh); and
-# release.sh refuses to take it from a build of another checkout or one that
-# is not up to date.
+# release.sh refuses to take it from a folder that does not exist, a build of
+# another checkout or one that is not up to date.
 # Outside a git checkout it is skipped (77).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -78,6 +78,9 @@ printf 'rule make\n  command = touch $out\nbuild product: make\n' >"$work/stale/
 release_args=(--from-build="$work/elsewhere")
 row "a build of another checkout is refused" "bookworm=same trixie=same sid=same" 1 \
   "release.sh: --from-build: $work/elsewhere is no build of $release_repo"
+release_args=(--from-build="$work/none")
+row "a build folder that does not exist is refused" "bookworm=same trixie=same sid=same" 2 \
+  "release.sh: --from-build: $work/none is no folder"
 release_args=(--from-build="$work/stale")
 row "a build that is not up to date is refused" "bookworm=same trixie=same sid=same" 1 \
   "release.sh: --from-build: $work/stale is not up to date (cmake --build $work/stale --target product)"
