@@ -30,7 +30,9 @@ sanitized_pid=$!
 trap 'kill -- -"$sanitized_pid" 2>/dev/null || true' EXIT
 
 cmake --build "$build" -j"$(nproc)"
-ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$(nproc)"
+# One test more than processors: a few tests mostly wait (for the bounds they
+# test, or for the programs they start), and would leave a processor idle.
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$(($(nproc) + 1))"
 
 if ! wait "$sanitized_pid"; then
   cat "$sanitized_log"
