@@ -11,16 +11,18 @@ set(SAMPLE_TEST_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/support/bounded-test.sh)
 # A test's report and its log are a few KiB, a build's log some hundreds.
 set(SAMPLE_TEST_OUTPUT_BYTES 16777216)
 # Every test program runs its suites within 256 MiB of address space (the
-# most resident, 133 MiB, in HostileText/ErrorLine), and the largest program
-# a test script starts is the release's xz -9, which needs 674 MiB; a fault
-# that allocates without end grew three test programs to 4.2 GB each. The
-# sanitizers reserve terabytes of address space for their shadow memory, so
-# their builds set their runtime's own limit instead
+# most resident, 133 MiB, in HostileText/ErrorLine); the largest program a
+# test script starts is gdb in bench/baselines.sh, which the release runs:
+# 1.14 GiB of address space at its peak on a static deliverable, and below
+# 1 GiB it loses its list now and then or aborts. A fault that allocates
+# without end grew three test programs to 4.2 GB each. The sanitizers
+# reserve terabytes of address space for their shadow memory, so their
+# builds set their runtime's own limit instead
 # (tests/unit/sanitizer_defaults.cpp).
 if(SAMPLE_SANITIZE OR GROUNDTRUTH_REPLAY OR GROUNDTRUTH_FUZZ)
   set(SAMPLE_TEST_MEMORY_MIB 0)
 else()
-  set(SAMPLE_TEST_MEMORY_MIB 1024)
+  set(SAMPLE_TEST_MEMORY_MIB 2048)
 endif()
 set(SAMPLE_TEST_TIMEOUT_MARGIN 30)
 
