@@ -22,7 +22,10 @@
 # the checkout's dist/bin/groundtruth, or GROUNDTRUTH.
 # Prints one table of F1 values, a row per tool's list, category and scope,
 # "-" where the tool gives nothing; writes only a temporary folder. A
-# measurement, not a test.
+# measurement, not a test. The files' lists are made side by side, one file
+# per processor; the score runs take a fraction of a second each, and all of
+# them together are bounded by BASELINES_SECONDS (default 300): a score run
+# that fails, hangs or writes without end stops the table with its line.
 # bench/baselines.sh --versions prints, one "TOOL: LINE" a line, the first
 # line of the --version of each tool whose lists it would make here.
 set -euo pipefail
@@ -43,6 +46,8 @@ tool=${GROUNDTRUTH:-$dist/bin/groundtruth}
 [ -x "$tool" ] || { echo "no $tool: run ./build.sh first" >&2; exit 1; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/baselines.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+budget=${BASELINES_SECONDS:-300}
+deadline=$((SECONDS + budget))
 mapfile -t names < <("$repo/variants/deliverables.sh")
 
 # The folders to read: DIST_DIR itself, or each toolchain's of a corpus.
@@ -62,35 +67,41 @@ keep() {
   [ -s "$dir/$2.$3" ] || rm -f "$dir/$2.$3"
 }
 
-for toolchain in "${toolchains[@]}"; do
-for name in "${names[@]}"; do
-  file=$dist/$toolchain/$name
+# lists_of TOOLCHAIN NAME: every tool's lists of one file, its scratch files
+# in a folder of its own.
+lists_of() {
+  local toolchain=$1 name=$2
+  local file=$dist/$toolchain/$name scratch
+  scratch=$(mktemp -d "$work/.file.XXXXXX")
   readelf --debug-dump=frames "$file" | sed -n 's/.* FDE .*pc=\([0-9a-f]*\)\.\..*/0x\1/p' | keep "$work/readelf-frames" "$name" starts
   readelf --debug-dump=frames "$file" | sed -n 's/.* FDE .*pc=\([0-9a-f]*\)\.\.\([0-9a-f]*\).*/0x\1 0x\2/p' |
     keep "$work/readelf-frames" "$name" ranges
   # readelf prints the value in hex without 0x and the size in decimal.
   # "  [ 6] .text PROGBITS 080490a0 0010a0 0890b0 00  AX  0   0 16": the flags are the 8th field.
-  readelf -SW "$file" | awk '/^ *\[ *[0-9]+\]/ { sub(/^ *\[ */, ""); sub(/\]/, ""); if ($8 ~ /X/) print $1 }' >"$work/exec"
-  readelf -sW "$file" | awk -v list="$work/exec" '
+  readelf -SW "$file" | awk '/^ *\[ *[0-9]+\]/ { sub(/^ *\[ */, ""); sub(/\]/, ""); if ($8 ~ /X/) print $1 }' >"$scratch/exec"
+  readelf -sW "$file" | awk -v list="$scratch/exec" '
     BEGIN { while ((getline n < list) > 0) exec[n] = 1 }
     /^Symbol table / { symtab = ($0 ~ /\.symtab/) }
     symtab && ($4 == "FUNC" || $4 == "IFUNC") && ($7 in exec) { print $2, $3 }' |
-    while read -r value size; do printf '0x%s 0x%x\n' "$value" $((16#$value + size)); done | sort -u >"$work/symbols"
-  cut -d' ' -f1 "$work/symbols" | sort -u | keep "$work/readelf-symbols" "$name" starts
-  awk '$1 != $2' "$work/symbols" | keep "$work/readelf-symbols" "$name" ranges
-  objdump -d --no-show-raw-insn "$file" >"$work/objdump"
+    while read -r value size; do printf '0x%s 0x%x\n' "$value" $((16#$value + size)); done | sort -u >"$scratch/symbols"
+  cut -d' ' -f1 "$scratch/symbols" | sort -u | keep "$work/readelf-symbols" "$name" starts
+  awk '$1 != $2' "$scratch/symbols" | keep "$work/readelf-symbols" "$name" ranges
+  objdump -d --no-show-raw-insn "$file" >"$scratch/objdump"
   # "call 401150 <main>", or on a stripped static file "call 0x425870"
-  sed -n 's/^ *[0-9a-f]*:\tcall *\(0x\)\{0,1\}\([0-9a-f][0-9a-f]*\)\( <.*\)\{0,1\}$/0x\2/p' "$work/objdump" | sort -u |
+  sed -n 's/^ *[0-9a-f]*:\tcall *\(0x\)\{0,1\}\([0-9a-f][0-9a-f]*\)\( <.*\)\{0,1\}$/0x\2/p' "$scratch/objdump" | sort -u |
     keep "$work/objdump-call-targets" "$name" starts
-  sed -n 's/^ *\([0-9a-f][0-9a-f]*\):\t.*/0x\1/p' "$work/objdump" | keep "$work/objdump-linear-sweep" "$name" instructions
-  awk -f "$repo/bench/objdump_cfg.awk" -v what=blocks "$work/objdump" "$work/objdump" | keep "$work/objdump-cfg" "$name" blocks
-  awk -f "$repo/bench/objdump_cfg.awk" -v what=cfg-edges "$work/objdump" "$work/objdump" | sort -u |
-    keep "$work/objdump-cfg" "$name" cfg-edges
+  # An instruction's line: "  401150:\tpush ..." (awk reads the 10^5 lines of
+  # a static file several times faster than sed's pattern with a group).
+  awk '/^ *[0-9a-f]+:\t/ { sub(/:.*/, ""); sub(/^ +/, ""); print "0x" $0 }' "$scratch/objdump" |
+    keep "$work/objdump-linear-sweep" "$name" instructions
+  awk -f "$repo/bench/objdump_cfg.awk" -v what=cfg-edges -v blocks_to="$scratch/blocks" "$scratch/objdump" |
+    sort -u | keep "$work/objdump-cfg" "$name" cfg-edges
+  keep "$work/objdump-cfg" "$name" blocks <"$scratch/blocks"
   awk '/^[0-9a-f]+ <.*>:$/ { from = "0x" $1 }
-       /\t(call|jmp) +[0-9a-f]+ <[^+]*>$/ { print from, "0x" $(NF-1) }' "$work/objdump" | sort -u |
+       /\t(call|jmp) +[0-9a-f]+ <[^+]*>$/ { print from, "0x" $(NF-1) }' "$scratch/objdump" | sort -u |
     keep "$work/objdump-named-edges" "$name" edges
   if [ -n "$llvm_objdump" ]; then
-    "$llvm_objdump" -d --no-show-raw-insn "$file" | sed -n 's/^ *\([0-9a-f][0-9a-f]*\): *\t.*/0x\1/p' |
+    "$llvm_objdump" -d --no-show-raw-insn "$file" | awk '/^ *[0-9a-f]+: *\t/ { sub(/:.*/, ""); sub(/^ +/, ""); print "0x" $0 }' |
       keep "$work/llvm-objdump-linear-sweep" "$name" instructions
   fi
   if [ -n "$gdb" ]; then
@@ -99,20 +110,31 @@ for name in "${names[@]}"; do
   fi
   if [ -n "$eu_readelf" ]; then
     "$eu_readelf" -s "$file" | awk '$4 == "FUNC" && $7 != "UNDEF" { printf "0x%s %d\n", $2, $3 }' |
-      while read -r value size; do printf '%s 0x%x\n' "$value" $((value + size)); done | sort -u >"$work/eu-symbols"
-    cut -d' ' -f1 "$work/eu-symbols" | sort -u | keep "$work/eu-readelf-symbols" "$name" starts
-    awk '$1 != $2' "$work/eu-symbols" | keep "$work/eu-readelf-symbols" "$name" ranges
+      while read -r value size; do printf '%s 0x%x\n' "$value" $((value + size)); done | sort -u >"$scratch/eu-symbols"
+    cut -d' ' -f1 "$scratch/eu-symbols" | sort -u | keep "$work/eu-readelf-symbols" "$name" starts
+    awk '$1 != $2' "$scratch/eu-symbols" | keep "$work/eu-readelf-symbols" "$name" ranges
   fi
   if [ -n "$lldb" ]; then
     # Rows "[ 11] 12 SX Code 0x...401150 0x...d0 ...": the type, then address
     # and size; the flag columns before them may be blank, so find the type.
     "$lldb" --batch -o 'image dump symtab' "$file" 2>/dev/null |
-      awk '{ for (i = 1; i < NF - 1; i++) if ($i == "Code") { printf "0x%x 0x%x\n", $(i+1), $(i+1) + $(i+2); break } }' >"$work/lldb-ranges"
-    cut -d' ' -f1 "$work/lldb-ranges" | keep "$work/lldb-symbols" "$name" starts
-    keep "$work/lldb-symbols" "$name" ranges <"$work/lldb-ranges"
+      awk '{ for (i = 1; i < NF - 1; i++) if ($i == "Code") { printf "0x%x 0x%x\n", $(i+1), $(i+1) + $(i+2); break } }' >"$scratch/lldb-ranges"
+    cut -d' ' -f1 "$scratch/lldb-ranges" | keep "$work/lldb-symbols" "$name" starts
+    keep "$work/lldb-symbols" "$name" ranges <"$scratch/lldb-ranges"
   fi
+  rm -rf "$scratch"
+}
+
+running=0
+for toolchain in "${toolchains[@]}"; do
+  for name in "${names[@]}"; do
+    if [ "$running" -ge "$(nproc)" ]; then wait -n; running=$((running - 1)); fi
+    lists_of "$toolchain" "$name" &
+    running=$((running + 1))
+  done
 done
-done
+# wait -n above and wait here: a job that failed fails the script.
+while [ "$running" -gt 0 ]; do wait -n; running=$((running - 1)); done
 
 # One CSV of every tool's rows: the program scope for every category, the
 # file scope for starts and ranges; each row "tool,toolchain,deliverable,...",
@@ -121,9 +143,16 @@ corpus=$([ "${toolchains[0]}" = . ] && echo 0 || echo 1)
 for dir in "$work"/*/; do
   source=$(basename "$dir")
   for scope in program file; do
-    # The table is a few KiB: a run that writes more, or hangs, is stopped.
-    "$repo/scripts/bounded-run.sh" 120 16777216 "$work/batch.csv" --errors /dev/null \
-      "$tool" score "$dist" --lists "$dir" --csv --scope "$scope" </dev/null || continue
+    left=$((deadline - SECONDS))
+    [ "$left" -gt 0 ] ||
+      { echo "bench/baselines.sh: ran past its budget of $budget s (BASELINES_SECONDS) before scoring $source" >&2; exit 1; }
+    # The table is a few KiB.
+    if ! "$repo/scripts/bounded-run.sh" "$left" 16777216 "$work/batch.csv" --errors "$work/batch.errors" \
+        "$tool" score "$dist" --lists "$dir" --csv --scope "$scope" </dev/null; then
+      head -c 4096 "$work/batch.errors" >&2
+      echo "bench/baselines.sh: groundtruth score of $source's lists, scope $scope, failed" >&2
+      exit 1
+    fi
     awk -F, -v source="$source" -v scope="$scope" -v corpus="$corpus" 'NR > 1 {
       if (!corpus) $0 = ".," $0
       split($0, f, ",")

@@ -7,8 +7,11 @@
 #
 # The pristine root is made once with debootstrap and cached (see
 # debian-root.sh); each run works in a fresh copy under WORK_DIR (default
-# /var/tmp/sample-constructs-check), removed afterwards, and keeps its log as
-# WORK_DIR/RELEASE.log. The downloaded packages are kept for the next run.
+# /var/tmp/sample-constructs-check), removed afterwards, and keeps its log
+# beside it as WORK_DIR/RELEASE.XXXXXX.log. The packages a run downloads are
+# kept in the roots cache for the next runs, each of which starts with its
+# own copy of them: runs at once, of one release or several, share nothing
+# they write.
 # With GATHER_INTO=DIR it runs ./build.sh alone and, when the build passes,
 # leaves the root's deliverables, as scripts/gather-toolchain.sh gathers
 # them, in DIR/TOOLCHAIN/ (scripts/release.sh does so).
@@ -22,7 +25,7 @@ head=$(git -C "$repo" rev-parse HEAD)
 scripts=$repo/scripts
 roots=${ROOTS_CACHE:-/var/cache/sample-constructs-roots}
 work_dir=${WORK_DIR:-/var/tmp/sample-constructs-check}
-log=$work_dir/$release.log
+archives=$roots/apt-archives-$release
 
 status=0
 pristine=$("$scripts/debian-root.sh" "$release") || status=$?
@@ -34,12 +37,27 @@ elif [ "$status" -ne 0 ]; then
   exit 1
 fi
 
-mkdir -p "$work_dir" "$roots/apt-archives-$release/partial"
+# share_debs FROM TO: the package files in FROM that TO lacks, linked into
+# TO (copied where the two lie on different file systems). Each appears under
+# its name at once, whole, so that a run reading TO never sees half of one.
+share_debs() {
+  local deb name
+  for deb in "$1"/*.deb; do
+    name=${deb##*/}
+    [ -f "$deb" ] && [ ! -e "$2/$name" ] || continue
+    ln "$deb" "$2/$name" 2>/dev/null ||
+      { cp "$deb" "$2/.$name.$$" && mv -f "$2/.$name.$$" "$2/$name"; } || true
+  done
+}
+
+mkdir -p "$work_dir" "$archives"
 work=$(mktemp -d "$work_dir/$release.XXXXXX")
+log=$work.log
 trap 'rm -rf "$work"' EXIT
 root=$work/root
 echo "Copying the $release root to $root"
 cp -a "$pristine" "$root"
+share_debs "$archives" "$root/var/cache/apt/archives"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 git clone --quiet --no-hardlinks "$repo" "$root/root/src"
 git -C "$root/root/src" checkout --quiet --detach "$head"
@@ -79,7 +97,7 @@ chmod +x "$root/root/check.sh"
 
 # A mount namespace of its own: every mount ends with the run. The cached
 # roots are seen read-only inside (the tests that need a Debian 11 root find
-# it there); the package downloads are shared with the next run.
+# it there).
 inside() {
   set -e
   mount -t proc proc "$root/proc"
@@ -89,7 +107,6 @@ inside() {
   mkdir -p "$root$roots"
   mount --bind "$roots" "$root$roots"
   mount -o remount,bind,ro "$root$roots"
-  mount --bind "$roots/apt-archives-$release" "$root/var/cache/apt/archives"
   chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb GATHER="$gather" \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /root/check.sh
 }
@@ -101,6 +118,7 @@ result=0
 unshare --mount --propagation private bash -c "$(declare -f inside); root='$root' roots='$roots' release='$release' gather='${GATHER_INTO:+1}' inside" \
   >"$log" 2>&1 || result=$?
 seconds=$(($(date +%s) - start))
+share_debs "$root/var/cache/apt/archives" "$archives"
 if [ -n "${GATHER_INTO:-}" ] && [ "$result" -eq 0 ]; then
   mkdir -p "$GATHER_INTO"
   cp -a "$root/root/gathered/." "$GATHER_INTO/"

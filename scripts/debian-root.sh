@@ -3,6 +3,8 @@
 # root of that Debian release, made with debootstrap (with the packages named)
 # on first use and kept under ROOTS_CACHE (default /var/cache/sample-constructs-roots).
 # The cached root is never used directly: callers copy it and work in the copy.
+# Runs that want the same root at once make it once: the first makes it under
+# a lock (ROOT.lock), the others wait for it (up to an hour) and then use it.
 # Exits 77 with a message when the root cannot be made here: not root, no
 # debootstrap and no way to install it, or the archive (DEBIAN_MIRROR, default
 # http://deb.debian.org/debian) cannot be reached. Any other failure is 1.
@@ -30,6 +32,13 @@ wget -q -T 20 -t 2 -O /dev/null "$mirror/dists/$release/Release" ||
   skip "the Debian archive $mirror cannot be reached for $release"
 
 mkdir -p "$cache" 2>/dev/null && [ -w "$cache" ] || skip "the roots cache $cache cannot be written"
+exec 9>"$root.lock"
+if ! flock -n 9; then
+  echo "Waiting for another run that makes the $release root in $root" >&2
+  flock -w 3600 9 || { echo "error: the $release root is still being made after an hour ($root.lock)" >&2; exit 1; }
+fi
+# Made by the run this one waited for.
+if [ -e "$root/.complete" ]; then echo "$root"; exit 0; fi
 rm -rf "$root.partial"
 echo "Making a $release root in $root (debootstrap)" >&2
 if ! debootstrap --variant=minbase ${extra:+--include="$extra"} "$release" "$root.partial" "$mirror" \

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# release.sh [--this-machine-only] [OUT_DIR]: makes
+# release.sh [--this-machine-only] [--from-build=BUILD_DIR] [OUT_DIR]: makes
 # OUT_DIR/sample-constructs-VERSION.tar.xz (OUT_DIR defaults to the current
 # folder) from the committed HEAD: the deliverables, twins and manifests built
 # with this machine's toolchain and, unless --this-machine-only, in a fresh
@@ -16,13 +16,23 @@
 # commit's, owner 0/0, fixed modes, no build path.
 # A release whose root cannot be made here is left out with a warning; one
 # whose build fails stops the release. WORK_DIR is the roots' work folder.
+# --from-build=BUILD_DIR takes this machine's deliverables and tool from
+# BUILD_DIR instead of building them again (the release test does so): it must
+# be this checkout's build, up to date, and the checkout must hold no change
+# that is not committed, or the release stops. RELEASE_ROOT_CHECK names a
+# program run in place of scripts/check-on-debian.sh for each release, with
+# the same arguments and GATHER_INTO (the test of the roots' branch).
 set -euo pipefail
 this_machine_only=0
+from_build=
 out=.
 for arg in "$@"; do
   case $arg in
     --this-machine-only) this_machine_only=1 ;;
-    -*) echo "usage: release.sh [--this-machine-only] [OUT_DIR]" >&2; exit 2 ;;
+    --from-build=?*)
+      from_build=$(cd "${arg#*=}" 2>/dev/null && pwd) ||
+        { echo "release.sh: --from-build: ${arg#*=} is no folder" >&2; exit 2; } ;;
+    -*) echo "usage: release.sh [--this-machine-only] [--from-build=BUILD_DIR] [OUT_DIR]" >&2; exit 2 ;;
     *) out=$arg ;;
   esac
 done
@@ -47,18 +57,35 @@ git -C "$src" checkout --quiet --detach "$head"
 corpus=$scratch/$top
 mkdir -p "$corpus"
 
-echo "Building $head (version $version) with this machine's toolchain"
-if ! BUILD_DIR="$scratch/build" DIST_DIR="$scratch/dist" "$src/build.sh" >"$scratch/build.log" 2>&1; then
-  tail -n 30 "$scratch/build.log" >&2
-  echo "release.sh: ./build.sh failed on this machine" >&2
-  exit 1
+build=${from_build:-$scratch/build}
+if [ -n "$from_build" ]; then
+  # What a fresh build of HEAD would make only if HEAD is what was built.
+  [ -z "$(git -C "$repo" status --porcelain --untracked-files=no)" ] ||
+    { echo "release.sh: --from-build: $repo has uncommitted changes, so $build is no build of $head" >&2; exit 1; }
+  [ "$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt" 2>/dev/null)" = "$repo" ] ||
+    { echo "release.sh: --from-build: $build is no build of $repo" >&2; exit 1; }
+  [ "$(ninja -C "$build" -n product 2>&1 | tail -n 1)" = "ninja: no work to do." ] ||
+    { echo "release.sh: --from-build: $build is not up to date (cmake --build $build --target product)" >&2; exit 1; }
+  echo "Staging $head (version $version) from this machine's build in $build"
+  if ! "$src/scripts/stage-dist.sh" "$build" "$scratch/dist" >"$scratch/build.log" 2>&1; then
+    tail -n 30 "$scratch/build.log" >&2
+    echo "release.sh: the deliverables of $build cannot be staged" >&2
+    exit 1
+  fi
+else
+  echo "Building $head (version $version) with this machine's toolchain"
+  if ! BUILD_DIR="$build" DIST_DIR="$scratch/dist" "$src/build.sh" >"$scratch/build.log" 2>&1; then
+    tail -n 30 "$scratch/build.log" >&2
+    echo "release.sh: ./build.sh failed on this machine" >&2
+    exit 1
+  fi
 fi
-mine=$("$src/scripts/gather-toolchain.sh" "$scratch/build" "$scratch/dist" "$corpus")
+mine=$("$src/scripts/gather-toolchain.sh" "$build" "$scratch/dist" "$corpus")
 echo "This machine: $mine"
-# The archive's own groundtruth, linked statically (scripts/release-tool.sh):
-# it checks and describes every file below and scores the baselines, so
-# that what the archive holds is what its tool gives.
-"$src/scripts/release-tool.sh" "$scratch/build" "$scratch/tool"
+# The archive's own groundtruth, linked statically (scripts/release-tool.sh)
+# in the build folder: it checks and describes every file below and scores
+# the baselines, so that what the archive holds is what its tool gives.
+"$src/scripts/release-tool.sh" "$build" "$scratch/tool"
 tool=$scratch/tool/bin/groundtruth
 
 left_out=()
@@ -67,7 +94,7 @@ if [ "$this_machine_only" -eq 0 ]; then
     gathered=$scratch/roots/$release
     status=0
     GATHER_INTO=$gathered WORK_DIR=${WORK_DIR:-/var/tmp/sample-constructs-release} \
-      "$src/scripts/check-on-debian.sh" "$release" || status=$?
+      "${RELEASE_ROOT_CHECK:-$src/scripts/check-on-debian.sh}" "$release" || status=$?
     if [ "$status" -eq 77 ]; then
       echo "WARNING: Debian $release is LEFT OUT of the release: its root cannot be made here (see above)" >&2
       left_out+=("$release")

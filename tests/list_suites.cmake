@@ -1,9 +1,12 @@
-# cmake -DPROGRAM=... -DOUT=... -DWORKING_DIRECTORY=... -P list_suites.cmake
+# cmake -DPROGRAM=... -DOUT=... -DWORKING_DIRECTORY=... -DLAUNCHER=...
+#       -DOUTPUT_BYTES=... -DMEMORY_MIB=... -DTIMEOUT_MARGIN=... -P list_suites.cmake
 # Writes OUT, a CTest file with one test per GoogleTest suite of PROGRAM: the
-# program run with --gtest_filter=SUITE.* in WORKING_DIRECTORY. A suite takes
-# a second or two; one still running after suite_timeout seconds has hung and
-# fails, rather than wait for CTest's default of 1500.
-set(suite_timeout 300)
+# program run with --gtest_filter=SUITE.* in WORKING_DIRECTORY, by LAUNCHER
+# within its bounds (tests/bounded_test.cmake). A suite takes a second or
+# two; one still running after suite_seconds has hung and fails, rather than
+# wait for CTest's default of 1500.
+set(suite_seconds 300)
+math(EXPR suite_timeout "${suite_seconds} + ${TIMEOUT_MARGIN}")
 execute_process(COMMAND ${PROGRAM} --gtest_list_tests TIMEOUT 60
   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -17,9 +20,10 @@ set(count 0)
 foreach(line IN LISTS suite_lines)
   string(REGEX REPLACE "^\n(.+)\\.$" "\\1" suite "${line}")
   string(APPEND content
-    "add_test([==[${suite}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n"
+    "add_test([==[${suite}]==] [==[${LAUNCHER}]==] ${suite_seconds} ${OUTPUT_BYTES} ${MEMORY_MIB}"
+    " [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n"
     "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]"
-    " SKIP_RETURN_CODE 77 TIMEOUT ${suite_timeout})\n")
+    " SKIP_RETURN_CODE 77 TIMEOUT ${suite_timeout} ENVIRONMENT TEST_SECONDS=${suite_seconds})\n")
   math(EXPR count "${count} + 1")
 endforeach()
 if(count EQUAL 0)

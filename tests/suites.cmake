@@ -4,9 +4,11 @@
 # disassembled once, the tool's output on it) is made once per suite: one
 # process per test, as CTest's own discovery runs them, would make it again
 # for every test. TARGET gets the tests' main (support/test_main.cpp), whose status 77
-# for a suite with every test skipped CTest reports as a skip.
+# for a suite with every test skipped CTest reports as a skip. Each suite runs
+# within the bounds of tests/bounded_test.cmake.
 include_guard(GLOBAL)
 find_package(GTest REQUIRED)
+include(${CMAKE_CURRENT_LIST_DIR}/bounded_test.cmake)
 
 add_library(test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/support/test_main.cpp)
 target_link_libraries(test_main PUBLIC GTest::gtest)
@@ -16,7 +18,9 @@ function(test_suites target)
   set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> -DOUT=${suites_file}
-            -DWORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR} -P ${PROJECT_SOURCE_DIR}/tests/list_suites.cmake
+            -DWORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR} -DLAUNCHER=${SAMPLE_TEST_LAUNCHER}
+            -DOUTPUT_BYTES=${SAMPLE_TEST_OUTPUT_BYTES} -DMEMORY_MIB=${SAMPLE_TEST_MEMORY_MIB}
+            -DTIMEOUT_MARGIN=${SAMPLE_TEST_TIMEOUT_MARGIN} -P ${PROJECT_SOURCE_DIR}/tests/list_suites.cmake
     VERBATIM)
   # Until the program is built, its place holds a test that fails.
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)

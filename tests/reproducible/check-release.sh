@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# check-release.sh GROUNDTRUTH
+# check-release.sh GROUNDTRUTH BUILD_DIR
 #
 # Makes the release archive of the committed HEAD twice with this machine's
-# toolchain alone (scripts/release.sh --this-machine-only), the second time
-# under another umask and time zone, and compares the bytes. Unpacked, the
+# toolchain alone and compares the bytes: first with --this-machine-only,
+# then under another umask, time zone and temporary folder through the
+# branch for the Debian roots, where a stand-in for the root check
+# (stand-in-root-check.sh) has bookworm's root build this machine's very
+# files, kept once, and the other roots not made, left out and named. Both
+# take the deliverables and the tool from BUILD_DIR, the build
+# under test (--from-build), when the checkout holds nothing uncommitted;
+# otherwise from one build of HEAD (release-steps.sh). Unpacked, the
 # archive must hold what it says: SHA256SUMS over every corpus file, an index
 # whose every entry's hash, manifest and toolchain hold for its file, every
 # deliverable passing GROUNDTRUTH check, each static file relinked from its
@@ -11,9 +17,12 @@
 # tool authors' README with the corpus's table of baselines, the pictures,
 # and no path of the build; and what check-archive-alone.sh asks of the tool,
 # the source and the README's words.
+# Every step runs bounded, all of them within the test's own bound
+# (release-steps.sh), so that a step that hangs is named by its own line.
 # Outside a git checkout it is skipped (77).
 set -euo pipefail
 tool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+build=$(cd "$2" && pwd)
 repo=$(git -C "$(dirname "$0")" rev-parse --show-toplevel 2>/dev/null) ||
   { echo "SKIPPED: not in a git checkout, there is no committed HEAD to release"; exit 77; }
 head=$(git -C "$repo" rev-parse HEAD)
@@ -26,22 +35,48 @@ name=sample-constructs-$version.tar.xz
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
-for run in first second; do
-  start=$(date +%s)
-  if [ $run = first ]; then
-    TMPDIR=$work "$repo/scripts/release.sh" --this-machine-only "$work/$run" >"$work/$run.log" 2>&1 || status=$?
-  else
-    (umask 0002 && export TZ=Pacific/Kiritimati TMPDIR=$work/elsewhere && mkdir -p "$TMPDIR" &&
-      "$repo/scripts/release.sh" --this-machine-only "$work/$run") >"$work/$run.log" 2>&1 || status=$?
-  fi
-  if [ "${status:-0}" -ne 0 ]; then
-    cat "$work/$run.log"
-    echo "FAIL: the $run release.sh run failed"
+source "$(dirname "$0")/release-steps.sh"
+release_from_build "$build" "$work"
+# made RUN: the release.sh run RUN passed, or the test fails with its log.
+made() {
+  if [ "$status" -ne 0 ]; then
+    cat "$work/$1.log"
+    echo "FAIL: the $1 release.sh run failed"
     exit 1
   fi
-  echo "$run archive made in $(($(date +%s) - start)) s: $(grep -E '^  (size|sha256):' "$work/$run.log" | tr -s ' ' | tr '\n' ' ')"
+  echo "$1 archive made in $(($(date +%s) - start)) s: $(grep -E '^  (size|sha256):' "$work/$1.log" | tr -s ' ' | tr '\n' ' ')"
+}
+start=$(date +%s) status=0
+TMPDIR=$work bounded 300 "$work/first.log" "$release" --this-machine-only "${release_args[@]}" "$work/first" ||
+  status=$?
+made first
+mkdir "$work/unpacked"
+tar -xJf "$work/first/$name" -C "$work/unpacked"
+top=$work/unpacked/sample-constructs-$version
+[ -d "$top" ] || { echo "FAIL: the archive has no folder sample-constructs-$version"; exit 1; }
+mine=$(cd "$top" && ls -d gcc-*/ | head -n 1)
+mine=${mine%/}
+
+start=$(date +%s) status=0
+(umask 0002 && export TZ=Pacific/Kiritimati TMPDIR=$work/elsewhere && mkdir -p "$TMPDIR" &&
+  STAND_IN_ROOTS="bookworm=same trixie=skip sid=skip" STAND_IN_TOOLCHAIN=$top/$mine \
+  RELEASE_ROOT_CHECK=$(cd "$(dirname "$0")" && pwd)/stand-in-root-check.sh \
+  bounded 300 "$work/second.log" "$release" "${release_args[@]}" "$work/second") || status=$?
+made second
+for line in "Debian bookworm: $mine, the same files as this machine's; kept once" \
+    "WARNING: Debian trixie is LEFT OUT of the release: its root cannot be made here (see above)" \
+    "  LEFT OUT (no root here): Debian trixie sid"; do
+  grep -qxF -- "$line" "$work/second.log" || fail "the release through the roots said no line: $line"
 done
-cmp "$work/first/$name" "$work/second/$name" || fail "two runs of release.sh gave different archives"
+if ! cmp "$work/first/$name" "$work/second/$name"; then
+  fail "two runs of release.sh gave different archives; what differs:"
+  mkdir "$work/unpacked-second"
+  tar -xJf "$work/second/$name" -C "$work/unpacked-second"
+  diff -r "$work/unpacked" "$work/unpacked-second" | head -n 40 || true
+  TZ=UTC tar --numeric-owner --full-time -tvJf "$work/first/$name" >"$work/first.list"
+  TZ=UTC tar --numeric-owner --full-time -tvJf "$work/second/$name" >"$work/second.list"
+  diff "$work/first.list" "$work/second.list" | head -n 20 || true
+fi
 
 # Every entry owned by 0/0 and dated at the commit.
 while read -r mode owner size date time path; do
@@ -49,10 +84,6 @@ while read -r mode owner size date time path; do
   [ "$(date -u -d "$date $time" +%s)" = "$epoch" ] || fail "$path is dated $date $time, not at the commit"
 done < <(TZ=UTC tar --numeric-owner --full-time -tvJf "$work/first/$name" | awk '{print $1, $2, $3, $4, substr($5, 1, 8), $6}')
 
-mkdir "$work/unpacked"
-tar -xJf "$work/first/$name" -C "$work/unpacked"
-top=$work/unpacked/sample-constructs-$version
-[ -d "$top" ] || { echo "FAIL: the archive has no folder sample-constructs-$version"; exit 1; }
 cd "$top"
 source_tarball=sample-constructs-$version-source.tar.xz
 for file in README.md LICENSE CHANGELOG.md index.json SHA256SUMS docs/call-graph.png docs/switch-blocks.png \
@@ -62,7 +93,7 @@ done
 grep -q '^MIT License' LICENSE || fail "LICENSE is not the MIT licence"
 
 mapfile -t toolchains < <(jq -r '.files[].toolchain.name' index.json | sort -u)
-[ ${#toolchains[@]} -eq 1 ] || fail "a --this-machine-only archive holds ${#toolchains[@]} toolchains, not 1"
+[ ${#toolchains[@]} -eq 1 ] || fail "the archive holds ${#toolchains[@]} toolchains, not 1, this machine's"
 sha256sum -c --quiet SHA256SUMS || fail "SHA256SUMS does not hold for the files"
 diff <({ find "${toolchains[@]}" bin -type f; echo "$source_tarball"; } | LC_ALL=C sort) <(sed 's/^[0-9a-f]*  //' SHA256SUMS | LC_ALL=C sort) ||
   fail "SHA256SUMS does not list exactly the corpus files, the tool's and the source tarball"
@@ -100,7 +131,8 @@ for toolchain in "${toolchains[@]}"; do
   for deliverable in "${deliverables[@]}"; do
     args=("$toolchain/$deliverable" --deliverable "$deliverable")
     if [[ " ${stripped[*]} " == *" $deliverable "* ]]; then args+=(--symbols "$toolchain/$deliverable.unstripped"); fi
-    "$tool" check "${args[@]}" >"$work/report" || { grep -v '^ok ' "$work/report"; fail "$toolchain/$deliverable fails groundtruth check"; }
+    bounded 60 "$work/report" "$tool" check "${args[@]}" ||
+      { grep -v '^ok ' "$work/report"; fail "$toolchain/$deliverable fails groundtruth check"; }
   done
 
   # What the C library's licence asks for each static file: the objects and
@@ -110,7 +142,7 @@ for toolchain in "${toolchains[@]}"; do
     for text in libc6-copyright LGPL-2.1 relink.sh; do [ -s "$relink/$text" ] || fail "$relink holds no $text"; done
     grep -q 'GNU Lesser General Public' "$relink/libc6-copyright" || fail "$relink/libc6-copyright is not the C library's licence"
     cp -r "$relink" "$work/relink"
-    (cd "$work/relink" && sh relink.sh) >"$work/relink.log" 2>&1 || { cat "$work/relink.log"; fail "$relink/relink.sh failed"; }
+    (cd "$work/relink" && bounded 60 "$work/relink.log" sh relink.sh) || { cat "$work/relink.log"; fail "$relink/relink.sh failed"; }
     cmp -s "$work/relink/$deliverable" "$toolchain/$deliverable" || fail "$relink/relink.sh does not make $deliverable again"
     rm -rf "$work/relink"
   done
@@ -121,7 +153,8 @@ done
 
 # The tool authors' README's table of how common tools do is this corpus's,
 # a row per toolchain: scored again here from the unpacked files.
-GROUNDTRUTH=$tool "$repo/bench/baselines.sh" "$top" >"$work/baselines.md" || fail "bench/baselines.sh failed on the corpus"
+GROUNDTRUTH=$tool bounded 120 "$work/baselines.md" --errors "$work/baselines.errors" "$repo/bench/baselines.sh" "$top" ||
+  { cat "$work/baselines.errors"; fail "bench/baselines.sh failed on the corpus"; }
 diff <(awk '/^\| tool.s list \|/ { inside = 1 } inside && !/^\|/ { exit } inside' README.md) "$work/baselines.md" || fail "the README's table of baselines is not the corpus's"
 for toolchain in "${toolchains[@]}"; do
   grep -qF "| objdump-linear-sweep | instructions | program | $toolchain |" README.md ||

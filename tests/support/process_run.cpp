@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,14 +71,19 @@ pid_t start(const std::vector<std::string>& args, Pipe& in, Pipe& out, Pipe& err
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   Pipe exec_error;
+  const pid_t parent = getpid();
   pid_t pid = fork();
   if (pid < 0) fail("fork");
   if (pid == 0) {
     // Only async-signal-safe calls from here to the exec. SIGPIPE goes back
     // to its default, which this process sets to ignore. A process group of
-    // its own, so that stopping the run stops whatever the program started.
+    // its own, so that stopping the run stops whatever the program started;
+    // and killed with this process, so that a test program stopped at its
+    // bound (bounded-test.sh ends its group, not this one) leaves no program
+    // running.
     signal(SIGPIPE, SIG_DFL);
     setpgid(0, 0);
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
     const rlimit as{options.address_space, options.address_space};
     const rlimit stack{options.stack_limit, options.stack_limit};
     if ((options.address_space == 0 || setrlimit(RLIMIT_AS, &as) == 0) &&

@@ -23,7 +23,7 @@ struct DepthCase {
 
 void PrintTo(const DepthCase& c, std::ostream* os) { *os << c.name; }
 
-const DepthCase kCases[] = {
+const DepthCase kDepthCases[] = {
     // push ebp; mov ebp,esp; push ebx; sub esp,0x14; lea esp,[ebp-4]; pop ebx; pop ebp; jmp $
     {"LeaFromTheFramePointer", {0x55, 0x89, 0xe5, 0x53, 0x83, 0xec, 0x14, 0x8d, 0x65, 0xfc, 0x5b, 0x5d, 0xeb, 0xfe},
      0x1c, 0},
@@ -58,7 +58,7 @@ TEST_P(StackDepth, AtTheInstructionAskedAbout) {
   EXPECT_EQ(stack_depth(fn, *i, Arch::i386), c.depth);
 }
 
-INSTANTIATE_TEST_SUITE_P(Code, StackDepth, testing::ValuesIn(kCases), [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Code, StackDepth, testing::ValuesIn(kDepthCases), [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace groundtruth
