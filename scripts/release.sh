@@ -2,11 +2,12 @@
 # release.sh [--this-machine-only] [OUT_DIR]: makes
 # OUT_DIR/sample-constructs-VERSION.tar.xz (OUT_DIR defaults to the current
 # folder) from the committed HEAD: the deliverables, twins and manifests built
-# with this machine's toolchain and, unless --this-machine-only, in a fresh
-# root of each Debian release scripts/check-on-debian.sh runs on, each under
-# TOOLCHAIN/ (scripts/gather-toolchain.sh), every deliverable checked with
-# groundtruth check and its manifest written again by this machine's tool and
-# compared; one SHA256SUMS over the toolchain folders, the tool and the
+# with this machine's toolchain and its default compilers of the other family
+# (clang beside GCC) and, unless --this-machine-only, in a fresh root of each
+# Debian release scripts/check-on-debian.sh runs on (GCC and clang there
+# too), each under TOOLCHAIN/ (scripts/gather-toolchain.sh), every
+# deliverable checked with groundtruth check and its manifest written again
+# by this machine's tool and compared; one SHA256SUMS over the toolchain folders, the tool and the
 # source, index.json, the tool authors' README (with bench/baselines.sh's
 # table of the corpus), the pictures, the pages of the manifest and of the
 # score's lists, LICENSE and CHANGELOG.md; bin/groundtruth, linked statically,
@@ -55,6 +56,18 @@ if ! BUILD_DIR="$scratch/build" DIST_DIR="$scratch/dist" "$src/build.sh" >"$scra
 fi
 mine=$("$src/scripts/gather-toolchain.sh" "$scratch/build" "$scratch/dist" "$corpus")
 echo "This machine: $mine"
+# The other compiler family's deliverables, as this machine's default
+# compilers of that family build them (scripts/other-compilers.sh).
+others=$("$src/scripts/other-compilers.sh")
+read -r other_cc other_cxx other_family <<<"$others"
+echo "Building $head with this machine's $other_family ($other_cc, $other_cxx)"
+if ! CC=$other_cc CXX=$other_cxx BUILD_DIR="$scratch/build-$other_family" DIST_DIR="$scratch/dist-$other_family" \
+    "$src/build.sh" >"$scratch/build-$other_family.log" 2>&1; then
+  tail -n 30 "$scratch/build-$other_family.log" >&2
+  echo "release.sh: ./build.sh with $other_cc and $other_cxx failed on this machine" >&2
+  exit 1
+fi
+echo "This machine, $other_family: $("$src/scripts/gather-toolchain.sh" "$scratch/build-$other_family" "$scratch/dist-$other_family" "$corpus")"
 # The archive's own groundtruth, linked statically (scripts/release-tool.sh):
 # it checks and describes every file below and scores the baselines, so
 # that what the archive holds is what its tool gives.
@@ -94,7 +107,11 @@ if [ "$this_machine_only" -eq 0 ]; then
 fi
 
 # Every deliverable of every toolchain checked, and its manifest as this
-# machine's tool writes it.
+# machine's tool writes it: all of it for a folder of the tool's compiler
+# family, all but the settings its own build recorded for one of the other
+# (scripts/manifest-matches.sh says why that is what any tool can write).
+family_of() { sed -n '2s/ .*//p' "$corpus/$1/toolchain.txt"; }
+tool_family=$(family_of "$mine")
 mapfile -t deliverables < <("$src/variants/deliverables.sh")
 mapfile -t stripped < <("$src/variants/deliverables.sh" symbols=stripped)
 mapfile -t toolchains < <(cd "$corpus" && find . -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | LC_ALL=C sort)
@@ -109,7 +126,8 @@ for toolchain in "${toolchains[@]}"; do
       exit 1
     fi
     "$tool" describe "${args[@]}" >"$scratch/manifest"
-    cmp -s "$scratch/manifest" "$file.truth.json" ||
+    own_family=$([ "$(family_of "$toolchain")" = "$tool_family" ] && echo yes || echo no)
+    "$src/scripts/manifest-matches.sh" "$scratch/manifest" "$file.truth.json" "$own_family" >&2 ||
       { echo "release.sh: $toolchain/$name.truth.json is not what this machine's tool writes" >&2; exit 1; }
   done
   echo "groundtruth check: every property holds on $toolchain's ${#deliverables[@]} deliverables"

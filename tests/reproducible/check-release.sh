@@ -2,7 +2,8 @@
 # check-release.sh GROUNDTRUTH
 #
 # Makes the release archive of the committed HEAD twice with this machine's
-# toolchain alone (scripts/release.sh --this-machine-only), the second time
+# toolchain alone (scripts/release.sh --this-machine-only: CC's compiler and
+# the other family's default, GCC and clang), the second time
 # under another umask and time zone, and compares the bytes. Unpacked, the
 # archive must hold what it says: SHA256SUMS over every corpus file, an index
 # whose every entry's hash, manifest and toolchain hold for its file, every
@@ -11,12 +12,16 @@
 # tool authors' README with the corpus's table of baselines, the pictures,
 # and no path of the build; and what check-archive-alone.sh asks of the tool,
 # the source and the README's words.
-# Outside a git checkout it is skipped (77).
+# Outside a git checkout, or without the other family's compilers, it is
+# skipped (77).
 set -euo pipefail
 tool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 repo=$(git -C "$(dirname "$0")" rev-parse --show-toplevel 2>/dev/null) ||
   { echo "SKIPPED: not in a git checkout, there is no committed HEAD to release"; exit 77; }
 head=$(git -C "$repo" rev-parse HEAD)
+# The archive holds the other compiler family's folder too (clang beside GCC).
+others=$("$repo/scripts/other-compilers.sh" 2>&1) || { echo "SKIPPED: $others"; exit 77; }
+read -r other_cc _ <<<"$others"
 version=$(git -C "$repo" show "$head:VERSION")
 epoch=$(git -C "$repo" log -1 --format=%ct "$head")
 work=$(mktemp -d "${TMPDIR:-/tmp}/release-test.XXXXXX")
@@ -62,7 +67,10 @@ done
 grep -q '^MIT License' LICENSE || fail "LICENSE is not the MIT licence"
 
 mapfile -t toolchains < <(jq -r '.files[].toolchain.name' index.json | sort -u)
-[ ${#toolchains[@]} -eq 1 ] || fail "a --this-machine-only archive holds ${#toolchains[@]} toolchains, not 1"
+# This machine's two compiler families: CC's (gcc when unset) and the
+# other's default compilers, each as toolchain.sh reads it ("GCC 12.2.0").
+compilers=("$("$repo/scripts/toolchain.sh" --versions | cut -d, -f1)" "$(CC=$other_cc "$repo/scripts/toolchain.sh" --versions | cut -d, -f1)")
+[ ${#toolchains[@]} -eq 2 ] || fail "a --this-machine-only archive holds ${#toolchains[@]} toolchains, not 2"
 sha256sum -c --quiet SHA256SUMS || fail "SHA256SUMS does not hold for the files"
 diff <({ find "${toolchains[@]}" bin -type f; echo "$source_tarball"; } | LC_ALL=C sort) <(sed 's/^[0-9a-f]*  //' SHA256SUMS | LC_ALL=C sort) ||
   fail "SHA256SUMS does not list exactly the corpus files, the tool's and the source tarball"
@@ -72,6 +80,7 @@ diff <({ find "${toolchains[@]}" bin -type f; echo "$source_tarball"; } | LC_ALL
 mapfile -t files < <("$repo/variants/deliverables.sh" --twins)
 mapfile -t deliverables < <("$repo/variants/deliverables.sh")
 mapfile -t stripped < <("$repo/variants/deliverables.sh" symbols=stripped)
+built_by=()
 for toolchain in "${toolchains[@]}"; do
   listed=$(jq -r --arg t "$toolchain" '.files[] | select(.toolchain.name == $t) | .path' index.json | sort)
   [ "$listed" = "$(printf "$toolchain/%s\n" "${files[@]}" | sort)" ] ||
@@ -93,9 +102,7 @@ for toolchain in "${toolchains[@]}"; do
       [ "$(jq -r .sha256 "$manifest")" = "$(jq -r .sha256 <<<"$entry")" ] || fail "$manifest describes another file"
     fi
   done
-  # The compiler CC names (gcc when unset), as toolchain.sh reads it.
-  compiler=$("$repo/scripts/toolchain.sh" --versions | cut -d, -f1)
-  [[ "$versions" == "$compiler,"* ]] || fail "$toolchain was not built by this machine's $compiler"
+  built_by+=("${versions%%,*}")
 
   for deliverable in "${deliverables[@]}"; do
     args=("$toolchain/$deliverable" --deliverable "$deliverable")
@@ -119,6 +126,9 @@ for toolchain in "${toolchains[@]}"; do
   done
 done
 
+[ "$(printf '%s\n' "${built_by[@]}" | sort)" = "$(printf '%s\n' "${compilers[@]}" | sort)" ] ||
+  fail "the archive's toolchains were built by ${built_by[*]}, not by this machine's ${compilers[*]}"
+
 # The tool authors' README's table of how common tools do is this corpus's,
 # a row per toolchain: scored again here from the unpacked files.
 GROUNDTRUTH=$tool "$repo/bench/baselines.sh" "$top" >"$work/baselines.md" || fail "bench/baselines.sh failed on the corpus"
@@ -134,4 +144,4 @@ done
 if grep -rlF -e "$work" -e "$repo" . ; then fail "the files above name a build path"; fi
 
 [ "$failed" -eq 0 ] || exit 1
-echo "the release archive $name holds ${#files[@]} files of ${#toolchains[@]} toolchain, all checked; two runs gave the same bytes"
+echo "the release archive $name holds ${#files[@]} files of each of ${#toolchains[@]} toolchains (${compilers[*]}), all checked; two runs gave the same bytes"
