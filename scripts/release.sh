@@ -7,9 +7,9 @@
 # Debian release scripts/check-on-debian.sh runs on (GCC and clang there
 # too), each under TOOLCHAIN/ (scripts/gather-toolchain.sh), every
 # deliverable checked with groundtruth check and its manifest written again
-# by this machine's tool and compared; one SHA256SUMS over the toolchain folders, the tool and the
-# source, index.json, the tool authors' README (with bench/baselines.sh's
-# table of the corpus), the pictures, the pages of the manifest and of the
+# by this machine's tool and compared; one SHA256SUMS over the toolchain
+# folders, the tool and the source, index.json, the tool authors' README
+# (with bench/baselines.sh's table of the corpus), the pictures, the pages of the manifest and of the
 # score's lists, LICENSE and CHANGELOG.md; bin/groundtruth, linked statically,
 # with its relink objects and licences (scripts/release-tool.sh); and the
 # project's source at the commit, as a tarball. The same commit on
