@@ -41,14 +41,26 @@ mkdir -p "$out"
 archive=$(cd "$out" && pwd)/$top.tar.xz
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/release.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+# A build still running in the background is waited for before its folder goes.
+trap 'wait; rm -rf "$scratch"' EXIT
 src=$scratch/src
 git clone --quiet --no-hardlinks "$repo" "$src"
 git -C "$src" checkout --quiet --detach "$head"
 corpus=$scratch/$top
 mkdir -p "$corpus"
 
-echo "Building $head (version $version) with this machine's toolchain"
+# The other compiler family's deliverables too, as this machine's default
+# compilers of that family build them (scripts/other-compilers.sh). The two
+# builds share only the source, so they run side by side, once whatever
+# either installs is there.
+others=$("$src/scripts/other-compilers.sh")
+read -r other_cc other_cxx other_family <<<"$others"
+"$src/scripts/install-deps.sh" deliverables tool
+CC=$other_cc CXX=$other_cxx "$src/scripts/install-deps.sh" deliverables
+echo "Building $head (version $version) with this machine's toolchain, and with its $other_family ($other_cc, $other_cxx)"
+CC=$other_cc CXX=$other_cxx BUILD_DIR="$scratch/build-$other_family" DIST_DIR="$scratch/dist-$other_family" \
+  "$src/build.sh" >"$scratch/build-$other_family.log" 2>&1 &
+other_build=$!
 if ! BUILD_DIR="$scratch/build" DIST_DIR="$scratch/dist" "$src/build.sh" >"$scratch/build.log" 2>&1; then
   tail -n 30 "$scratch/build.log" >&2
   echo "release.sh: ./build.sh failed on this machine" >&2
@@ -56,13 +68,7 @@ if ! BUILD_DIR="$scratch/build" DIST_DIR="$scratch/dist" "$src/build.sh" >"$scra
 fi
 mine=$("$src/scripts/gather-toolchain.sh" "$scratch/build" "$scratch/dist" "$corpus")
 echo "This machine: $mine"
-# The other compiler family's deliverables, as this machine's default
-# compilers of that family build them (scripts/other-compilers.sh).
-others=$("$src/scripts/other-compilers.sh")
-read -r other_cc other_cxx other_family <<<"$others"
-echo "Building $head with this machine's $other_family ($other_cc, $other_cxx)"
-if ! CC=$other_cc CXX=$other_cxx BUILD_DIR="$scratch/build-$other_family" DIST_DIR="$scratch/dist-$other_family" \
-    "$src/build.sh" >"$scratch/build-$other_family.log" 2>&1; then
+if ! wait "$other_build"; then
   tail -n 30 "$scratch/build-$other_family.log" >&2
   echo "release.sh: ./build.sh with $other_cc and $other_cxx failed on this machine" >&2
   exit 1
