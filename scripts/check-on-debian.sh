@@ -12,9 +12,10 @@
 # kept in the roots cache for the next runs, each of which starts with its
 # own copy of them: runs at once, of one release or several, share nothing
 # they write.
-# With GATHER_INTO=DIR it runs ./build.sh alone and, when the build passes,
-# leaves the root's deliverables, as scripts/gather-toolchain.sh gathers
-# them, in DIR/TOOLCHAIN/ (scripts/release.sh does so).
+# With GATHER_INTO=DIR it runs ./build.sh alone, with the root's GCC and
+# again with its default clang, and, when both builds pass, leaves the
+# root's deliverables of each, as scripts/gather-toolchain.sh gathers them,
+# in DIR/TOOLCHAIN/ (scripts/release.sh does so).
 # Exit status: 0 when both commands succeed, 1 when either fails, 77 (skip)
 # when the root cannot be made here (archive unreachable, no debootstrap, not
 # root).
@@ -76,6 +77,15 @@ if ./build.sh; then
     if gathered=$(scripts/gather-toolchain.sh build dist /root/gathered); then
       report "gathered: $gathered"
     else
+      verdict=FAILED
+    fi
+    # The release's clang folder: the root's default clang, which ./build.sh
+    # installs (scripts/install-deps.sh).
+    if CC=clang CXX=clang++ BUILD_DIR=build-clang DIST_DIR=dist-clang ./build.sh &&
+        gathered=$(scripts/gather-toolchain.sh build-clang dist-clang /root/gathered); then
+      report "gathered: $gathered"
+    else
+      report "build with clang: FAILED"
       verdict=FAILED
     fi
   else

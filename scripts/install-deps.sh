@@ -108,6 +108,7 @@ checks=(
   "tests|xz (the release archive the tests make)|xz-utils|have xz"
   "release|jq (the archive's index)|jq|have jq"
   "release|xz (the archive)|xz-utils|have xz"
+  "release|clang and clang++ (the deliverables of the other compiler family)|clang|clang_compilers"
   "release|static libelf, libdw, capstone and libcrypto with what they link (the archive's groundtruth)|libelf-dev libdw-dev libcapstone-dev libssl-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev|static_tool_libraries"
   "fuzz|clang and clang++|clang|clang_compilers"
   "fuzz|clang's libFuzzer and sanitizer runtime|libclang-rt-dev|fuzzer_runtime"

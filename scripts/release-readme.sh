@@ -98,6 +98,17 @@ Each deliverable poses the constructs under different conditions:
 | \`sample-x86_64-dynamic\` | a stripped file: only the call-frame entries and the code delimit the $(figure functions sample-x86_64-dynamic) functions, and nothing marks \`number\`. Call-frame entries: $(figure frame_entries sample-x86_64-dynamic), $(figure program_frame_entries sample-x86_64-dynamic) of them the program's |
 | \`sample-x86_64-reduced-static\` | stripped and static: the $(figure functions sample-x86_64-reduced-static) functions of the reduced variant among the C library's, with $(figure zeros_before_number sample-x86_64-reduced-static) zero bytes before \`number\`. Call-frame entries: $(figure frame_entries sample-x86_64-reduced-static) |
 
+## How GCC's and clang's code differ
+
+EOF
+# The project README's table, so that one text says it (its source is in
+# the source tarball).
+section=$(awk '/^### How the two compilers. code differs$/ { inside = 1; next } inside && /^#/ { exit } inside' "$src/README.md")
+grep -q '^| construct | GCC | clang |$' <<<"$section" ||
+  { echo "release-readme.sh: $src/README.md has no table of how the two compilers' code differs" >&2; exit 1; }
+sed -e '1{/^$/d}' <<<"$section"
+cat <<EOF
+
 ## Checking and scoring
 
     bin/groundtruth check TOOLCHAIN/NAME [--symbols TOOLCHAIN/NAME.unstripped]

@@ -2,13 +2,14 @@
 # release.sh [--this-machine-only] [--from-build=BUILD_DIR] [OUT_DIR]: makes
 # OUT_DIR/sample-constructs-VERSION.tar.xz (OUT_DIR defaults to the current
 # folder) from the committed HEAD: the deliverables, twins and manifests built
-# with this machine's toolchain and, unless --this-machine-only, in a fresh
-# root of each Debian release scripts/check-on-debian.sh runs on, each under
-# TOOLCHAIN/ (scripts/gather-toolchain.sh), every deliverable checked with
-# groundtruth check and its manifest written again by this machine's tool and
-# compared; one SHA256SUMS over the toolchain folders, the tool and the
-# source, index.json, the tool authors' README (with bench/baselines.sh's
-# table of the corpus), the pictures, the pages of the manifest and of the
+# with this machine's toolchain and its default compilers of the other family
+# (clang beside GCC) and, unless --this-machine-only, in a fresh root of each
+# Debian release scripts/check-on-debian.sh runs on (GCC and clang there
+# too), each under TOOLCHAIN/ (scripts/gather-toolchain.sh), every
+# deliverable checked with groundtruth check and its manifest written again
+# by this machine's tool and compared; one SHA256SUMS over the toolchain
+# folders, the tool and the source, index.json, the tool authors' README
+# (with bench/baselines.sh's table of the corpus), the pictures, the pages of the manifest and of the
 # score's lists, LICENSE and CHANGELOG.md; bin/groundtruth, linked statically,
 # with its relink objects and licences (scripts/release-tool.sh); and the
 # project's source at the commit, as a tarball. The same commit on
@@ -50,7 +51,8 @@ mkdir -p "$out"
 archive=$(cd "$out" && pwd)/$top.tar.xz
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/release.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+# A build still running in the background is waited for before its folder goes.
+trap 'wait; rm -rf "$scratch"' EXIT
 src=$scratch/src
 git clone --quiet --no-hardlinks "$repo" "$src"
 git -C "$src" checkout --quiet --detach "$head"
@@ -66,6 +68,20 @@ if [ -n "$from_build" ]; then
     { echo "release.sh: --from-build: $build is no build of $repo" >&2; exit 1; }
   [ "$(ninja -C "$build" -n product 2>&1 | tail -n 1)" = "ninja: no work to do." ] ||
     { echo "release.sh: --from-build: $build is not up to date (cmake --build $build --target product)" >&2; exit 1; }
+fi
+# The other compiler family's deliverables too, as this machine's default
+# compilers of that family build them (scripts/other-compilers.sh). The two
+# builds share only the source, so they run side by side, once whatever
+# either installs is there.
+others=$("$src/scripts/other-compilers.sh")
+read -r other_cc other_cxx other_family <<<"$others"
+"$src/scripts/install-deps.sh" deliverables tool
+CC=$other_cc CXX=$other_cxx "$src/scripts/install-deps.sh" deliverables
+echo "Building $head (version $version) with this machine's $other_family ($other_cc, $other_cxx)"
+CC=$other_cc CXX=$other_cxx BUILD_DIR="$scratch/build-$other_family" DIST_DIR="$scratch/dist-$other_family" \
+  "$src/build.sh" >"$scratch/build-$other_family.log" 2>&1 &
+other_build=$!
+if [ -n "$from_build" ]; then
   echo "Staging $head (version $version) from this machine's build in $build"
   if ! "$src/scripts/stage-dist.sh" "$build" "$scratch/dist" >"$scratch/build.log" 2>&1; then
     tail -n 30 "$scratch/build.log" >&2
@@ -82,6 +98,12 @@ else
 fi
 mine=$("$src/scripts/gather-toolchain.sh" "$build" "$scratch/dist" "$corpus")
 echo "This machine: $mine"
+if ! wait "$other_build"; then
+  tail -n 30 "$scratch/build-$other_family.log" >&2
+  echo "release.sh: ./build.sh with $other_cc and $other_cxx failed on this machine" >&2
+  exit 1
+fi
+echo "This machine, $other_family: $("$src/scripts/gather-toolchain.sh" "$scratch/build-$other_family" "$scratch/dist-$other_family" "$corpus")"
 # The archive's own groundtruth, linked statically (scripts/release-tool.sh)
 # in the build folder: it checks and describes every file below and scores
 # the baselines, so that what the archive holds is what its tool gives.
@@ -121,7 +143,11 @@ if [ "$this_machine_only" -eq 0 ]; then
 fi
 
 # Every deliverable of every toolchain checked, and its manifest as this
-# machine's tool writes it.
+# machine's tool writes it: all of it for a folder of the tool's compiler
+# family, all but the settings its own build recorded for one of the other
+# (scripts/manifest-matches.sh says why that is what any tool can write).
+family_of() { sed -n '2s/ .*//p' "$corpus/$1/toolchain.txt"; }
+tool_family=$(family_of "$mine")
 mapfile -t deliverables < <("$src/variants/deliverables.sh")
 mapfile -t stripped < <("$src/variants/deliverables.sh" symbols=stripped)
 mapfile -t toolchains < <(cd "$corpus" && find . -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | LC_ALL=C sort)
@@ -136,7 +162,8 @@ for toolchain in "${toolchains[@]}"; do
       exit 1
     fi
     "$tool" describe "${args[@]}" >"$scratch/manifest"
-    cmp -s "$scratch/manifest" "$file.truth.json" ||
+    own_family=$([ "$(family_of "$toolchain")" = "$tool_family" ] && echo yes || echo no)
+    "$src/scripts/manifest-matches.sh" "$scratch/manifest" "$file.truth.json" "$own_family" >&2 ||
       { echo "release.sh: $toolchain/$name.truth.json is not what this machine's tool writes" >&2; exit 1; }
   done
   echo "groundtruth check: every property holds on $toolchain's ${#deliverables[@]} deliverables"

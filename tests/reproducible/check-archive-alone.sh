@@ -4,7 +4,9 @@
 # What a tool author has with the unpacked release archive UNPACKED alone:
 # - bin/groundtruth is a static x86-64 executable that, run in a root that
 #   holds nothing but a copy of UNPACKED (no loader, no library at all),
-#   checks every deliverable, describes each as its manifest, byte for byte,
+#   checks every deliverable, describes each as its manifest, byte for byte
+#   (for a file of the other compiler family than the tool's, all but the
+#   settings the file's own build recorded: scripts/manifest-matches.sh),
 #   and scores the corpus (lists made from the manifests score 1.0);
 # - bin/groundtruth.relink/relink.sh links it again to the same bytes, and
 #   bin/groundtruth.licences/ holds the licences of what it is linked from;
@@ -28,6 +30,12 @@ mapfile -t stripped < <("$repo/variants/deliverables.sh" symbols=stripped)
 mkdir -p "$scratch"
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
+
+# The compiler family that built the tool (clang where its .comment names a
+# clang among the C library's GCC lines), whose build's settings its
+# manifests carry, and that of a toolchain folder's files, as index.json names it.
+tool_family=$(readelf -p .comment bin/groundtruth | grep -q 'clang version' && echo clang || echo GCC)
+family_of() { jq -r --arg t "$1" '[.files[] | select(.toolchain.name == $t)][0].toolchain.compiler | split(" ")[0]' index.json; }
 
 # The tool needs nothing from the machine: no interpreter, no shared object.
 readelf -lW bin/groundtruth | grep -q 'Requesting program interpreter' && fail "bin/groundtruth asks for a loader"
@@ -61,7 +69,9 @@ else
       if [[ " ${stripped[*]} " == *" $deliverable "* ]]; then args+=(--symbols "/$toolchain/$deliverable.unstripped"); fi
       in_root /bin/groundtruth check "${args[@]}" >"$scratch/report" 2>&1 ||
         { grep -v '^ok ' "$scratch/report"; fail "in the archive's root, $toolchain/$deliverable fails groundtruth check"; }
-      in_root /bin/groundtruth describe "${args[@]}" 2>&1 | cmp -s - "$toolchain/$deliverable.truth.json" ||
+      in_root /bin/groundtruth describe "${args[@]}" >"$scratch/written" 2>&1 || true
+      own_family=$([ "$(family_of "$toolchain")" = "$tool_family" ] && echo yes || echo no)
+      "$repo/scripts/manifest-matches.sh" "$scratch/written" "$toolchain/$deliverable.truth.json" "$own_family" ||
         fail "in the archive's root, groundtruth describe of $toolchain/$deliverable is not its manifest"
       manifest=$toolchain/$deliverable.truth.json
       jq -r '.functions[] | "\(.start) \(.end)"' "$manifest" >"$root/lists/$toolchain/$deliverable.ranges"

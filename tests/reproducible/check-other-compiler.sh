@@ -11,13 +11,8 @@
 # when the other family's compilers are not installed.
 set -euo pipefail
 src=$(cd "$1" && pwd)
-if "$(command -v "${CXX:-g++}")" --version | head -n 1 | grep -q 'clang version'; then
-  other=(gcc g++ GCC)
-else
-  other=(clang clang++ clang)
-fi
-command -v "${other[0]}" >/dev/null && command -v "${other[1]}" >/dev/null ||
-  { echo "SKIPPED: ${other[0]} and ${other[1]} are not installed"; exit 77; }
+other=$("$src/scripts/other-compilers.sh" 2>&1) || { echo "SKIPPED: $other"; exit 77; }
+read -r -a other <<<"$other"
 work=$(mktemp -d "${TMPDIR:-/tmp}/other-compiler.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 

@@ -2,7 +2,8 @@
 # check-release.sh GROUNDTRUTH BUILD_DIR
 #
 # Makes the release archive of the committed HEAD twice with this machine's
-# toolchain alone and compares the bytes: first with --this-machine-only,
+# toolchain alone (CC's compiler and the other family's default, GCC and
+# clang) and compares the bytes: first with --this-machine-only,
 # then under another umask, time zone and temporary folder through the
 # branch for the Debian roots, where a stand-in for the root check
 # (stand-in-root-check.sh) has bookworm's root build this machine's very
@@ -19,13 +20,17 @@
 # the source and the README's words.
 # Every step runs bounded, all of them within the test's own bound
 # (release-steps.sh), so that a step that hangs is named by its own line.
-# Outside a git checkout it is skipped (77).
+# Outside a git checkout, or without the other family's compilers, it is
+# skipped (77).
 set -euo pipefail
 tool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 build=$(cd "$2" && pwd)
 repo=$(git -C "$(dirname "$0")" rev-parse --show-toplevel 2>/dev/null) ||
   { echo "SKIPPED: not in a git checkout, there is no committed HEAD to release"; exit 77; }
 head=$(git -C "$repo" rev-parse HEAD)
+# The archive holds the other compiler family's folder too (clang beside GCC).
+others=$("$repo/scripts/other-compilers.sh" 2>&1) || { echo "SKIPPED: $others"; exit 77; }
+read -r other_cc _ <<<"$others"
 version=$(git -C "$repo" show "$head:VERSION")
 epoch=$(git -C "$repo" log -1 --format=%ct "$head")
 work=$(mktemp -d "${TMPDIR:-/tmp}/release-test.XXXXXX")
@@ -93,7 +98,10 @@ done
 grep -q '^MIT License' LICENSE || fail "LICENSE is not the MIT licence"
 
 mapfile -t toolchains < <(jq -r '.files[].toolchain.name' index.json | sort -u)
-[ ${#toolchains[@]} -eq 1 ] || fail "the archive holds ${#toolchains[@]} toolchains, not 1, this machine's"
+# This machine's two compiler families: CC's (gcc when unset) and the
+# other's default compilers, each as toolchain.sh reads it ("GCC 12.2.0").
+compilers=("$("$repo/scripts/toolchain.sh" --versions | cut -d, -f1)" "$(CC=$other_cc "$repo/scripts/toolchain.sh" --versions | cut -d, -f1)")
+[ ${#toolchains[@]} -eq 2 ] || fail "a --this-machine-only archive holds ${#toolchains[@]} toolchains, not 2"
 sha256sum -c --quiet SHA256SUMS || fail "SHA256SUMS does not hold for the files"
 diff <({ find "${toolchains[@]}" bin -type f; echo "$source_tarball"; } | LC_ALL=C sort) <(sed 's/^[0-9a-f]*  //' SHA256SUMS | LC_ALL=C sort) ||
   fail "SHA256SUMS does not list exactly the corpus files, the tool's and the source tarball"
@@ -103,6 +111,7 @@ diff <({ find "${toolchains[@]}" bin -type f; echo "$source_tarball"; } | LC_ALL
 mapfile -t files < <("$repo/variants/deliverables.sh" --twins)
 mapfile -t deliverables < <("$repo/variants/deliverables.sh")
 mapfile -t stripped < <("$repo/variants/deliverables.sh" symbols=stripped)
+built_by=()
 for toolchain in "${toolchains[@]}"; do
   listed=$(jq -r --arg t "$toolchain" '.files[] | select(.toolchain.name == $t) | .path' index.json | sort)
   [ "$listed" = "$(printf "$toolchain/%s\n" "${files[@]}" | sort)" ] ||
@@ -124,9 +133,7 @@ for toolchain in "${toolchains[@]}"; do
       [ "$(jq -r .sha256 "$manifest")" = "$(jq -r .sha256 <<<"$entry")" ] || fail "$manifest describes another file"
     fi
   done
-  # The compiler CC names (gcc when unset), as toolchain.sh reads it.
-  compiler=$("$repo/scripts/toolchain.sh" --versions | cut -d, -f1)
-  [[ "$versions" == "$compiler,"* ]] || fail "$toolchain was not built by this machine's $compiler"
+  built_by+=("${versions%%,*}")
 
   for deliverable in "${deliverables[@]}"; do
     args=("$toolchain/$deliverable" --deliverable "$deliverable")
@@ -151,6 +158,9 @@ for toolchain in "${toolchains[@]}"; do
   done
 done
 
+[ "$(printf '%s\n' "${built_by[@]}" | sort)" = "$(printf '%s\n' "${compilers[@]}" | sort)" ] ||
+  fail "the archive's toolchains were built by ${built_by[*]}, not by this machine's ${compilers[*]}"
+
 # The tool authors' README's table of how common tools do is this corpus's,
 # a row per toolchain: scored again here from the unpacked files.
 GROUNDTRUTH=$tool bounded 120 "$work/baselines.md" --errors "$work/baselines.errors" "$repo/bench/baselines.sh" "$top" ||
@@ -167,4 +177,4 @@ done
 if grep -rlF -e "$work" -e "$repo" . ; then fail "the files above name a build path"; fi
 
 [ "$failed" -eq 0 ] || exit 1
-echo "the release archive $name holds ${#files[@]} files of ${#toolchains[@]} toolchain, all checked; two runs gave the same bytes"
+echo "the release archive $name holds ${#files[@]} files of each of ${#toolchains[@]} toolchains (${compilers[*]}), all checked; two runs gave the same bytes"
