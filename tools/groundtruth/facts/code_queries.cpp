@@ -168,6 +168,66 @@ int arguments_set(const Function& fn, size_t call, Arch arch) {
   return (w.count(first) ? 1 : 0) + (w.count(second) ? 1 : 0);
 }
 
+namespace {
+
+// The stack pointer's depth below the one the function was entered with at
+// code[i], and the depth at which the frame pointer took it; each none where
+// the stack moves in a way not followed here or paths bring different values.
+struct StackState {
+  std::optional<int64_t> depth;
+  std::optional<int64_t> frame;
+  friend bool operator==(const StackState&, const StackState&) = default;
+};
+std::vector<std::optional<StackState>> stack_states(const Function& fn, Arch arch) {
+  const int64_t word = arch == Arch::x86_64 ? 8 : 4;
+  const Reg sp = Reg::sp;
+  const Reg bp = Reg::bp;
+  auto is_word_reg = [&](const Operand& o, Reg r) { return is_reg(o, r, word); };
+  auto step = [&](size_t i, StackState s) {
+    const Instruction& in = fn.code[i];
+    auto add = [&](int64_t n) {
+      if (s.depth) *s.depth += n;
+    };
+    const bool two = in.ops.size() == 2;
+    const bool sets_frame = in.op == Opcode::mov && two && is_word_reg(in.ops[0], bp) && is_word_reg(in.ops[1], sp);
+    if (in.op == Opcode::push) {
+      add(word);
+    } else if (in.op == Opcode::pop) {
+      add(-word);
+      if (!in.ops.empty() && is_word_reg(in.ops[0], bp)) s.frame.reset();
+    } else if ((in.op == Opcode::sub || in.op == Opcode::add) && two && is_word_reg(in.ops[0], sp) &&
+               in.ops[1].kind == Operand::Kind::imm) {
+      add(in.op == Opcode::sub ? in.ops[1].imm : -in.ops[1].imm);
+    } else if (sets_frame) {
+      s.frame = s.depth;
+    } else if (in.op == Opcode::mov && two && is_word_reg(in.ops[0], sp) && is_word_reg(in.ops[1], bp)) {
+      s.depth = s.frame;
+    } else if (in.op == Opcode::leave) {
+      s.depth = s.frame ? std::optional<int64_t>(*s.frame - word) : std::nullopt;
+      s.frame.reset();
+    } else if (in.op == Opcode::lea && two && is_word_reg(in.ops[0], sp) && in.ops[1].base == bp &&
+               in.ops[1].index == Reg::none) {
+      s.depth = s.frame ? std::optional<int64_t>(*s.frame - in.ops[1].disp) : std::nullopt;
+    } else if (!in.is_call && in.writes(sp)) {
+      s.depth.reset();
+    }
+    // Any other write of the frame pointer ends what it held.
+    if (in.writes(bp) && !sets_frame) s.frame.reset();
+    return s;
+  };
+  // Paths that meet must agree; where they do not, the value there is
+  // unknown, and so on every path from there. Each value can only turn
+  // unknown once, so the walk ends.
+  auto merge = [](StackState a, const StackState& b) {
+    if (a.depth != b.depth) a.depth.reset();
+    if (a.frame != b.frame) a.frame.reset();
+    return a;
+  };
+  return along_every_path(fn, StackState{0, std::nullopt}, step, merge);
+}
+
+}  // namespace
+
 bool holds_first_argument(const Function& fn, size_t at, Reg target, Arch arch) {
   using Holders = std::set<Reg>;
   std::vector<std::optional<StackState>> stack;
@@ -221,54 +281,6 @@ bool reads_argument(const Function& fn, int n, Arch arch) {
     }
   }
   return false;
-}
-
-std::vector<std::optional<StackState>> stack_states(const Function& fn, Arch arch) {
-  const int64_t word = arch == Arch::x86_64 ? 8 : 4;
-  const Reg sp = Reg::sp;
-  const Reg bp = Reg::bp;
-  auto is_word_reg = [&](const Operand& o, Reg r) { return is_reg(o, r, word); };
-  auto step = [&](size_t i, StackState s) {
-    const Instruction& in = fn.code[i];
-    auto add = [&](int64_t n) {
-      if (s.depth) *s.depth += n;
-    };
-    const bool two = in.ops.size() == 2;
-    const bool sets_frame = in.op == Opcode::mov && two && is_word_reg(in.ops[0], bp) && is_word_reg(in.ops[1], sp);
-    if (in.op == Opcode::push) {
-      add(word);
-    } else if (in.op == Opcode::pop) {
-      add(-word);
-      if (!in.ops.empty() && is_word_reg(in.ops[0], bp)) s.frame.reset();
-    } else if ((in.op == Opcode::sub || in.op == Opcode::add) && two && is_word_reg(in.ops[0], sp) &&
-               in.ops[1].kind == Operand::Kind::imm) {
-      add(in.op == Opcode::sub ? in.ops[1].imm : -in.ops[1].imm);
-    } else if (sets_frame) {
-      s.frame = s.depth;
-    } else if (in.op == Opcode::mov && two && is_word_reg(in.ops[0], sp) && is_word_reg(in.ops[1], bp)) {
-      s.depth = s.frame;
-    } else if (in.op == Opcode::leave) {
-      s.depth = s.frame ? std::optional<int64_t>(*s.frame - word) : std::nullopt;
-      s.frame.reset();
-    } else if (in.op == Opcode::lea && two && is_word_reg(in.ops[0], sp) && in.ops[1].base == bp &&
-               in.ops[1].index == Reg::none) {
-      s.depth = s.frame ? std::optional<int64_t>(*s.frame - in.ops[1].disp) : std::nullopt;
-    } else if (!in.is_call && in.writes(sp)) {
-      s.depth.reset();
-    }
-    // Any other write of the frame pointer ends what it held.
-    if (in.writes(bp) && !sets_frame) s.frame.reset();
-    return s;
-  };
-  // Paths that meet must agree; where they do not, the value there is
-  // unknown, and so on every path from there. Each value can only turn
-  // unknown once, so the walk ends.
-  auto merge = [](StackState a, const StackState& b) {
-    if (a.depth != b.depth) a.depth.reset();
-    if (a.frame != b.frame) a.frame.reset();
-    return a;
-  };
-  return along_every_path(fn, StackState{0, std::nullopt}, step, merge);
 }
 
 std::optional<int64_t> stack_depth(const Function& fn, size_t at, Arch arch) {

@@ -197,9 +197,12 @@ std::vector<std::string> structure_against(const ElfFile& file, const ElfFile* t
     twin->fail("has " + std::to_string(listed.functions.size()) + " program functions, but the code of " +
                file.path() + " has " + std::to_string(own.functions.size()));
   }
-  if (!listed.number || listed.number->address != own.number->address) {
-    problems.push_back("DataInText reads number at " + hex(own.number->address) + ", the symbols place it " +
-                       (listed.number ? "at " + hex(listed.number->address) : std::string("nowhere")));
+  // Naming finds number wherever it finds DataInText; a file whose code has
+  // no DataInText leaves it unplaced, and that disagrees with any symbol.
+  auto placed = [](const std::optional<NumberTable>& n) { return n ? "at " + hex(n->address) : std::string("nowhere"); };
+  if (!listed.number || !own.number || listed.number->address != own.number->address) {
+    problems.push_back("DataInText reads number " + placed(own.number) + ", the symbols place it " +
+                       placed(listed.number));
   }
   return problems;
 }
