@@ -1,5 +1,7 @@
 #include "check_result.h"
 
+#include "promises.h"
+
 namespace groundtruth {
 
 CheckResult names_unknown(const Facts& f) {
@@ -10,7 +12,7 @@ CheckResult names_unknown(const Facts& f) {
 
 const SectionInfo* active_text(const Facts& f) {
   for (const auto& s : f.file().sections) {
-    if (s.name == ".text") return s.kind == SectionKind::progbits && s.alloc && s.exec ? &s : nullptr;
+    if (s.name == kCodeSection) return s.holds_code() && s.alloc ? &s : nullptr;
   }
   return nullptr;
 }

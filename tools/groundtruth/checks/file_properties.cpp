@@ -85,7 +85,7 @@ CheckResult kept_symbols(const Facts& f) {
   std::vector<std::string> problems;
   if (!f.file().has_symbol_table)
     problems.push_back(std::string("the file has no symbol table (") + kSymbolTableSection + "), expected its symbols kept");
-  if (active_text(f) == nullptr) problems.push_back(".text is not the active code section");
+  if (active_text(f) == nullptr) problems.push_back(std::string(kCodeSection) + " is not the active code section");
   std::string start_up = check_start_up(f, problems);
   auto listed = [&](const std::string& name) {
     std::vector<const ProgramSymbol*> found;
@@ -126,8 +126,9 @@ CheckResult kept_symbols(const Facts& f) {
   if (sources != program_sources()) problems.push_back("file symbols of the program: " + join(sources, " "));
   for (const auto& p : f.structure_problems()) problems.push_back(p);
   if (!problems.empty()) return fail(join(problems, "; "));
-  return pass(std::to_string(expected.size()) + " functions global in .text under their names, number a " +
-              std::to_string(kNumberSize) + "-byte global object in .text, file symbols " + join(sources, " ") + "; " +
+  const std::string code = kCodeSection;
+  return pass(std::to_string(expected.size()) + " functions global in " + code + " under their names, number a " +
+              std::to_string(kNumberSize) + "-byte global object in " + code + ", file symbols " + join(sources, " ") + "; " +
               start_up);
 }
 

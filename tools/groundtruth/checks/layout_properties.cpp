@@ -144,7 +144,7 @@ CheckResult check_number(const Facts& f) {
   if (reader == nullptr) problems.push_back("DataInText does not read number through its absolute address");
 
   if (!problems.empty()) return fail(join(problems, "; "));
-  return pass(std::to_string(kNumberSize) + " bytes in .text at " + hex(n.address) + ", " + placement + ", values " + values(n.values) +
+  return pass(std::to_string(kNumberSize) + " bytes in " + kCodeSection + " at " + hex(n.address) + ", " + placement + ", values " + values(n.values) +
               ", read by DataInText at " + hex(reader->address) + " through its absolute address");
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 
+#include "promises.h"
 #include "properties.h"
 #include "text.h"
 
@@ -62,7 +63,7 @@ void check_own_bytes(const SectionInfo& section, const SegmentInfo& seg, std::ve
 // segment.
 void check_allocated(const Facts& f, std::vector<std::string>& problems) {
   for (const auto& section : f.file().sections) {
-    if (!section.alloc || section.kind == SectionKind::nobits || section.size == 0 || section.name == ".text") continue;
+    if (!section.alloc || section.kind == SectionKind::nobits || section.size == 0 || section.name == kCodeSection) continue;
     // The segment whose file bytes hold the section's first byte.
     if (const SegmentInfo* seg = mapping_segment(f, section.address, 1)) check_own_bytes(section, *seg, problems);
   }
@@ -70,23 +71,23 @@ void check_allocated(const Facts& f, std::vector<std::string>& problems) {
 
 void check_text(const Facts& f, std::vector<std::string>& problems) {
   auto it = std::find_if(f.file().sections.begin(), f.file().sections.end(),
-                         [](const SectionInfo& s) { return s.name == ".text"; });
+                         [](const SectionInfo& s) { return s.name == kCodeSection; });
   if (it == f.file().sections.end()) {
-    problems.push_back("no section .text");
+    problems.push_back(std::string("no section ") + kCodeSection);
     return;
   }
   const SectionInfo& text = *it;
-  if (text.kind != SectionKind::progbits) problems.push_back(std::string(".text is ") + kind_name(text.kind));
-  if (!text.alloc || !text.exec) problems.push_back(".text is not flagged allocated and executable");
+  if (text.kind != SectionKind::progbits) problems.push_back(text.name + " is " + kind_name(text.kind));
+  if (!text.alloc || !text.exec) problems.push_back(text.name + " is not flagged allocated and executable");
   const SegmentInfo* seg = nullptr;
   for (const auto& s : f.file().segments) {
     if (s.type == SegmentType::load && text.address >= s.vaddr && text.address - s.vaddr < s.memory_size) seg = &s;
   }
   if (seg == nullptr) {
-    problems.push_back(".text at " + range(text.address, text.size) + " lies in no load segment");
+    problems.push_back(text.name + " at " + range(text.address, text.size) + " lies in no load segment");
     return;
   }
-  if (!seg->exec) problems.push_back("the load segment at " + hex(seg->vaddr) + ", which holds .text, is not executable");
+  if (!seg->exec) problems.push_back("the load segment at " + hex(seg->vaddr) + ", which holds " + text.name + ", is not executable");
   check_own_bytes(text, *seg, problems);
 }
 
@@ -237,7 +238,7 @@ CheckResult check_loadable(const Facts& f) {
   if (!problems.empty()) return fail(join(problems, "; "));
   size_t loads = std::count_if(f.file().segments.begin(), f.file().segments.end(),
                                [](const SegmentInfo& s) { return s.type == SegmentType::load; });
-  return pass(".text is SHT_PROGBITS code mapped from its own file bytes by an executable load segment, every "
+  return pass(std::string(kCodeSection) + " is SHT_PROGBITS code mapped from its own file bytes by an executable load segment, every "
               "other allocated section from its own; the program's code, " + std::string(f.number() ? "number and " : "") +
               "the switch's table as judged on the pages the kernel leaves, none writable, the code's executable; " +
               std::to_string(loads) + " load segments apart in memory; no relocation writes into them");

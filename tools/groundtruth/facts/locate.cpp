@@ -7,6 +7,7 @@
 #include "entry_code.h"
 #include "plt.h"
 #include "program.h"
+#include "promises.h"
 #include "structural_names.h"
 #include "text.h"
 
@@ -35,14 +36,15 @@ void check_twin(const ElfFile& file, const ElfFile& twin) {
   if (twin.header().e_machine != file.header().e_machine || twin.is_64() != file.is_64()) {
     twin.fail("is not the twin of " + file.path() + ": another processor or class");
   }
-  const ElfSection* a = file.section(".text");
-  const ElfSection* b = twin.section(".text");
-  if (a == nullptr) file.fail("has no .text to compare with its twin " + twin.path());
-  if (b == nullptr) twin.fail("cannot be compared with " + file.path() + ": no .text");
+  const std::string code = kCodeSection;
+  const ElfSection* a = file.section(code);
+  const ElfSection* b = twin.section(code);
+  if (a == nullptr) file.fail("has no " + code + " to compare with its twin " + twin.path());
+  if (b == nullptr) twin.fail("cannot be compared with " + file.path() + ": no " + code);
   auto ba = file.section_bytes(*a);
   auto bb = twin.section_bytes(*b);
   if (a->address != b->address || !std::equal(ba.begin(), ba.end(), bb.begin(), bb.end())) {
-    twin.fail("is not the twin of " + file.path() + ": their .text differs");
+    twin.fail("is not the twin of " + file.path() + ": their " + code + " differs");
   }
   // Stripping keeps .comment: a twin that names other tools is another build.
   // (A .comment of another type is no note of the tools; the symbols

@@ -44,6 +44,14 @@ bool is_debug_section(const std::string& name) {
 
 }  // namespace
 
+bool holds_code(bool exec, SectionKind kind) { return exec && kind == SectionKind::progbits; }
+
+bool holds_code(const ElfSection* s) {
+  return s != nullptr && holds_code((s->flags & SHF_EXECINSTR) != 0, section_kind(s->type));
+}
+
+bool SectionInfo::holds_code() const { return groundtruth::holds_code(exec, kind); }
+
 const char* to_string(Linking linking) { return linking == Linking::static_linked ? "static" : "dynamic"; }
 
 FileStructure read_structure(const ElfFile& file) {

@@ -29,6 +29,12 @@ enum class SegmentType : uint8_t { load, dynamic, interp, note, phdr, tls, eh_fr
 // (SHT_NOBITS), or anything else (SHT_NULL marks an inactive header).
 enum class SectionKind : uint8_t { progbits, nobits, other };
 
+// Whether a section holds code to decode: flagged executable, with bytes of
+// its own in the file (SHT_PROGBITS). The header's section, or null (false).
+bool holds_code(bool exec, SectionKind kind);
+struct ElfSection;
+bool holds_code(const ElfSection* s);
+
 // A section, with its flags spelled out.
 struct SectionInfo {
   std::string name;
@@ -39,6 +45,7 @@ struct SectionInfo {
   bool exec = false;
   SectionKind kind = SectionKind::progbits;
   uint64_t offset = 0;  // in the file
+  bool holds_code() const;
 };
 
 struct SegmentInfo {
