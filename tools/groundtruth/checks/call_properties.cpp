@@ -191,7 +191,7 @@ CheckResult check_tail_calls(const Facts& f) {
 // returned: more of its own code follows (not fill, not the next function),
 // outside main reached only through that call.
 // The drivers' two conditional calls go on to the next test (the comparison
-// with 100) and to the call of DataInText.
+// with the bound) and to the call of DataInText.
 CheckResult check_nonret_calls(const Facts& f) {
   if (!f.named()) return names_unknown(f);
   std::vector<std::string> problems;
@@ -225,14 +225,14 @@ CheckResult check_nonret_calls(const Facts& f) {
     }
     PathStep next = follow_path(*from, after);
     if (callee->is(SampleFunction::NonReturnCallTestEasy)) {
-      // `S1 > 100` compiles to a comparison with 100 or with 101.
+      // `S1 > bound` compiles to a comparison with the bound or with one more.
       bool to_test = next.kind == PathStep::Kind::compare && next.instruction->ops.size() == 2 &&
                      next.instruction->ops[1].kind == Operand::Kind::imm &&
                      (next.instruction->ops[1].imm == kHardTestBound || next.instruction->ops[1].imm == kHardTestBound + 1);
       if (!to_test) {
         problems.push_back("after main's call of NonReturnCallTestEasy the code meets " +
                            (next.instruction ? describe(*next.instruction) : std::string("nothing")) +
-                           ", not the test against 100");
+                           ", not the test against " + std::to_string(kHardTestBound));
       }
     }
     if (callee->is(SampleFunction::NonReturnCallTestHard)) {

@@ -111,7 +111,7 @@ CheckResult kept_symbols(const Facts& f) {
       problems.push_back(shown(*found[0]));
     }
   }
-  auto numbers = listed("number");
+  auto numbers = listed(kNumberSymbol);
   if (numbers.size() != 1) {
     problems.push_back("number listed " + std::to_string(numbers.size()) + " times");
   } else if (const ElfSymbol& n = numbers[0]->symbol;

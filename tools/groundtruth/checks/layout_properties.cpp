@@ -113,17 +113,18 @@ CheckResult check_number(const Facts& f) {
   }
 
   uint64_t boundary = aligned(data->end);
+  const std::string first_boundary = "first " + std::to_string(kPieceAlignment) + "-byte boundary after DataInText";
   const Gap* g = f.gap_between(Piece{data->id}, Piece{});
   std::string placement;
   if (g == nullptr) {
     problems.push_back("number does not follow DataInText");
   } else if (!f.reduced()) {
-    // Full variant: the first 16-byte boundary after DataInText's code.
+    // Full variant: the first boundary after DataInText's code.
     if (n.address != boundary || g->fill_end != g->end) {
-      problems.push_back("number at " + hex(n.address) + ", first 16-byte boundary after DataInText is " +
+      problems.push_back("number at " + hex(n.address) + ", " + first_boundary + " is " +
                          hex(boundary) + ", fill up to " + hex(g->fill_end));
     }
-    placement = "at the first 16-byte boundary after DataInText";
+    placement = "at the " + first_boundary;
   } else {
     // Reduced variant: fill to that boundary, then a run of zero bytes.
     const std::string zeros = std::to_string(kReducedZeroRun) + " zero bytes";
@@ -131,7 +132,7 @@ CheckResult check_number(const Facts& f) {
       problems.push_back("number at " + hex(n.address) + ", expected " + zeros + " after " + hex(boundary) +
                          " (fill up to " + hex(g->fill_end) + (g->rest_zero ? ", zeros" : ", not all zero") + ")");
     }
-    placement = zeros + " after the first 16-byte boundary after DataInText";
+    placement = zeros + " after the " + first_boundary;
   }
 
   // DataInText reads the table through its absolute address.

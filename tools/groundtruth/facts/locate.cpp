@@ -15,11 +15,15 @@ namespace groundtruth {
 
 namespace {
 
-// The C library functions the program calls; among aliases at one address
-// (printf and _IO_printf), these names win.
+// Among aliases at one address (printf and _IO_printf) these names win: the
+// C library functions the program calls, and those a compiler may call in
+// their place or beside them.
 const std::set<std::string>& known_library_names() {
-  static const std::set<std::string> names = {"printf", "exit", "__isoc99_scanf", "scanf", "puts",
-                                              "putchar", "abort", "_exit", "__stack_chk_fail"};
+  static const std::set<std::string> names = [] {
+    std::set<std::string> out = {"scanf", "puts", "putchar", "abort", "_exit", "__stack_chk_fail"};
+    for (const auto& name : library_function_names()) out.insert(name);
+    return out;
+  }();
   return names;
 }
 
@@ -84,7 +88,7 @@ FromSymbols from_symbols(const ElfFile& symbols) {
   FromSymbols out;
   std::set<SampleFunction> seen;
   for (const auto& s : symbols.symbols()) {
-    bool is_number = s.type == SymbolType::object && s.name == "number";
+    bool is_number = s.type == SymbolType::object && s.name == kNumberSymbol;
     if (is_program_function(s) || is_number) check_inside(symbols, s);
     if (is_program_function(s) && seen.insert(*sample_function_named(s.name)).second) {
       out.functions.push_back({sample_function_named(s.name), s.value, s.value + s.size, std::nullopt, {}});
@@ -218,7 +222,7 @@ void check_twin_symbols(const ElfFile& file, const ElfFile& twin, const FromSymb
   auto ranges = [](const FromSymbols& l) {
     std::map<std::string, std::pair<uint64_t, uint64_t>> out;
     for (const auto& fn : l.functions) out[name_of(*fn.sample)] = {fn.start, fn.end - fn.start};
-    if (l.number) out["number"] = {l.number->address, l.number->size};
+    if (l.number) out[kNumberSymbol] = {l.number->address, l.number->size};
     return out;
   };
   auto here = ranges(own);

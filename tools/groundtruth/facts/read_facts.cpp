@@ -24,7 +24,7 @@ namespace {
 std::vector<ProgramSymbol> program_symbols(const ElfFile& file) {
   std::vector<ProgramSymbol> out;
   for (const auto& s : file.symbols()) {
-    if (sample_function_named(s.name) || s.name == "number") {
+    if (sample_function_named(s.name) || s.name == kNumberSymbol) {
       const ElfSection* in = file.section_of(s);
       out.push_back({s, in == nullptr ? "" : in->name});
     }
