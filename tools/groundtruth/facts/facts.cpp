@@ -22,6 +22,19 @@ std::optional<std::size_t> Function::instruction_at(uint64_t address) const {
   return static_cast<std::size_t>(it - code.begin());
 }
 
+const Transfer* Function::transfer_at(uint64_t at) const {
+  auto it = std::lower_bound(transfers.begin(), transfers.end(), at,
+                             [](const Transfer& t, uint64_t a) { return t.at < a; });
+  return it != transfers.end() && it->at == at ? &*it : nullptr;
+}
+
+std::optional<std::size_t> Function::block_at(uint64_t start) const {
+  auto it = std::lower_bound(blocks.begin(), blocks.end(), start,
+                             [](const BasicBlock& b, uint64_t a) { return b.start < a; });
+  if (it == blocks.end() || it->start != start) return std::nullopt;
+  return static_cast<std::size_t>(it - blocks.begin());
+}
+
 bool Facts::named() const {
   return read_.naming_problems.empty() &&
          std::any_of(functions_.begin(), functions_.end(), [](const Function& f) { return f.sample.has_value(); });
@@ -34,15 +47,18 @@ const Function* Facts::function(SampleFunction f) const {
 }
 
 const Function* Facts::function_containing(uint64_t address) const {
-  for (const auto& fn : functions_)
-    if (fn.contains(address)) return &fn;
-  return nullptr;
+  // Functions may overlap (symbols of a hostile file): the first in address
+  // order that holds the address is the one, as its furthest end shows.
+  auto it = std::upper_bound(furthest_end_.begin(), furthest_end_.end(), address);
+  if (it == furthest_end_.end()) return nullptr;
+  const Function& fn = functions_[it - furthest_end_.begin()];
+  return fn.start <= address ? &fn : nullptr;
 }
 
 const Function* Facts::function_starting_at(uint64_t address) const {
-  for (const auto& fn : functions_)
-    if (fn.start == address) return &fn;
-  return nullptr;
+  auto it = std::lower_bound(functions_.begin(), functions_.end(), address,
+                             [](const Function& fn, uint64_t a) { return fn.start < a; });
+  return it != functions_.end() && it->start == address ? &*it : nullptr;
 }
 
 const JumpTable* Facts::switch_table() const {

@@ -129,6 +129,10 @@ struct Function {
   bool contains(uint64_t address) const { return address >= start && address < end; }
   // The index into `code` of the instruction that starts at `address`.
   std::optional<std::size_t> instruction_at(uint64_t address) const;
+  // The transfer made by the instruction at `at`; null when none is.
+  const Transfer* transfer_at(uint64_t at) const;
+  // The index into `blocks` of the block that starts at `start`.
+  std::optional<std::size_t> block_at(uint64_t start) const;
 };
 
 // The table `number` inside the code section.
@@ -311,6 +315,9 @@ class Facts {
   FileReading read_;
   bool reduced_ = false;
   std::vector<Function> functions_;
+  // Each function's end, or a greater one before it: the first function
+  // whose range holds an address is the first whose entry here passes it.
+  std::vector<uint64_t> furthest_end_;
   std::vector<JumpTable> jump_tables_;
   std::vector<Transfer> transfers_;
   std::vector<BasicBlock> blocks_;

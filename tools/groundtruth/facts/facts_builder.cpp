@@ -21,13 +21,8 @@ bool is_reduced(const std::vector<Function>& functions) {
 
 // The direct calls and jumps by which `fn` leaves itself, and its calls of
 // itself (a call is a call site wherever it goes), and what each reaches.
-std::vector<Transfer> transfers_of(const Function& fn, const std::vector<Function>& functions,
+std::vector<Transfer> transfers_of(const Function& fn, const Facts& facts,
                                    const std::map<uint64_t, std::string>& library) {
-  auto containing = [&](uint64_t a) -> const Function* {
-    for (const auto& f : functions)
-      if (f.contains(a)) return &f;
-    return nullptr;
-  };
   std::vector<Transfer> out;
   for (const auto& in : fn.code) {
     if (!in.target || !(in.is_call || in.is_jump)) continue;
@@ -36,7 +31,7 @@ std::vector<Transfer> transfers_of(const Function& fn, const std::vector<Functio
     t.from = fn.id;
     t.target = *in.target;
     t.by_jump = in.is_jump;
-    const Function* to = containing(t.target);
+    const Function* to = facts.function_containing(t.target);
     if (to == &fn && !in.is_call) continue;  // a branch inside the function itself
     if (to != nullptr) {
       t.to = to->id;
@@ -113,16 +108,17 @@ Facts build_facts(Found found) {
     f.functions_.push_back(std::move(fn));
   }
   f.reduced_ = is_reduced(f.functions_);
+  for (const auto& fn : f.functions_)
+    f.furthest_end_.push_back(std::max(fn.end, f.furthest_end_.empty() ? 0 : f.furthest_end_.back()));
 
   for (auto& t : found.jump_tables) {
-    auto holder = std::find_if(f.functions_.begin(), f.functions_.end(),
-                               [&](const Function& fn) { return fn.contains(t.dispatch); });
-    if (holder == f.functions_.end()) continue;  // only the functions' own code is scanned for tables
+    const Function* holder = f.function_containing(t.dispatch);
+    if (holder == nullptr) continue;  // only the functions' own code is scanned for tables
     t.function = holder->id;
     f.jump_tables_.push_back(std::move(t));
   }
 
-  for (auto& fn : f.functions_) fn.transfers = transfers_of(fn, f.functions_, found.library_functions);
+  for (auto& fn : f.functions_) fn.transfers = transfers_of(fn, f, found.library_functions);
   for (auto& fn : f.functions_) {
     std::vector<const JumpTable*> tables;
     for (const auto& t : f.jump_tables_)
