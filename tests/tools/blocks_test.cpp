@@ -48,7 +48,9 @@ Facts made_up() {
   return build_facts(f);
 }
 
-std::string text(const std::vector<BasicBlock>& blocks) {
+// Every function's blocks, or one function's.
+template <typename Blocks>
+std::string text(const Blocks& blocks) {
   std::ostringstream out;
   out << std::hex;
   for (const auto& b : blocks) {

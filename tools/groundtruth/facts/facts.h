@@ -7,7 +7,9 @@
 // file or decodes code again.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -133,6 +135,63 @@ struct Function {
   const Transfer* transfer_at(uint64_t at) const;
   // The index into `blocks` of the block that starts at `start`.
   std::optional<std::size_t> block_at(uint64_t start) const;
+};
+
+// Items each function holds (its transfers, its blocks), seen across all
+// functions in one order without a second copy: each place names the
+// function and the item's index in it.
+struct ItemPlace {
+  FunctionId function = 0;
+  std::size_t index = 0;
+};
+
+template <typename T>
+class AcrossFunctions {
+ public:
+  AcrossFunctions(const std::vector<Function>& functions, const std::vector<ItemPlace>& order,
+                  const std::vector<T> Function::*items)
+      : functions_(&functions), order_(&order), items_(items) {}
+
+  std::size_t size() const { return order_->size(); }
+  bool empty() const { return order_->empty(); }
+  const T& operator[](std::size_t i) const {
+    const ItemPlace& p = (*order_)[i];
+    return ((*functions_)[p.function].*items_)[p.index];
+  }
+
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const T*;
+    using reference = const T&;
+    iterator() = default;
+    iterator(const AcrossFunctions* view, std::size_t i) : view_(view), i_(i) {}
+    reference operator*() const { return (*view_)[i_]; }
+    pointer operator->() const { return &(*view_)[i_]; }
+    iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator was = *this;
+      ++i_;
+      return was;
+    }
+    friend bool operator==(const iterator& a, const iterator& b) { return a.i_ == b.i_; }
+
+   private:
+    const AcrossFunctions* view_ = nullptr;
+    std::size_t i_ = 0;
+  };
+  iterator begin() const { return {this, 0}; }
+  iterator end() const { return {this, size()}; }
+
+ private:
+  const std::vector<Function>* functions_;
+  const std::vector<ItemPlace>* order_;
+  const std::vector<T> Function::*items_;
 };
 
 // The table `number` inside the code section.
@@ -272,9 +331,9 @@ class Facts {
   // more than one.
   const JumpTable* switch_table() const;
   // Every function's transfers, in address order.
-  const std::vector<Transfer>& transfers() const { return transfers_; }
-  // Every function's blocks, in address order.
-  const std::vector<BasicBlock>& blocks() const { return blocks_; }
+  AcrossFunctions<Transfer> transfers() const { return {functions_, transfer_order_, &Function::transfers}; }
+  // Every function's blocks, function by function.
+  AcrossFunctions<BasicBlock> blocks() const { return {functions_, block_order_, &Function::blocks}; }
   const std::vector<Gap>& gaps() const { return gaps_; }
   // The gap between two pieces; null when they do not follow each other.
   const Gap* gap_between(const Piece& after, const Piece& before) const;
@@ -319,8 +378,8 @@ class Facts {
   // whose range holds an address is the first whose entry here passes it.
   std::vector<uint64_t> furthest_end_;
   std::vector<JumpTable> jump_tables_;
-  std::vector<Transfer> transfers_;
-  std::vector<BasicBlock> blocks_;
+  std::vector<ItemPlace> transfer_order_;
+  std::vector<ItemPlace> block_order_;
   std::vector<Gap> gaps_;
   std::vector<FillRange> fill_;
   std::vector<uint64_t> jump_targets_;  // sorted

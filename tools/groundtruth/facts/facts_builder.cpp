@@ -126,14 +126,15 @@ Facts build_facts(Found found) {
     fn.blocks = basic_blocks(fn, tables);
   }
   mark_reachability(f.functions_);
-  for (auto& fn : f.functions_) {
-    f.transfers_.insert(f.transfers_.end(), fn.transfers.begin(), fn.transfers.end());
-    f.blocks_.insert(f.blocks_.end(), fn.blocks.begin(), fn.blocks.end());
+  for (const auto& fn : f.functions_) {
+    for (std::size_t i = 0; i < fn.transfers.size(); ++i) f.transfer_order_.push_back({fn.id, i});
+    for (std::size_t i = 0; i < fn.blocks.size(); ++i) f.block_order_.push_back({fn.id, i});
     for (const auto& in : fn.code)
       if (in.is_jump && in.target) f.jump_targets_.push_back(*in.target);
   }
-  auto by_address = [](const auto& a, const auto& b) { return a.at < b.at; };
-  std::stable_sort(f.transfers_.begin(), f.transfers_.end(), by_address);
+  auto at = [&](const ItemPlace& p) { return f.functions_[p.function].transfers[p.index].at; };
+  std::stable_sort(f.transfer_order_.begin(), f.transfer_order_.end(),
+                   [&](const ItemPlace& a, const ItemPlace& b) { return at(a) < at(b); });
   std::sort(f.jump_targets_.begin(), f.jump_targets_.end());
 
   // Each gap lies between the piece that ends where it starts and the one
