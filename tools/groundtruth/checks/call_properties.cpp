@@ -175,7 +175,7 @@ CheckResult check_tail_calls(const Facts& f) {
     // A tail jump leaves the stack as the function found it, so a chain of
     // them runs in constant stack.
     if (t.kind != TransferKind::tail_jump) continue;
-    auto depth = stack_depth(from, from.instruction_at(t.at).value(), f.file().arch);
+    auto depth = stack_depth(from, from.instruction_at(t.at).value());
     if (depth != 0) {
       problems.push_back(from.label() + "->" + f.target_label(t) + " at " + hex(t.at) + " jumps with " +
                          (depth ? std::to_string(*depth) + " bytes" : std::string("an unknown amount")) +

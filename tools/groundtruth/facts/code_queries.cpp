@@ -168,16 +168,6 @@ int arguments_set(const Function& fn, size_t call, Arch arch) {
   return (w.count(first) ? 1 : 0) + (w.count(second) ? 1 : 0);
 }
 
-namespace {
-
-// The stack pointer's depth below the one the function was entered with at
-// code[i], and the depth at which the frame pointer took it; each none where
-// the stack moves in a way not followed here or paths bring different values.
-struct StackState {
-  std::optional<int64_t> depth;
-  std::optional<int64_t> frame;
-  friend bool operator==(const StackState&, const StackState&) = default;
-};
 std::vector<std::optional<StackState>> stack_states(const Function& fn, Arch arch) {
   const int64_t word = arch == Arch::x86_64 ? 8 : 4;
   const Reg sp = Reg::sp;
@@ -226,12 +216,9 @@ std::vector<std::optional<StackState>> stack_states(const Function& fn, Arch arc
   return along_every_path(fn, StackState{0, std::nullopt}, step, merge);
 }
 
-}  // namespace
-
 bool holds_first_argument(const Function& fn, size_t at, Reg target, Arch arch) {
   using Holders = std::set<Reg>;
-  std::vector<std::optional<StackState>> stack;
-  if (arch == Arch::i386) stack = stack_states(fn, arch);
+  const auto& stack = fn.stack;
   auto step = [&](size_t i, Holders h) {
     const Instruction& in = fn.code[i];
     const bool reg_pair = in.op == Opcode::mov && in.ops.size() == 2 && in.ops[0].kind == Operand::Kind::reg;
@@ -271,7 +258,7 @@ bool reads_argument(const Function& fn, int n, Arch arch) {
   }
   // i386: the argument's slot lies 4 + 4n bytes above the entry's stack pointer.
   const int64_t slot = 4 + 4 * static_cast<int64_t>(n);
-  auto stack = stack_states(fn, arch);
+  const auto& stack = fn.stack;
   for (size_t i = 0; i < fn.code.size(); ++i) {
     if (!stack[i]) continue;  // no path reaches it
     for (const auto& op : fn.code[i].ops) {
@@ -283,10 +270,9 @@ bool reads_argument(const Function& fn, int n, Arch arch) {
   return false;
 }
 
-std::optional<int64_t> stack_depth(const Function& fn, size_t at, Arch arch) {
-  auto states = stack_states(fn, arch);
-  if (at >= states.size() || !states[at]) return std::nullopt;
-  return states[at]->depth;
+std::optional<int64_t> stack_depth(const Function& fn, size_t at) {
+  if (at >= fn.stack.size() || !fn.stack[at]) return std::nullopt;
+  return fn.stack[at]->depth;
 }
 
 }  // namespace groundtruth

@@ -88,6 +88,10 @@ bool reads_argument(const Function& fn, int n, Arch arch);
 // entered with, when the instruction at code[at] runs; nullopt where the
 // stack moves in a way not followed here (an `and` that aligns it), and
 // where two paths reach the instruction with different depths.
-std::optional<int64_t> stack_depth(const Function& fn, size_t at, Arch arch);
+std::optional<int64_t> stack_depth(const Function& fn, size_t at);
+
+// The stack before each instruction of the function, along every path from
+// its entry: what the builder keeps as Function::stack, once per function.
+std::vector<std::optional<StackState>> stack_states(const Function& fn, Arch arch);
 
 }  // namespace groundtruth

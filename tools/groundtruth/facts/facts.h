@@ -104,6 +104,15 @@ struct BasicBlock {
   std::optional<AfterNoReturn> only_after_noreturn_call;
 };
 
+// The stack pointer's depth below the one the function was entered with at
+// code[i], and the depth at which the frame pointer took it; each none where
+// the stack moves in a way not followed here or paths bring different values.
+struct StackState {
+  std::optional<int64_t> depth;
+  std::optional<int64_t> frame;
+  friend bool operator==(const StackState&, const StackState&) = default;
+};
+
 struct Function {
   FunctionId id = 0;
   std::optional<SampleFunction> sample;  // which of the sample's functions; none when unnamed
@@ -120,6 +129,8 @@ struct Function {
   // what a sound analysis of the code can show. The program's run-time
   // truth (never_returns) may still say that it never returns.
   bool has_return_path = true;
+  // The stack before each instruction of `code` (none where no path reaches it).
+  std::vector<std::optional<StackState>> stack;
 
   bool is(SampleFunction f) const { return sample == f; }
   // The symbol name; "" when unnamed.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "blocks.h"
+#include "code_queries.h"
 #include "reachability.h"
 #include "targets.h"
 
@@ -126,6 +127,7 @@ Facts build_facts(Found found) {
     fn.blocks = basic_blocks(fn, tables);
   }
   mark_reachability(f.functions_);
+  for (auto& fn : f.functions_) fn.stack = stack_states(fn, f.read_.file.arch);
   for (const auto& fn : f.functions_) {
     for (std::size_t i = 0; i < fn.transfers.size(); ++i) f.transfer_order_.push_back({fn.id, i});
     for (std::size_t i = 0; i < fn.blocks.size(); ++i) f.block_order_.push_back({fn.id, i});
