@@ -180,7 +180,7 @@ TEST(FillAndData, FromTheGaps) {
   ASSERT_EQ(f.gaps().size(), 2u);
   EXPECT_EQ(f.label(f.gaps()[1].after), "SwitchStatement");
   EXPECT_EQ(f.label(f.gaps()[1].before), "number");
-  EXPECT_TRUE(f.gap_between(Piece{1}, Piece{}) != nullptr);
+  EXPECT_TRUE(f.gap_between(Piece{FunctionId{1}}, Piece{}) != nullptr);
 }
 
 }  // namespace

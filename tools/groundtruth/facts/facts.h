@@ -23,8 +23,10 @@
 
 namespace groundtruth {
 
-// A function's place among the functions found, in address order.
-using FunctionId = std::size_t;
+// A function's place among the functions found, in address order: a type of
+// its own, so that no other count or index passes for one.
+enum class FunctionId : std::size_t {};
+constexpr std::size_t index_of(FunctionId id) { return static_cast<std::size_t>(id); }
 
 // How the program's functions were found.
 enum class LocatedBy { nothing, symbol_table, twin_symbol_table, structure };
@@ -43,7 +45,7 @@ enum class TransferKind {
 
 struct Transfer {
   uint64_t at = 0;  // address of the instruction
-  FunctionId from = 0;
+  FunctionId from{};
   TransferKind kind = TransferKind::call;
   uint64_t target = 0;
   bool by_jump = false;  // made with a jump instruction rather than a call
@@ -98,7 +100,7 @@ struct AfterNoReturn {
 struct BasicBlock {
   uint64_t start = 0;
   uint64_t end = 0;  // one past its last instruction
-  FunctionId function = 0;
+  FunctionId function{};
   std::vector<BlockEdge> successors;
   // None when the whole block runs without passing a call that never returns.
   std::optional<AfterNoReturn> only_after_noreturn_call;
@@ -114,7 +116,7 @@ struct StackState {
 };
 
 struct Function {
-  FunctionId id = 0;
+  FunctionId id{};
   std::optional<SampleFunction> sample;  // which of the sample's functions; none when unnamed
   uint64_t start = 0;
   uint64_t end = 0;                 // one past its last instruction (fill excluded)
@@ -152,7 +154,7 @@ struct Function {
 // functions in one order without a second copy: each place names the
 // function and the item's index in it.
 struct ItemPlace {
-  FunctionId function = 0;
+  FunctionId function{};
   std::size_t index = 0;
 };
 
@@ -167,7 +169,7 @@ class AcrossFunctions {
   bool empty() const { return order_->empty(); }
   const T& operator[](std::size_t i) const {
     const ItemPlace& p = (*order_)[i];
-    return ((*functions_)[p.function].*items_)[p.index];
+    return ((*functions_)[index_of(p.function)].*items_)[p.index];
   }
 
   class iterator {
@@ -222,7 +224,7 @@ struct BoundCheck {
 
 // A table of code addresses that an indirect jump dispatches through.
 struct JumpTable {
-  FunctionId function = 0;  // the function holding the dispatch
+  FunctionId function{};  // the function holding the dispatch
   uint64_t dispatch = 0;    // address of the indirect jump
   uint64_t address = 0;     // address of the table
   unsigned entry_size = 0;
@@ -328,7 +330,7 @@ class Facts {
 
   // The program's functions, in address order; a FunctionId indexes them.
   const std::vector<Function>& functions() const { return functions_; }
-  const Function& function(FunctionId id) const { return functions_.at(id); }
+  const Function& function(FunctionId id) const { return functions_.at(index_of(id)); }
   // The function found as one of the sample's; null when there is none.
   const Function* function(SampleFunction f) const;
   // The function whose range holds `address`; null outside them all.

@@ -100,7 +100,7 @@ Facts build_facts(Found found) {
                    [](const FoundFunction& a, const FoundFunction& b) { return a.start < b.start; });
   for (auto& in : found.functions) {
     Function fn;
-    fn.id = f.functions_.size();
+    fn.id = FunctionId{f.functions_.size()};
     fn.sample = in.sample;
     fn.start = in.start;
     fn.end = in.end;
@@ -134,7 +134,7 @@ Facts build_facts(Found found) {
     for (const auto& in : fn.code)
       if (in.is_jump && in.target) f.jump_targets_.push_back(*in.target);
   }
-  auto at = [&](const ItemPlace& p) { return f.functions_[p.function].transfers[p.index].at; };
+  auto at = [&](const ItemPlace& p) { return f.function(p.function).transfers[p.index].at; };
   std::stable_sort(f.transfer_order_.begin(), f.transfer_order_.end(),
                    [&](const ItemPlace& a, const ItemPlace& b) { return at(a) < at(b); });
   std::sort(f.jump_targets_.begin(), f.jump_targets_.end());

@@ -76,23 +76,23 @@ std::optional<uint64_t> shadow_from(const BasicBlock& block, const std::optional
 void mark_reachability(std::vector<Function>& functions) {
   // The sound reading's functions without a return path, grown to a fixpoint.
   std::vector<bool> no_return(functions.size(), false);
-  auto never_back = [&](FunctionId id) { return no_return.at(id); };
-  auto comes_back = [&](FunctionId id) { return !no_return.at(id); };
+  auto never_back = [&](FunctionId id) { return no_return.at(index_of(id)); };
+  auto comes_back = [&](FunctionId id) { return !no_return.at(index_of(id)); };
   for (bool changed = true; changed;) {
     changed = false;
     for (const Function& fn : functions) {
-      if (no_return[fn.id] || fn.blocks.empty()) continue;
-      if (!walk(fn, never_back, comes_back).returns) no_return[fn.id] = changed = true;
+      if (no_return[index_of(fn.id)] || fn.blocks.empty()) continue;
+      if (!walk(fn, never_back, comes_back).returns) no_return[index_of(fn.id)] = changed = true;
     }
   }
   auto never_at_run_time = [&](FunctionId id) {
-    const Function& f = functions.at(id);
-    return no_return.at(id) || (f.sample && never_returns(*f.sample));
+    const Function& f = functions.at(index_of(id));
+    return no_return.at(index_of(id)) || (f.sample && never_returns(*f.sample));
   };
   auto nothing = [](FunctionId) { return false; };
   auto always = [](FunctionId) { return true; };
   for (Function& fn : functions) {
-    fn.has_return_path = !no_return[fn.id];
+    fn.has_return_path = !no_return[index_of(fn.id)];
     const Walk at_all = walk(fn, nothing, always);
     const Walk sound = walk(fn, never_back, comes_back);
     const Walk run_time = walk(fn, never_at_run_time, [&](FunctionId id) { return !never_at_run_time(id); });

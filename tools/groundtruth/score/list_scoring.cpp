@@ -142,14 +142,14 @@ void count_per_function(const Facts& facts, const std::vector<TruthItem>& truth,
   std::vector<Counts> counts(facts.functions().size());
   for (std::size_t i = 0; i < truth.size(); ++i) {
     if (!truth[i].function || !scored[i]) continue;
-    Counts& c = counts[*truth[i].function];
+    Counts& c = counts[index_of(*truth[i].function)];
     (matched[i] ? c.true_positives : c.false_negatives)++;
   }
   for (uint64_t first : false_firsts)
-    if (const Function* f = facts.function_containing(first)) counts[f->id].false_positives++;
+    if (const Function* f = facts.function_containing(first)) counts[index_of(f->id)].false_positives++;
   for (const auto& f : facts.functions()) {
-    counts[f.id].finish();
-    s.per_function.push_back({f.id, f.label(), counts[f.id]});
+    counts[index_of(f.id)].finish();
+    s.per_function.push_back({f.id, f.label(), counts[index_of(f.id)]});
   }
 }
 
