@@ -1,8 +1,6 @@
 // Properties of the file's ELF structure: processor, compiler, base address, linking,
 // imports (both as the loader reads them), symbol table and start-up,
 // debugging sections, call-frame entries.
-#include <elf.h>
-
 #include <algorithm>
 #include <set>
 
@@ -152,9 +150,10 @@ CheckResult stripped_symbols(const Facts& f) {
 }  // namespace
 
 CheckResult check_processor(const Facts& f) {
-  std::string what = "ELF" + std::to_string(f.file().elf_class) + ", machine " + std::to_string(f.file().machine);
-  bool i386 = f.file().elf_class == 32 && f.file().machine == EM_386;
-  bool x86_64 = f.file().elf_class == 64 && f.file().machine == EM_X86_64;
+  const Arch arch = f.file().arch;
+  std::string what = "ELF" + std::to_string(f.file().elf_class) + ", machine " + std::to_string(elf_machine_number(arch));
+  bool i386 = f.file().elf_class == 32 && arch == Arch::i386;
+  bool x86_64 = f.file().elf_class == 64 && arch == Arch::x86_64;
   if (i386) what = "32-bit ELF for i386";
   if (x86_64) what = "64-bit ELF for x86-64";
   if (!i386 && !x86_64) return fail(what + ": neither 32-bit i386 nor 64-bit x86-64");
@@ -194,11 +193,13 @@ CheckResult check_fixed_base(const Facts& f) {
   for (const auto& s : f.file().segments) {
     if (s.type == SegmentType::load && (!lowest || s.vaddr < *lowest)) lowest = s.vaddr;
   }
-  std::string type = f.file().elf_type == ET_EXEC ? "ET_EXEC" : f.file().elf_type == ET_DYN ? "ET_DYN (position-independent)"
-                                                                             : "type " + std::to_string(f.file().elf_type);
+  const FileType file_type = f.file().type;
+  std::string type = file_type == FileType::executable             ? "ET_EXEC"
+                     : file_type == FileType::position_independent ? "ET_DYN (position-independent)"
+                                                                   : "type " + std::to_string(f.file().type_number);
   std::string found = type + ", first LOAD segment at " + (lowest ? hex(*lowest) : "none");
   uint64_t base = conventional_base(f.file().arch);
-  if (f.file().elf_type != ET_EXEC || lowest != base) return fail(found + ", expected ET_EXEC at " + hex(base));
+  if (file_type != FileType::executable || lowest != base) return fail(found + ", expected ET_EXEC at " + hex(base));
   return pass(found);
 }
 

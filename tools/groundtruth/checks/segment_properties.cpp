@@ -3,8 +3,6 @@
 // .rodata among them), must be what the load segments put at the section's
 // addresses, and no relocation may write into the code, or the file runs
 // other bytes than the ones judged.
-#include <elf.h>
-
 #include <algorithm>
 #include <optional>
 #include <set>
@@ -210,7 +208,7 @@ void check_relocations(const Facts& f, std::vector<std::string>& problems) {
     std::string touched = judged_bytes_touched(f, r.at, r.size);
     if (touched.empty()) continue;
     problems.push_back("the " + r.table + " relocation at " + hex(r.at) + " (" +
-                       relocation_type_name(f.file().machine == EM_X86_64, r.type) +
+                       relocation_type_name(f.file().arch == Arch::x86_64, r.type) +
                        (r.symbol.empty() ? "" : " for " + r.symbol) + ") writes " + std::to_string(r.size) +
                        " bytes into " + touched);
   }

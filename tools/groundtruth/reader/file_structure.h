@@ -58,14 +58,18 @@ struct SegmentInfo {
   uint64_t memory_size = 0;  // bytes in memory, the rest zeros
 };
 
+// What the header says the file is: an executable at fixed addresses
+// (ET_EXEC), a position-independent one (ET_DYN), or anything else.
+enum class FileType : uint8_t { executable, position_independent, other };
+
 struct FileStructure {
   std::string path;
   std::string sha256;  // of the file's bytes, lower-case hex
   unsigned elf_class = 0;  // 32 or 64
-  unsigned machine = 0;    // EM_*
-  unsigned elf_type = 0;   // ET_*
+  FileType type = FileType::other;
+  unsigned type_number = 0;  // as the header gives it (e_type), for the text of another type
   bool little_endian = true;
-  Arch arch = Arch::x86_64;  // from the machine: EM_386 is i386, EM_X86_64 x86-64
+  Arch arch = Arch::x86_64;  // the processor: a file for any other is not read
   Linking linking = Linking::dynamic_linked;
   std::vector<SectionInfo> sections;
   std::vector<SegmentInfo> segments;
