@@ -33,6 +33,6 @@
 #include "score_walk.h"
 #include "truth.h"
 
-#if defined(_GELF_H) || defined(_LIBELF_H) || defined(_ELFUTILS_LIBDW_H) || defined(CAPSTONE_ENGINE_H)
-#error "a header above the reader brings in libelf, libdw or capstone"
+#if defined(_ELF_H) || defined(_GELF_H) || defined(_LIBELF_H) || defined(_ELFUTILS_LIBDW_H) || defined(CAPSTONE_ENGINE_H)
+#error "a header above the reader brings in the ELF headers, libelf, libdw or capstone"
 #endif
