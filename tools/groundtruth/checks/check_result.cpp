@@ -10,7 +10,7 @@ CheckResult names_unknown(const Facts& f) {
               (f.naming_problems().empty() ? std::string("none named") : join(f.naming_problems(), "; ")));
 }
 
-const SectionInfo* active_text(const Facts& f) {
+const ElfSection* active_text(const Facts& f) {
   for (const auto& s : f.file().sections) {
     if (s.name == kCodeSection) return s.holds_code() && s.alloc ? &s : nullptr;
   }

@@ -98,7 +98,7 @@ CheckResult check_number(const Facts& f) {
   if (data == nullptr) return fail("no DataInText");
   std::vector<std::string> problems;
 
-  const SectionInfo* section = nullptr;
+  const ElfSection* section = nullptr;
   for (const auto& s : f.file().sections) {
     if (s.alloc && n.address >= s.address && n.address < s.address + s.size) section = &s;
   }

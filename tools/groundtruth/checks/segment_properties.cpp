@@ -40,7 +40,7 @@ const SegmentInfo* mapping_segment(const Facts& f, uint64_t address, uint64_t si
 // The file offset the load segment `seg` maps at `section`'s address must be
 // where the section header says its bytes are, and its bytes must all lie in
 // the segment's file bytes.
-void check_own_bytes(const SectionInfo& section, const SegmentInfo& seg, std::vector<std::string>& problems) {
+void check_own_bytes(const ElfSection& section, const SegmentInfo& seg, std::vector<std::string>& problems) {
   const std::string which = "the load segment at " + hex(seg.vaddr);
   // The segment puts file offset seg.offset + k at address seg.vaddr + k.
   uint64_t delta = section.address - seg.vaddr;
@@ -69,12 +69,12 @@ void check_allocated(const Facts& f, std::vector<std::string>& problems) {
 
 void check_text(const Facts& f, std::vector<std::string>& problems) {
   auto it = std::find_if(f.file().sections.begin(), f.file().sections.end(),
-                         [](const SectionInfo& s) { return s.name == kCodeSection; });
+                         [](const ElfSection& s) { return s.name == kCodeSection; });
   if (it == f.file().sections.end()) {
     problems.push_back(std::string("no section ") + kCodeSection);
     return;
   }
-  const SectionInfo& text = *it;
+  const ElfSection& text = *it;
   if (text.kind != SectionKind::progbits) problems.push_back(text.name + " is " + kind_name(text.kind));
   if (!text.alloc || !text.exec) problems.push_back(text.name + " is not flagged allocated and executable");
   const SegmentInfo* seg = nullptr;
@@ -125,7 +125,7 @@ std::optional<KernelByte> kernel_byte(const Facts& f, uint64_t address) {
 // byte the section holding it gives, on a page that no writable segment
 // maps last, an executable one for code. The problem if not.
 std::optional<std::string> judged_byte_problem(const Facts& f, const std::string& what, uint64_t a,
-                                               const SectionInfo* section, bool code, std::set<uint64_t>& pages_named) {
+                                               const ElfSection* section, bool code, std::set<uint64_t>& pages_named) {
   std::optional<KernelByte> k = kernel_byte(f, a);
   if (!k) return what + " at " + hex(a) + " lies in no load segment: the kernel maps nothing there";
   if (section == nullptr || section->kind == SectionKind::nobits)
@@ -153,7 +153,7 @@ void check_kernel_pages(const Facts& f, const std::string& what, uint64_t addres
                         std::set<uint64_t>& pages_named, std::vector<std::string>& problems) {
   const uint64_t end = end_of(address, size);
   for (uint64_t a = address; a < end;) {
-    const SectionInfo* section = nullptr;
+    const ElfSection* section = nullptr;
     for (const auto& s : f.file().sections)
       if (section == nullptr && s.alloc && a >= s.address && a - s.address < s.size) section = &s;
     uint64_t run_end = std::min(end, page_up(end_of(a, 1)));

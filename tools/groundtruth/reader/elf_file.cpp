@@ -165,6 +165,10 @@ void ElfFile::read_sections() {
     s.link = h.sh_link;
     s.info = h.sh_info;
     s.entry_size = h.sh_entsize;
+    s.alloc = (s.flags & SHF_ALLOC) != 0;
+    s.write = (s.flags & SHF_WRITE) != 0;
+    s.exec = (s.flags & SHF_EXECINSTR) != 0;
+    s.kind = s.type == SHT_PROGBITS ? SectionKind::progbits : s.type == SHT_NOBITS ? SectionKind::nobits : SectionKind::other;
     if (s.type != SHT_NOBITS) bytes(s.offset, s.size, "section " + s.name);
     check_entry_size(s);
     check_terminated(h, "string table " + s.name);

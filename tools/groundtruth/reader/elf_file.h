@@ -19,22 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "section.h"
 #include "symbol.h"
 
 namespace groundtruth {
-
-struct ElfSection {
-  size_t index = 0;
-  std::string name;
-  uint32_t type = 0;
-  uint64_t flags = 0;
-  uint64_t address = 0;
-  uint64_t offset = 0;
-  uint64_t size = 0;
-  uint32_t link = 0;
-  uint32_t info = 0;
-  uint64_t entry_size = 0;
-};
 
 struct ElfSegment {
   uint32_t type = 0;

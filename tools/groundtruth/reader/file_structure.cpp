@@ -13,10 +13,6 @@ namespace groundtruth {
 
 namespace {
 
-SectionKind section_kind(uint32_t t) {
-  return t == SHT_PROGBITS ? SectionKind::progbits : t == SHT_NOBITS ? SectionKind::nobits : SectionKind::other;
-}
-
 SegmentType segment_type(uint32_t t) {
   switch (t) {
     case PT_LOAD: return SegmentType::load;
@@ -44,13 +40,6 @@ bool is_debug_section(const std::string& name) {
 
 }  // namespace
 
-bool holds_code(bool exec, SectionKind kind) { return exec && kind == SectionKind::progbits; }
-
-bool holds_code(const ElfSection* s) {
-  return s != nullptr && holds_code((s->flags & SHF_EXECINSTR) != 0, section_kind(s->type));
-}
-
-bool SectionInfo::holds_code() const { return groundtruth::holds_code(exec, kind); }
 
 const char* to_string(Linking linking) { return linking == Linking::static_linked ? "static" : "dynamic"; }
 
@@ -64,10 +53,7 @@ FileStructure read_structure(const ElfFile& file) {
   f.type_number = h.e_type;
   f.type = h.e_type == ET_EXEC ? FileType::executable : h.e_type == ET_DYN ? FileType::position_independent : FileType::other;
   f.little_endian = h.e_ident[EI_DATA] == ELFDATA2LSB;
-  for (const auto& s : file.sections()) {
-    f.sections.push_back({s.name, s.address, s.size, (s.flags & SHF_ALLOC) != 0, (s.flags & SHF_WRITE) != 0,
-                          (s.flags & SHF_EXECINSTR) != 0, section_kind(s.type), s.offset});
-  }
+  f.sections = file.sections();
   for (const auto& p : file.segments()) {
     f.segments.push_back({segment_type(p.type), p.vaddr, (p.flags & PF_X) != 0, (p.flags & PF_W) != 0, p.offset,
                           p.file_size, p.memory_size});

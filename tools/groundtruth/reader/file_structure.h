@@ -14,6 +14,7 @@
 
 #include "loader_view.h"
 #include "machine.h"
+#include "section.h"
 #include "toolchain.h"
 
 namespace groundtruth {
@@ -24,29 +25,6 @@ enum class Linking { static_linked, dynamic_linked };
 const char* to_string(Linking linking);  // "static", "dynamic"
 
 enum class SegmentType : uint8_t { load, dynamic, interp, note, phdr, tls, eh_frame, stack, relro, property, other };
-
-// What a section holds in the file: bytes of its own (SHT_PROGBITS), none
-// (SHT_NOBITS), or anything else (SHT_NULL marks an inactive header).
-enum class SectionKind : uint8_t { progbits, nobits, other };
-
-// Whether a section holds code to decode: flagged executable, with bytes of
-// its own in the file (SHT_PROGBITS). The header's section, or null (false).
-bool holds_code(bool exec, SectionKind kind);
-struct ElfSection;
-bool holds_code(const ElfSection* s);
-
-// A section, with its flags spelled out.
-struct SectionInfo {
-  std::string name;
-  uint64_t address = 0;
-  uint64_t size = 0;
-  bool alloc = false;
-  bool write = false;
-  bool exec = false;
-  SectionKind kind = SectionKind::progbits;
-  uint64_t offset = 0;  // in the file
-  bool holds_code() const;
-};
 
 struct SegmentInfo {
   SegmentType type = SegmentType::other;
@@ -71,7 +49,7 @@ struct FileStructure {
   bool little_endian = true;
   Arch arch = Arch::x86_64;  // the processor: a file for any other is not read
   Linking linking = Linking::dynamic_linked;
-  std::vector<SectionInfo> sections;
+  std::vector<ElfSection> sections;
   std::vector<SegmentInfo> segments;
   // Read as the kernel and the loader read them (a static file's imports,
   // which no loader resolves, from its dynamic symbol table).
