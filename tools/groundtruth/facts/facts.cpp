@@ -36,7 +36,7 @@ std::optional<std::size_t> Function::block_at(uint64_t start) const {
 }
 
 bool Facts::named() const {
-  return read_.naming_problems.empty() &&
+  return kept_.naming_problems.empty() &&
          std::any_of(functions_.begin(), functions_.end(), [](const Function& f) { return f.sample.has_value(); });
 }
 

@@ -281,9 +281,10 @@ struct FileFunction {
   bool contains(uint64_t address) const { return address >= start && address < end; }
 };
 
-// What the reading found of the file besides its functions and their code,
-// kept in the model as it was found.
-struct FileReading {
+// The part of what the reading found (Found, facts_builder.h) that the model
+// (Facts) keeps as it was found: the file's structure and everything else
+// besides the functions and what is derived from them.
+struct KeptAsFound {
   FileStructure file;
   // The deliverable the file must be, and whence that came; none when no
   // deliverable's name names it.
@@ -304,29 +305,29 @@ struct FileReading {
 
 class Facts {
  public:
-  const FileStructure& file() const { return read_.file; }
+  const FileStructure& file() const { return kept_.file; }
 
   // The deliverable the file must be: named on the command line, or by the
   // file's own name; none when neither is one of the deliverables' names, and
   // the file is checked as what it is.
-  const std::optional<Deliverable>& expected() const { return read_.expected; }
-  ExpectedBy expected_by() const { return read_.expected_by; }
+  const std::optional<Deliverable>& expected() const { return kept_.expected; }
+  ExpectedBy expected_by() const { return kept_.expected_by; }
 
-  LocatedBy located_by() const { return read_.located_by; }
+  LocatedBy located_by() const { return kept_.located_by; }
   // What a stripped file's structure lacked to lead to the sample; empty
   // when its functions are named.
-  const std::vector<std::string>& naming_problems() const { return read_.naming_problems; }
+  const std::vector<std::string>& naming_problems() const { return kept_.naming_problems; }
   // Where the code's structure alone does not lead to the names that
   // symbols (the file's own or its twin's) give; empty when it agrees, and
   // for a file named by its structure.
-  const std::vector<std::string>& structure_problems() const { return read_.structure_problems; }
+  const std::vector<std::string>& structure_problems() const { return kept_.structure_problems; }
   // Whether the functions are the sample's, named: no naming problem, and a
   // function found under one of the sample's names.
   bool named() const;
   // The reduced variant (no VariableNumberArgs, no hard pair).
   bool reduced() const { return reduced_; }
   // What the entry code hands the C library as main.
-  const std::optional<uint64_t>& main_from_entry() const { return read_.main_from_entry; }
+  const std::optional<uint64_t>& main_from_entry() const { return kept_.main_from_entry; }
 
   // The program's functions, in address order; a FunctionId indexes them.
   const std::vector<Function>& functions() const { return functions_; }
@@ -338,7 +339,7 @@ class Facts {
   // The function that starts at `address`; null when none does.
   const Function* function_starting_at(uint64_t address) const;
 
-  const std::optional<NumberTable>& number() const { return read_.number; }
+  const std::optional<NumberTable>& number() const { return kept_.number; }
   const std::vector<JumpTable>& jump_tables() const { return jump_tables_; }
   // The table SwitchStatement dispatches through; null when it has none or
   // more than one.
@@ -371,9 +372,9 @@ class Facts {
   const FileFunction* file_function_containing(uint64_t address) const;
 
   // What the file's own symbols and bytes hold of the program's names.
-  const std::vector<ProgramSymbol>& program_symbols() const { return read_.program_symbols; }
-  const std::vector<std::string>& clone_symbols() const { return read_.clone_symbols; }
-  const std::vector<std::string>& names_in_bytes() const { return read_.names_in_bytes; }
+  const std::vector<ProgramSymbol>& program_symbols() const { return kept_.program_symbols; }
+  const std::vector<std::string>& clone_symbols() const { return kept_.clone_symbols; }
+  const std::vector<std::string>& names_in_bytes() const { return kept_.names_in_bytes; }
 
   // A piece by name: "number", or the function's label.
   std::string label(const Piece& piece) const;
@@ -384,7 +385,7 @@ class Facts {
  private:
   friend Facts build_facts(struct Found found);
 
-  FileReading read_;
+  KeptAsFound kept_;
   bool reduced_ = false;
   std::vector<Function> functions_;
   // Each function's end, or a greater one before it: the first function

@@ -93,7 +93,7 @@ std::vector<FileFunction> file_functions_of(std::vector<FoundFileFunction> found
 
 Facts build_facts(Found found) {
   Facts f;
-  f.read_ = std::move(static_cast<FileReading&>(found));
+  f.kept_ = std::move(static_cast<KeptAsFound&>(found));
 
   // Identities are places in address order.
   std::stable_sort(found.functions.begin(), found.functions.end(),
@@ -127,7 +127,7 @@ Facts build_facts(Found found) {
     fn.blocks = basic_blocks(fn, tables);
   }
   mark_reachability(f.functions_);
-  for (auto& fn : f.functions_) fn.stack = stack_states(fn, f.read_.file.arch);
+  for (auto& fn : f.functions_) fn.stack = stack_states(fn, f.kept_.file.arch);
   for (const auto& fn : f.functions_) {
     for (std::size_t i = 0; i < fn.transfers.size(); ++i) f.transfer_order_.push_back({fn.id, i});
     for (std::size_t i = 0; i < fn.blocks.size(); ++i) f.block_order_.push_back({fn.id, i});
@@ -141,7 +141,7 @@ Facts build_facts(Found found) {
 
   // Each gap lies between the piece that ends where it starts and the one
   // that starts where it ends.
-  const std::vector<Extent> pieces = pieces_of(f.functions_, f.read_.number);
+  const std::vector<Extent> pieces = pieces_of(f.functions_, f.kept_.number);
   for (auto& g : found.gaps) {
     auto ending = std::find_if(pieces.begin(), pieces.end(), [&](const Extent& p) { return p.end == g.start; });
     auto starting = std::find_if(pieces.begin(), pieces.end(), [&](const Extent& p) { return p.start == g.end; });
@@ -160,7 +160,7 @@ Facts build_facts(Found found) {
   // symbols, its PLT, its call-frame entries (never a twin's symbols).
   std::set<uint64_t> entries = found.library_entries;
   for (const auto& e : found.frame_entries) entries.insert(e.start);
-  TargetsFound targets = find_misplaced_targets(f.functions_, f.jump_tables_, f.gaps_, f.read_.number, entries);
+  TargetsFound targets = find_misplaced_targets(f.functions_, f.jump_tables_, f.gaps_, f.kept_.number, entries);
   f.targets_in_program_ = targets.targets;
   f.misplaced_targets_ = std::move(targets.misplaced);
 
