@@ -55,7 +55,7 @@ void check_twin(const ElfFile& file, const ElfFile& twin) {
   // property judges that.)
   const ElfSection* ca = file.section(".comment");
   const ElfSection* cb = twin.section(".comment");
-  auto note = [](const ElfSection* s) { return s == nullptr || s->type == SHT_PROGBITS; };
+  auto note = [](const ElfSection* s) { return s == nullptr || s->kind == SectionKind::progbits; };
   auto bytes_of = [](const ElfFile& f, const ElfSection* s) {
     return s != nullptr ? f.section_bytes(*s) : std::span<const uint8_t>{};
   };
@@ -70,7 +70,7 @@ void check_twin(const ElfFile& file, const ElfFile& twin) {
 // file it comes from; that file (the twin, perhaps) is the one to blame.
 void check_inside(const ElfFile& symbols, const ElfSymbol& s) {
   const ElfSection* in = symbols.section_at(s.value);
-  if (in == nullptr || in->type == SHT_NOBITS || s.size > in->size - (s.value - in->address)) {
+  if (in == nullptr || in->kind == SectionKind::nobits || s.size > in->size - (s.value - in->address)) {
     symbols.fail("symbol " + s.name + " (" + std::to_string(s.size) + " bytes at address " + hex(s.value) +
                  ") does not lie inside a section with contents");
   }
@@ -120,7 +120,7 @@ std::vector<FoundFunction> from_frames(const ElfFile& file, const CallFrames& fr
     if (!fde || fde->start != at) break;
     out.push_back({std::nullopt, fde->start, fde->end, fde, {}});
     const ElfSection* s = file.section_at(fde->end);
-    if (s == nullptr || s->type == SHT_NOBITS) break;
+    if (s == nullptr || s->kind == SectionKind::nobits) break;
     uint64_t room = std::min<uint64_t>(kMaxFillBytes, s->address + s->size - fde->end);
     auto code = decoder.decode(file.bytes_at_address(fde->end, room, "fill after a function"), fde->end);
     at = fill_end(code, fde->end);

@@ -1,5 +1,7 @@
 #include "file_structure.h"
 
+#include <elf.h>
+
 #include "elf_file.h"
 
 #include <algorithm>
@@ -48,7 +50,7 @@ FileStructure read_structure(const ElfFile& file) {
   f.path = file.path();
   f.sha256 = sha256_hex(file.bytes(0, file.file_size(), "the whole file"));
   f.toolchain = read_toolchain(file);
-  const GElf_Ehdr& h = file.header();
+  const ElfHeader& h = file.header();
   f.elf_class = file.is_64() ? 64 : 32;
   f.type_number = h.e_type;
   f.type = h.e_type == ET_EXEC ? FileType::executable : h.e_type == ET_DYN ? FileType::position_independent : FileType::other;

@@ -1,5 +1,7 @@
 #include "plt.h"
 
+#include <elf.h>
+
 #include "dynamic_tables.h"
 #include "file_structure.h"
 #include "loaded_image.h"
