@@ -161,17 +161,16 @@ struct ItemPlace {
 template <typename T>
 class AcrossFunctions {
  public:
-  AcrossFunctions(const std::vector<Function>& functions, const std::vector<ItemPlace>& order,
-                  const std::vector<T> Function::*items)
+  using Items = const std::vector<T> Function::*;
+
+  AcrossFunctions(const std::vector<Function>& functions, const std::vector<ItemPlace>& order, Items items)
       : functions_(&functions), order_(&order), items_(items) {}
 
   std::size_t size() const { return order_->size(); }
   bool empty() const { return order_->empty(); }
-  const T& operator[](std::size_t i) const {
-    const ItemPlace& p = (*order_)[i];
-    return ((*functions_)[index_of(p.function)].*items_)[p.index];
-  }
+  const T& operator[](std::size_t i) const { return item(*functions_, (*order_)[i], items_); }
 
+  // Holds what it reads through, not the view, so that it outlives the view.
   class iterator {
    public:
     using iterator_category = std::forward_iterator_tag;
@@ -180,31 +179,37 @@ class AcrossFunctions {
     using pointer = const T*;
     using reference = const T&;
     iterator() = default;
-    iterator(const AcrossFunctions* view, std::size_t i) : view_(view), i_(i) {}
-    reference operator*() const { return (*view_)[i_]; }
-    pointer operator->() const { return &(*view_)[i_]; }
+    iterator(const std::vector<Function>* functions, const ItemPlace* place, Items items)
+        : functions_(functions), place_(place), items_(items) {}
+    reference operator*() const { return item(*functions_, *place_, items_); }
+    pointer operator->() const { return &**this; }
     iterator& operator++() {
-      ++i_;
+      ++place_;
       return *this;
     }
     iterator operator++(int) {
       iterator was = *this;
-      ++i_;
+      ++place_;
       return was;
     }
-    friend bool operator==(const iterator& a, const iterator& b) { return a.i_ == b.i_; }
+    friend bool operator==(const iterator& a, const iterator& b) { return a.place_ == b.place_; }
 
    private:
-    const AcrossFunctions* view_ = nullptr;
-    std::size_t i_ = 0;
+    const std::vector<Function>* functions_ = nullptr;
+    const ItemPlace* place_ = nullptr;
+    Items items_ = nullptr;
   };
-  iterator begin() const { return {this, 0}; }
-  iterator end() const { return {this, size()}; }
+  iterator begin() const { return {functions_, order_->data(), items_}; }
+  iterator end() const { return {functions_, order_->data() + order_->size(), items_}; }
 
  private:
+  static const T& item(const std::vector<Function>& functions, const ItemPlace& p, Items items) {
+    return (functions[index_of(p.function)].*items)[p.index];
+  }
+
   const std::vector<Function>* functions_;
   const std::vector<ItemPlace>* order_;
-  const std::vector<T> Function::*items_;
+  Items items_;
 };
 
 // The table `number` inside the code section.
