@@ -91,11 +91,9 @@ bool refers_to(const Facts& f, const Instruction& in, uint64_t address) {
 // of exit or of a function that never returns.
 std::vector<uint64_t> returns_without_nonret_call(const Function& fn) {
   auto ends_return = [&](size_t i) {
-    for (const auto& t : fn.transfers) {
-      if (t.at != fn.code[i].address || t.by_jump) continue;
-      if (t.kind == TransferKind::exit_call || t.kind == TransferKind::noreturn_call) return true;
-    }
-    return false;
+    const Transfer* t = fn.transfer_at(fn.code[i].address);
+    return t != nullptr && !t->by_jump &&
+           (t->kind == TransferKind::exit_call || t->kind == TransferKind::noreturn_call);
   };
   // Whether some path here has called no such function yet.
   auto step = [&](size_t i, bool free) { return free && !ends_return(i); };

@@ -35,6 +35,14 @@ std::optional<std::size_t> Function::block_at(uint64_t start) const {
   return static_cast<std::size_t>(it - blocks.begin());
 }
 
+const BasicBlock* Function::block_containing(uint64_t address) const {
+  auto it = std::upper_bound(blocks.begin(), blocks.end(), address,
+                             [](uint64_t a, const BasicBlock& b) { return a < b.start; });
+  if (it == blocks.begin()) return nullptr;
+  --it;
+  return address < it->end ? &*it : nullptr;
+}
+
 bool Facts::named() const {
   return kept_.naming_problems.empty() &&
          std::any_of(functions_.begin(), functions_.end(), [](const Function& f) { return f.sample.has_value(); });
@@ -53,6 +61,11 @@ const Function* Facts::function_containing(uint64_t address) const {
   if (it == furthest_end_.end()) return nullptr;
   const Function& fn = functions_[it - furthest_end_.begin()];
   return fn.start <= address ? &fn : nullptr;
+}
+
+const BasicBlock* Facts::block_containing(uint64_t address) const {
+  const Function* f = function_containing(address);
+  return f == nullptr ? nullptr : f->block_containing(address);
 }
 
 const Function* Facts::function_starting_at(uint64_t address) const {

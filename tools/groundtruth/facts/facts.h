@@ -148,6 +148,8 @@ struct Function {
   const Transfer* transfer_at(uint64_t at) const;
   // The index into `blocks` of the block that starts at `start`.
   std::optional<std::size_t> block_at(uint64_t start) const;
+  // The block whose instructions hold `address`; null where none does.
+  const BasicBlock* block_containing(uint64_t address) const;
 };
 
 // Items each function holds (its transfers, its blocks), seen across all
@@ -341,6 +343,8 @@ class Facts {
   const Function* function(SampleFunction f) const;
   // The function whose range holds `address`; null outside them all.
   const Function* function_containing(uint64_t address) const;
+  // The block of that function that holds `address`; null where none does.
+  const BasicBlock* block_containing(uint64_t address) const;
   // The function that starts at `address`; null when none does.
   const Function* function_starting_at(uint64_t address) const;
 
