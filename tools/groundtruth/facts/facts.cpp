@@ -15,24 +15,31 @@ std::string Function::label() const { return sample ? name_of(*sample) : unnamed
 
 std::string Function::source() const { return sample ? source_of(*sample) : ""; }
 
+namespace {
+
+// The index of the item of `items`, sorted by `key`, whose key is `address`;
+// the first of them where several share it.
+template <typename T, typename Key>
+std::optional<std::size_t> index_keyed(const std::vector<T>& items, uint64_t address, Key key) {
+  auto it = std::lower_bound(items.begin(), items.end(), address,
+                             [&](const T& item, uint64_t a) { return key(item) < a; });
+  if (it == items.end() || key(*it) != address) return std::nullopt;
+  return static_cast<std::size_t>(it - items.begin());
+}
+
+}  // namespace
+
 std::optional<std::size_t> Function::instruction_at(uint64_t address) const {
-  auto it = std::lower_bound(code.begin(), code.end(), address,
-                             [](const Instruction& in, uint64_t a) { return in.address < a; });
-  if (it == code.end() || it->address != address) return std::nullopt;
-  return static_cast<std::size_t>(it - code.begin());
+  return index_keyed(code, address, [](const Instruction& in) { return in.address; });
 }
 
 const Transfer* Function::transfer_at(uint64_t at) const {
-  auto it = std::lower_bound(transfers.begin(), transfers.end(), at,
-                             [](const Transfer& t, uint64_t a) { return t.at < a; });
-  return it != transfers.end() && it->at == at ? &*it : nullptr;
+  auto i = index_keyed(transfers, at, [](const Transfer& t) { return t.at; });
+  return i ? &transfers[*i] : nullptr;
 }
 
 std::optional<std::size_t> Function::block_at(uint64_t start) const {
-  auto it = std::lower_bound(blocks.begin(), blocks.end(), start,
-                             [](const BasicBlock& b, uint64_t a) { return b.start < a; });
-  if (it == blocks.end() || it->start != start) return std::nullopt;
-  return static_cast<std::size_t>(it - blocks.begin());
+  return index_keyed(blocks, start, [](const BasicBlock& b) { return b.start; });
 }
 
 const BasicBlock* Function::block_containing(uint64_t address) const {
@@ -69,9 +76,8 @@ const BasicBlock* Facts::block_containing(uint64_t address) const {
 }
 
 const Function* Facts::function_starting_at(uint64_t address) const {
-  auto it = std::lower_bound(functions_.begin(), functions_.end(), address,
-                             [](const Function& fn, uint64_t a) { return fn.start < a; });
-  return it != functions_.end() && it->start == address ? &*it : nullptr;
+  auto i = index_keyed(functions_, address, [](const Function& fn) { return fn.start; });
+  return i ? &functions_[*i] : nullptr;
 }
 
 const JumpTable* Facts::switch_table() const {
