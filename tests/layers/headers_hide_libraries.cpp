@@ -1,6 +1,6 @@
 // Compiles only when the headers the layers above the reader share (the
-// model, the program, the checks, the score and the views) bring in no libelf or
-// capstone header: those libraries stay inside the reader and the reading.
+// model, the program, the checks, the score and the views) bring in no ELF,
+// libelf, libdw or capstone header: those stay inside the reader.
 #include "check_result.h"
 #include "check_table.h"
 #include "code_queries.h"

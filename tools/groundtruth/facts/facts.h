@@ -1,7 +1,7 @@
 // The sample program as found in one file: what the reader read of the file
 // (`file()`), and each of the program's functions as an object with an
 // identity that owns its range, its decoded code, its call-frame entry, its
-// calls and its blocks. Built once by FactsBuilder (facts_builder.h), which
+// calls and its blocks. Built once by build_facts (facts_builder.h), which
 // derives everything that follows from what was found, then only read: every
 // verb (check, describe, score, graph) is a view of it; none re-reads the
 // file or decodes code again.
