@@ -109,11 +109,11 @@ void read_second_stack_argument(Found& f, FoundFunction& fn) {
     const auto& in = fn.code[i];
     if (in.op == groundtruth::Opcode::mov && in.ops.size() == 2 && is_register(in.ops[0], groundtruth::Reg::bp) &&
         is_register(in.ops[1], groundtruth::Reg::sp))
-      frame_depth = groundtruth::stack_depth(model, i, f.file.arch);
+      frame_depth = groundtruth::stack_depth(model, i);
   }
   bool changed = false;
   for (size_t i = 0; i < fn.code.size(); ++i) {
-    std::optional<int64_t> depth = groundtruth::stack_depth(model, i, f.file.arch);
+    std::optional<int64_t> depth = groundtruth::stack_depth(model, i);
     for (auto& op : fn.code[i].ops) {
       if (op.kind != groundtruth::Operand::Kind::mem || op.index != groundtruth::Reg::none) continue;
       std::optional<int64_t> base = op.base == groundtruth::Reg::sp   ? depth

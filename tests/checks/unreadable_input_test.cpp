@@ -206,7 +206,7 @@ std::vector<Refused> bad_lists() {
        "line 3: expected a caller's start and a callee's start, found 1 address", "--edges"},
       {"ScoreRangeEndsBeforeItStarts",
        [=] { return Args{"score", d.path, "--ranges", list("backward", "0x8049180 0x80491a0\n0x80491a0 0x8049180\n")}; },
-       "line 2: end 0x8049180 is not after start 0x80491a0", "--ranges"},
+       "line 2: end 0x8049180 is before start 0x80491a0", "--ranges"},
       // The old form: the starts list holds ranges, and is named as such.
       {"ScoreOldFormStartsListOfStarts", [=] { return Args{"score", d.path, "--starts", starts(), "--ranges"}; },
        "line 1: expected a start and an end, found 1 address", "--starts"},

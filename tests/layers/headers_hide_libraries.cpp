@@ -1,6 +1,6 @@
 // Compiles only when the headers the layers above the reader share (the
-// model, the program, the checks, the score and the views) bring in no libelf or
-// capstone header: those libraries stay inside the reader and the reading.
+// model, the program, the checks, the score and the views) bring in no ELF,
+// libelf, libdw or capstone header: those stay inside the reader.
 #include "check_result.h"
 #include "check_table.h"
 #include "code_queries.h"
@@ -33,6 +33,6 @@
 #include "score_walk.h"
 #include "truth.h"
 
-#if defined(_GELF_H) || defined(_LIBELF_H) || defined(_ELFUTILS_LIBDW_H) || defined(CAPSTONE_ENGINE_H)
-#error "a header above the reader brings in libelf, libdw or capstone"
+#if defined(_ELF_H) || defined(_GELF_H) || defined(_LIBELF_H) || defined(_ELFUTILS_LIBDW_H) || defined(CAPSTONE_ENGINE_H)
+#error "a header above the reader brings in the ELF headers, libelf, libdw or capstone"
 #endif

@@ -48,7 +48,9 @@ Facts made_up() {
   return build_facts(f);
 }
 
-std::string text(const std::vector<BasicBlock>& blocks) {
+// Every function's blocks, or one function's.
+template <typename Blocks>
+std::string text(const Blocks& blocks) {
   std::ostringstream out;
   out << std::hex;
   for (const auto& b : blocks) {
@@ -178,7 +180,7 @@ TEST(FillAndData, FromTheGaps) {
   ASSERT_EQ(f.gaps().size(), 2u);
   EXPECT_EQ(f.label(f.gaps()[1].after), "SwitchStatement");
   EXPECT_EQ(f.label(f.gaps()[1].before), "number");
-  EXPECT_TRUE(f.gap_between(Piece{1}, Piece{}) != nullptr);
+  EXPECT_TRUE(f.gap_between(Piece{FunctionId{1}}, Piece{}) != nullptr);
 }
 
 }  // namespace

@@ -39,8 +39,7 @@ Found program_that_calls_nothing() {
   Found f;
   f.file.path = "sample-made-up";
   f.file.elf_class = 32;
-  f.file.machine = 3;  // EM_386
-  f.file.elf_type = 2;  // ET_EXEC
+  f.file.type = FileType::executable;
   f.file.arch = Arch::i386;
   f.file.linking = Linking::dynamic_linked;
   f.file.interpreter = "/lib/ld-linux.so.2";

@@ -325,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MalformedCase{"MistypedSecondAddress", "0x1000 0x10z0\n", kEdges, 1, "'0x10z0' is not an address"},
                     MalformedCase{"DigitAfterTheAddress", "0x1000 4x\n", kStarts, 1, "'4x' is not an address"},
                     MalformedCase{"BareHexWithoutHex", "0x1000\nAB\n", kStarts, 2, "'AB' is not an address (hex with 0x, or decimal; --hex for bare hex)"},
-                    MalformedCase{"BlockEndBeforeStart", "0x1010 0x1000\n", kBlocks, 1, "end 0x1000 is not after start 0x1010"},
+                    MalformedCase{"BlockEndBeforeStart", "0x1010 0x1000\n", kBlocks, 1, "end 0x1000 is before start 0x1010"},
                     MalformedCase{"BlockOfThreeAddresses", "0x1010 0x1019 0x1020\n", kBlocks, 1, "expected a block's start, or its start and end, found 3 addresses"},
                     MalformedCase{"CfgEdgeWithoutTo", "0x1010 SwitchStatement\n", kCfgEdges, 1, "'SwitchStatement' is not an address"},
                     MalformedCase{"CfgEdgeOfOneAddress", "0x1010\n", kCfgEdges, 1, "expected a block's start and the start of its successor, found 1 address"},
@@ -333,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "expected a start and an end"},
                     MalformedCase{"ThreeFieldsWithRanges", "1 2 3\n", kRanges, 1, "expected a start and an end"},
                     MalformedCase{"EndBeforeStart", "0x1000 0x100a\n0x20 0x10\n", kRanges, 2,
-                                  "end 0x10 is not after start 0x20"},
+                                  "end 0x10 is before start 0x20"},
                     MalformedCase{"BadEnd", "0x20 0x3g\n", kRanges, 1, "'0x3g' is not an address"}),
     [](const auto& info) { return std::string(info.param.name); });
 

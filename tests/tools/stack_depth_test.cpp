@@ -50,12 +50,13 @@ class StackDepth : public testing::TestWithParam<DepthCase> {};
 TEST_P(StackDepth, AtTheInstructionAskedAbout) {
   const DepthCase& c = GetParam();
   Found f;
+  f.file.arch = Arch::i386;
   f.functions = {{SampleFunction::TailCallee, 0x10, 0x10 + c.code.size(), std::nullopt, synthetic_code(0x10, c.code)}};
   Facts facts = build_facts(f);
   const Function& fn = facts.functions().at(0);
   auto i = fn.instruction_at(c.at);
   ASSERT_TRUE(i.has_value());
-  EXPECT_EQ(stack_depth(fn, *i, Arch::i386), c.depth);
+  EXPECT_EQ(stack_depth(fn, *i), c.depth);
 }
 
 INSTANTIATE_TEST_SUITE_P(Code, StackDepth, testing::ValuesIn(kDepthCases), [](const auto& info) { return std::string(info.param.name); });

@@ -91,11 +91,9 @@ bool refers_to(const Facts& f, const Instruction& in, uint64_t address) {
 // of exit or of a function that never returns.
 std::vector<uint64_t> returns_without_nonret_call(const Function& fn) {
   auto ends_return = [&](size_t i) {
-    for (const auto& t : fn.transfers) {
-      if (t.at != fn.code[i].address || t.by_jump) continue;
-      if (t.kind == TransferKind::exit_call || t.kind == TransferKind::noreturn_call) return true;
-    }
-    return false;
+    const Transfer* t = fn.transfer_at(fn.code[i].address);
+    return t != nullptr && !t->by_jump &&
+           (t->kind == TransferKind::exit_call || t->kind == TransferKind::noreturn_call);
   };
   // Whether some path here has called no such function yet.
   auto step = [&](size_t i, bool free) { return free && !ends_return(i); };
@@ -175,7 +173,7 @@ CheckResult check_tail_calls(const Facts& f) {
     // A tail jump leaves the stack as the function found it, so a chain of
     // them runs in constant stack.
     if (t.kind != TransferKind::tail_jump) continue;
-    auto depth = stack_depth(from, from.instruction_at(t.at).value(), f.file().arch);
+    auto depth = stack_depth(from, from.instruction_at(t.at).value());
     if (depth != 0) {
       problems.push_back(from.label() + "->" + f.target_label(t) + " at " + hex(t.at) + " jumps with " +
                          (depth ? std::to_string(*depth) + " bytes" : std::string("an unknown amount")) +
@@ -191,7 +189,7 @@ CheckResult check_tail_calls(const Facts& f) {
 // returned: more of its own code follows (not fill, not the next function),
 // outside main reached only through that call.
 // The drivers' two conditional calls go on to the next test (the comparison
-// with 100) and to the call of DataInText.
+// with the bound) and to the call of DataInText.
 CheckResult check_nonret_calls(const Facts& f) {
   if (!f.named()) return names_unknown(f);
   std::vector<std::string> problems;
@@ -225,14 +223,14 @@ CheckResult check_nonret_calls(const Facts& f) {
     }
     PathStep next = follow_path(*from, after);
     if (callee->is(SampleFunction::NonReturnCallTestEasy)) {
-      // `S1 > 100` compiles to a comparison with 100 or with 101.
+      // `S1 > bound` compiles to a comparison with the bound or with one more.
       bool to_test = next.kind == PathStep::Kind::compare && next.instruction->ops.size() == 2 &&
                      next.instruction->ops[1].kind == Operand::Kind::imm &&
                      (next.instruction->ops[1].imm == kHardTestBound || next.instruction->ops[1].imm == kHardTestBound + 1);
       if (!to_test) {
         problems.push_back("after main's call of NonReturnCallTestEasy the code meets " +
                            (next.instruction ? describe(*next.instruction) : std::string("nothing")) +
-                           ", not the test against 100");
+                           ", not the test against " + std::to_string(kHardTestBound));
       }
     }
     if (callee->is(SampleFunction::NonReturnCallTestHard)) {

@@ -1,5 +1,7 @@
 #include "check_result.h"
 
+#include "promises.h"
+
 namespace groundtruth {
 
 CheckResult names_unknown(const Facts& f) {
@@ -8,9 +10,9 @@ CheckResult names_unknown(const Facts& f) {
               (f.naming_problems().empty() ? std::string("none named") : join(f.naming_problems(), "; ")));
 }
 
-const SectionInfo* active_text(const Facts& f) {
+const ElfSection* active_text(const Facts& f) {
   for (const auto& s : f.file().sections) {
-    if (s.name == ".text") return s.kind == SectionKind::progbits && s.alloc && s.exec ? &s : nullptr;
+    if (s.name == kCodeSection) return s.holds_code() && s.alloc ? &s : nullptr;
   }
   return nullptr;
 }

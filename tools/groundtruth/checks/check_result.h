@@ -25,7 +25,7 @@ CheckResult names_unknown(const Facts& f);
 // The file's .text when it is the active code section: SHT_PROGBITS,
 // allocated and executable. Null otherwise, so that "in .text" never
 // holds for a section header that only carries the name.
-const SectionInfo* active_text(const Facts& f);
+const ElfSection* active_text(const Facts& f);
 // The faults of the loader's view (FileStructure::loader_faults) that bear
 // on one part, as text.
 std::vector<std::string> loader_faults(const Facts& f, LoaderPart part);

@@ -1,8 +1,6 @@
 // Properties of the file's ELF structure: processor, compiler, base address, linking,
 // imports (both as the loader reads them), symbol table and start-up,
 // debugging sections, call-frame entries.
-#include <elf.h>
-
 #include <algorithm>
 #include <set>
 
@@ -85,7 +83,7 @@ CheckResult kept_symbols(const Facts& f) {
   std::vector<std::string> problems;
   if (!f.file().has_symbol_table)
     problems.push_back(std::string("the file has no symbol table (") + kSymbolTableSection + "), expected its symbols kept");
-  if (active_text(f) == nullptr) problems.push_back(".text is not the active code section");
+  if (active_text(f) == nullptr) problems.push_back(std::string(kCodeSection) + " is not the active code section");
   std::string start_up = check_start_up(f, problems);
   auto listed = [&](const std::string& name) {
     std::vector<const ProgramSymbol*> found;
@@ -111,7 +109,7 @@ CheckResult kept_symbols(const Facts& f) {
       problems.push_back(shown(*found[0]));
     }
   }
-  auto numbers = listed("number");
+  auto numbers = listed(kNumberSymbol);
   if (numbers.size() != 1) {
     problems.push_back("number listed " + std::to_string(numbers.size()) + " times");
   } else if (const ElfSymbol& n = numbers[0]->symbol;
@@ -126,8 +124,9 @@ CheckResult kept_symbols(const Facts& f) {
   if (sources != program_sources()) problems.push_back("file symbols of the program: " + join(sources, " "));
   for (const auto& p : f.structure_problems()) problems.push_back(p);
   if (!problems.empty()) return fail(join(problems, "; "));
-  return pass(std::to_string(expected.size()) + " functions global in .text under their names, number a " +
-              std::to_string(kNumberSize) + "-byte global object in .text, file symbols " + join(sources, " ") + "; " +
+  const std::string code = kCodeSection;
+  return pass(std::to_string(expected.size()) + " functions global in " + code + " under their names, number a " +
+              std::to_string(kNumberSize) + "-byte global object in " + code + ", file symbols " + join(sources, " ") + "; " +
               start_up);
 }
 
@@ -151,9 +150,10 @@ CheckResult stripped_symbols(const Facts& f) {
 }  // namespace
 
 CheckResult check_processor(const Facts& f) {
-  std::string what = "ELF" + std::to_string(f.file().elf_class) + ", machine " + std::to_string(f.file().machine);
-  bool i386 = f.file().elf_class == 32 && f.file().machine == EM_386;
-  bool x86_64 = f.file().elf_class == 64 && f.file().machine == EM_X86_64;
+  const Arch arch = f.file().arch;
+  std::string what = "ELF" + std::to_string(f.file().elf_class) + ", machine " + std::to_string(elf_machine_number(arch));
+  bool i386 = f.file().elf_class == 32 && arch == Arch::i386;
+  bool x86_64 = f.file().elf_class == 64 && arch == Arch::x86_64;
   if (i386) what = "32-bit ELF for i386";
   if (x86_64) what = "64-bit ELF for x86-64";
   if (!i386 && !x86_64) return fail(what + ": neither 32-bit i386 nor 64-bit x86-64");
@@ -193,11 +193,13 @@ CheckResult check_fixed_base(const Facts& f) {
   for (const auto& s : f.file().segments) {
     if (s.type == SegmentType::load && (!lowest || s.vaddr < *lowest)) lowest = s.vaddr;
   }
-  std::string type = f.file().elf_type == ET_EXEC ? "ET_EXEC" : f.file().elf_type == ET_DYN ? "ET_DYN (position-independent)"
-                                                                             : "type " + std::to_string(f.file().elf_type);
+  const FileType file_type = f.file().type;
+  std::string type = file_type == FileType::executable             ? "ET_EXEC"
+                     : file_type == FileType::position_independent ? "ET_DYN (position-independent)"
+                                                                   : "type " + std::to_string(f.file().type_number);
   std::string found = type + ", first LOAD segment at " + (lowest ? hex(*lowest) : "none");
   uint64_t base = conventional_base(f.file().arch);
-  if (f.file().elf_type != ET_EXEC || lowest != base) return fail(found + ", expected ET_EXEC at " + hex(base));
+  if (file_type != FileType::executable || lowest != base) return fail(found + ", expected ET_EXEC at " + hex(base));
   return pass(found);
 }
 

@@ -98,7 +98,7 @@ CheckResult check_number(const Facts& f) {
   if (data == nullptr) return fail("no DataInText");
   std::vector<std::string> problems;
 
-  const SectionInfo* section = nullptr;
+  const ElfSection* section = nullptr;
   for (const auto& s : f.file().sections) {
     if (s.alloc && n.address >= s.address && n.address < s.address + s.size) section = &s;
   }
@@ -113,17 +113,18 @@ CheckResult check_number(const Facts& f) {
   }
 
   uint64_t boundary = aligned(data->end);
+  const std::string first_boundary = "first " + std::to_string(kPieceAlignment) + "-byte boundary after DataInText";
   const Gap* g = f.gap_between(Piece{data->id}, Piece{});
   std::string placement;
   if (g == nullptr) {
     problems.push_back("number does not follow DataInText");
   } else if (!f.reduced()) {
-    // Full variant: the first 16-byte boundary after DataInText's code.
+    // Full variant: the first boundary after DataInText's code.
     if (n.address != boundary || g->fill_end != g->end) {
-      problems.push_back("number at " + hex(n.address) + ", first 16-byte boundary after DataInText is " +
+      problems.push_back("number at " + hex(n.address) + ", " + first_boundary + " is " +
                          hex(boundary) + ", fill up to " + hex(g->fill_end));
     }
-    placement = "at the first 16-byte boundary after DataInText";
+    placement = "at the " + first_boundary;
   } else {
     // Reduced variant: fill to that boundary, then a run of zero bytes.
     const std::string zeros = std::to_string(kReducedZeroRun) + " zero bytes";
@@ -131,7 +132,7 @@ CheckResult check_number(const Facts& f) {
       problems.push_back("number at " + hex(n.address) + ", expected " + zeros + " after " + hex(boundary) +
                          " (fill up to " + hex(g->fill_end) + (g->rest_zero ? ", zeros" : ", not all zero") + ")");
     }
-    placement = zeros + " after the first 16-byte boundary after DataInText";
+    placement = zeros + " after the " + first_boundary;
   }
 
   // DataInText reads the table through its absolute address.
@@ -144,7 +145,7 @@ CheckResult check_number(const Facts& f) {
   if (reader == nullptr) problems.push_back("DataInText does not read number through its absolute address");
 
   if (!problems.empty()) return fail(join(problems, "; "));
-  return pass(std::to_string(kNumberSize) + " bytes in .text at " + hex(n.address) + ", " + placement + ", values " + values(n.values) +
+  return pass(std::to_string(kNumberSize) + " bytes in " + kCodeSection + " at " + hex(n.address) + ", " + placement + ", values " + values(n.values) +
               ", read by DataInText at " + hex(reader->address) + " through its absolute address");
 }
 

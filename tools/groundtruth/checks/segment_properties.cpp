@@ -3,12 +3,11 @@
 // .rodata among them), must be what the load segments put at the section's
 // addresses, and no relocation may write into the code, or the file runs
 // other bytes than the ones judged.
-#include <elf.h>
-
 #include <algorithm>
 #include <optional>
 #include <set>
 
+#include "promises.h"
 #include "properties.h"
 #include "text.h"
 
@@ -41,7 +40,7 @@ const SegmentInfo* mapping_segment(const Facts& f, uint64_t address, uint64_t si
 // The file offset the load segment `seg` maps at `section`'s address must be
 // where the section header says its bytes are, and its bytes must all lie in
 // the segment's file bytes.
-void check_own_bytes(const SectionInfo& section, const SegmentInfo& seg, std::vector<std::string>& problems) {
+void check_own_bytes(const ElfSection& section, const SegmentInfo& seg, std::vector<std::string>& problems) {
   const std::string which = "the load segment at " + hex(seg.vaddr);
   // The segment puts file offset seg.offset + k at address seg.vaddr + k.
   uint64_t delta = section.address - seg.vaddr;
@@ -62,7 +61,7 @@ void check_own_bytes(const SectionInfo& section, const SegmentInfo& seg, std::ve
 // segment.
 void check_allocated(const Facts& f, std::vector<std::string>& problems) {
   for (const auto& section : f.file().sections) {
-    if (!section.alloc || section.kind == SectionKind::nobits || section.size == 0 || section.name == ".text") continue;
+    if (!section.alloc || section.kind == SectionKind::nobits || section.size == 0 || section.name == kCodeSection) continue;
     // The segment whose file bytes hold the section's first byte.
     if (const SegmentInfo* seg = mapping_segment(f, section.address, 1)) check_own_bytes(section, *seg, problems);
   }
@@ -70,23 +69,23 @@ void check_allocated(const Facts& f, std::vector<std::string>& problems) {
 
 void check_text(const Facts& f, std::vector<std::string>& problems) {
   auto it = std::find_if(f.file().sections.begin(), f.file().sections.end(),
-                         [](const SectionInfo& s) { return s.name == ".text"; });
+                         [](const ElfSection& s) { return s.name == kCodeSection; });
   if (it == f.file().sections.end()) {
-    problems.push_back("no section .text");
+    problems.push_back(std::string("no section ") + kCodeSection);
     return;
   }
-  const SectionInfo& text = *it;
-  if (text.kind != SectionKind::progbits) problems.push_back(std::string(".text is ") + kind_name(text.kind));
-  if (!text.alloc || !text.exec) problems.push_back(".text is not flagged allocated and executable");
+  const ElfSection& text = *it;
+  if (text.kind != SectionKind::progbits) problems.push_back(text.name + " is " + kind_name(text.kind));
+  if (!text.alloc || !text.exec) problems.push_back(text.name + " is not flagged allocated and executable");
   const SegmentInfo* seg = nullptr;
   for (const auto& s : f.file().segments) {
     if (s.type == SegmentType::load && text.address >= s.vaddr && text.address - s.vaddr < s.memory_size) seg = &s;
   }
   if (seg == nullptr) {
-    problems.push_back(".text at " + range(text.address, text.size) + " lies in no load segment");
+    problems.push_back(text.name + " at " + range(text.address, text.size) + " lies in no load segment");
     return;
   }
-  if (!seg->exec) problems.push_back("the load segment at " + hex(seg->vaddr) + ", which holds .text, is not executable");
+  if (!seg->exec) problems.push_back("the load segment at " + hex(seg->vaddr) + ", which holds " + text.name + ", is not executable");
   check_own_bytes(text, *seg, problems);
 }
 
@@ -126,7 +125,7 @@ std::optional<KernelByte> kernel_byte(const Facts& f, uint64_t address) {
 // byte the section holding it gives, on a page that no writable segment
 // maps last, an executable one for code. The problem if not.
 std::optional<std::string> judged_byte_problem(const Facts& f, const std::string& what, uint64_t a,
-                                               const SectionInfo* section, bool code, std::set<uint64_t>& pages_named) {
+                                               const ElfSection* section, bool code, std::set<uint64_t>& pages_named) {
   std::optional<KernelByte> k = kernel_byte(f, a);
   if (!k) return what + " at " + hex(a) + " lies in no load segment: the kernel maps nothing there";
   if (section == nullptr || section->kind == SectionKind::nobits)
@@ -154,7 +153,7 @@ void check_kernel_pages(const Facts& f, const std::string& what, uint64_t addres
                         std::set<uint64_t>& pages_named, std::vector<std::string>& problems) {
   const uint64_t end = end_of(address, size);
   for (uint64_t a = address; a < end;) {
-    const SectionInfo* section = nullptr;
+    const ElfSection* section = nullptr;
     for (const auto& s : f.file().sections)
       if (section == nullptr && s.alloc && a >= s.address && a - s.address < s.size) section = &s;
     uint64_t run_end = std::min(end, page_up(end_of(a, 1)));
@@ -209,7 +208,7 @@ void check_relocations(const Facts& f, std::vector<std::string>& problems) {
     std::string touched = judged_bytes_touched(f, r.at, r.size);
     if (touched.empty()) continue;
     problems.push_back("the " + r.table + " relocation at " + hex(r.at) + " (" +
-                       relocation_type_name(f.file().machine == EM_X86_64, r.type) +
+                       relocation_type_name(f.file().arch == Arch::x86_64, r.type) +
                        (r.symbol.empty() ? "" : " for " + r.symbol) + ") writes " + std::to_string(r.size) +
                        " bytes into " + touched);
   }
@@ -237,7 +236,7 @@ CheckResult check_loadable(const Facts& f) {
   if (!problems.empty()) return fail(join(problems, "; "));
   size_t loads = std::count_if(f.file().segments.begin(), f.file().segments.end(),
                                [](const SegmentInfo& s) { return s.type == SegmentType::load; });
-  return pass(".text is SHT_PROGBITS code mapped from its own file bytes by an executable load segment, every "
+  return pass(std::string(kCodeSection) + " is SHT_PROGBITS code mapped from its own file bytes by an executable load segment, every "
               "other allocated section from its own; the program's code, " + std::string(f.number() ? "number and " : "") +
               "the switch's table as judged on the pages the kernel leaves, none writable, the code's executable; " +
               std::to_string(loads) + " load segments apart in memory; no relocation writes into them");

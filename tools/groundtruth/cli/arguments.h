@@ -1,6 +1,10 @@
-// The command-line arguments of every verb: FILE [--symbols TWIN] [--help],
-// for score also one list or more (--starts LIST, --ranges LIST, ...) with
-// --hex and --json, for check also [--deliverable NAME].
+// The command-line arguments of every verb: FILE [--symbols TWIN] [--help];
+// for check also [--deliverable NAME]; for graph also [--function NAME]; for
+// score one list or more (--starts, --ranges, --instructions, --blocks,
+// --cfg-edges, --jump-tables, --edges, --non-returning LIST, '-' for
+// standard input) or --lists DIR, with --hex, --json or --csv,
+// --scope program|file, --reading run-time|sound, --per-function and
+// --html PAGE.
 #pragma once
 
 #include <optional>

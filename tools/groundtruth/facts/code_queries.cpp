@@ -168,61 +168,6 @@ int arguments_set(const Function& fn, size_t call, Arch arch) {
   return (w.count(first) ? 1 : 0) + (w.count(second) ? 1 : 0);
 }
 
-bool holds_first_argument(const Function& fn, size_t at, Reg target, Arch arch) {
-  using Holders = std::set<Reg>;
-  std::vector<std::optional<StackState>> stack;
-  if (arch == Arch::i386) stack = stack_states(fn, arch);
-  auto step = [&](size_t i, Holders h) {
-    const Instruction& in = fn.code[i];
-    const bool reg_pair = in.op == Opcode::mov && in.ops.size() == 2 && in.ops[0].kind == Operand::Kind::reg;
-    std::optional<Reg> copy_to;
-    if (reg_pair && in.ops[1].kind == Operand::Kind::reg && h.count(in.ops[1].reg)) copy_to = in.ops[0].reg;
-    if (arch == Arch::i386 && reg_pair && in.ops[1].kind == Operand::Kind::mem && in.ops[1].index == Reg::none &&
-        stack[i]) {
-      // i386: the first argument lies 4 bytes above the entry's stack pointer.
-      const Operand& m = in.ops[1];
-      const StackState& s = *stack[i];
-      bool from_sp = m.base == Reg::sp && s.depth && m.disp - *s.depth == 4;
-      bool from_bp = m.base == Reg::bp && s.frame && m.disp - *s.frame == 4;
-      if (from_sp || from_bp) copy_to = in.ops[0].reg;
-    }
-    for (Reg r : in.regs_written) h.erase(r);
-    if (in.is_call) h.clear();
-    if (copy_to) h.insert(*copy_to);
-    return h;
-  };
-  Holders entry = arch == Arch::x86_64 ? Holders{Reg::di} : Holders{};
-  auto before = along_every_path(fn, entry, step, intersection<Reg>);
-  return at < before.size() && before[at] && before[at]->count(target) > 0;
-}
-
-bool reads_argument(const Function& fn, int n, Arch arch) {
-  if (n < 0) return false;
-  if (arch == Arch::x86_64) {
-    if (static_cast<size_t>(n) >= std::size(kArgumentRegisters)) return false;
-    const Reg reg = kArgumentRegisters[n];
-    // Whether the register may still hold the argument: on some path
-    // nothing has written it yet.
-    auto step = [&](size_t i, bool holds) { return holds && !fn.code[i].writes(reg) && !fn.code[i].is_call; };
-    auto before = along_every_path(fn, true, step, [](bool a, bool b) { return a || b; });
-    for (size_t i = 0; i < fn.code.size(); ++i)
-      if (before[i] && *before[i] && fn.code[i].reads(reg)) return true;
-    return false;
-  }
-  // i386: the argument's slot lies 4 + 4n bytes above the entry's stack pointer.
-  const int64_t slot = 4 + 4 * static_cast<int64_t>(n);
-  auto stack = stack_states(fn, arch);
-  for (size_t i = 0; i < fn.code.size(); ++i) {
-    if (!stack[i]) continue;  // no path reaches it
-    for (const auto& op : fn.code[i].ops) {
-      if (op.kind != Operand::Kind::mem || op.index != Reg::none) continue;
-      if (op.base == Reg::sp && (!stack[i]->depth || op.disp - *stack[i]->depth == slot)) return true;
-      if (op.base == Reg::bp && stack[i]->frame && op.disp - *stack[i]->frame == slot) return true;
-    }
-  }
-  return false;
-}
-
 std::vector<std::optional<StackState>> stack_states(const Function& fn, Arch arch) {
   const int64_t word = arch == Arch::x86_64 ? 8 : 4;
   const Reg sp = Reg::sp;
@@ -271,10 +216,63 @@ std::vector<std::optional<StackState>> stack_states(const Function& fn, Arch arc
   return along_every_path(fn, StackState{0, std::nullopt}, step, merge);
 }
 
-std::optional<int64_t> stack_depth(const Function& fn, size_t at, Arch arch) {
-  auto states = stack_states(fn, arch);
-  if (at >= states.size() || !states[at]) return std::nullopt;
-  return states[at]->depth;
+bool holds_first_argument(const Function& fn, size_t at, Reg target, Arch arch) {
+  using Holders = std::set<Reg>;
+  const auto& stack = fn.stack;
+  auto step = [&](size_t i, Holders h) {
+    const Instruction& in = fn.code[i];
+    const bool reg_pair = in.op == Opcode::mov && in.ops.size() == 2 && in.ops[0].kind == Operand::Kind::reg;
+    std::optional<Reg> copy_to;
+    if (reg_pair && in.ops[1].kind == Operand::Kind::reg && h.count(in.ops[1].reg)) copy_to = in.ops[0].reg;
+    if (arch == Arch::i386 && reg_pair && in.ops[1].kind == Operand::Kind::mem && in.ops[1].index == Reg::none &&
+        stack[i]) {
+      // i386: the first argument lies 4 bytes above the entry's stack pointer.
+      const Operand& m = in.ops[1];
+      const StackState& s = *stack[i];
+      bool from_sp = m.base == Reg::sp && s.depth && m.disp - *s.depth == 4;
+      bool from_bp = m.base == Reg::bp && s.frame && m.disp - *s.frame == 4;
+      if (from_sp || from_bp) copy_to = in.ops[0].reg;
+    }
+    for (Reg r : in.regs_written) h.erase(r);
+    if (in.is_call) h.clear();
+    if (copy_to) h.insert(*copy_to);
+    return h;
+  };
+  Holders entry = arch == Arch::x86_64 ? Holders{Reg::di} : Holders{};
+  auto before = along_every_path(fn, entry, step, intersection<Reg>);
+  return at < before.size() && before[at] && before[at]->count(target) > 0;
+}
+
+bool reads_argument(const Function& fn, int n, Arch arch) {
+  if (n < 0) return false;
+  if (arch == Arch::x86_64) {
+    if (static_cast<size_t>(n) >= std::size(kArgumentRegisters)) return false;
+    const Reg reg = kArgumentRegisters[n];
+    // Whether the register may still hold the argument: on some path
+    // nothing has written it yet.
+    auto step = [&](size_t i, bool holds) { return holds && !fn.code[i].writes(reg) && !fn.code[i].is_call; };
+    auto before = along_every_path(fn, true, step, [](bool a, bool b) { return a || b; });
+    for (size_t i = 0; i < fn.code.size(); ++i)
+      if (before[i] && *before[i] && fn.code[i].reads(reg)) return true;
+    return false;
+  }
+  // i386: the argument's slot lies 4 + 4n bytes above the entry's stack pointer.
+  const int64_t slot = 4 + 4 * static_cast<int64_t>(n);
+  const auto& stack = fn.stack;
+  for (size_t i = 0; i < fn.code.size(); ++i) {
+    if (!stack[i]) continue;  // no path reaches it
+    for (const auto& op : fn.code[i].ops) {
+      if (op.kind != Operand::Kind::mem || op.index != Reg::none) continue;
+      if (op.base == Reg::sp && (!stack[i]->depth || op.disp - *stack[i]->depth == slot)) return true;
+      if (op.base == Reg::bp && stack[i]->frame && op.disp - *stack[i]->frame == slot) return true;
+    }
+  }
+  return false;
+}
+
+std::optional<int64_t> stack_depth(const Function& fn, size_t at) {
+  if (at >= fn.stack.size() || !fn.stack[at]) return std::nullopt;
+  return fn.stack[at]->depth;
 }
 
 }  // namespace groundtruth

@@ -84,20 +84,14 @@ bool holds_first_argument(const Function& fn, size_t at, Reg reg, Arch arch);
 // through a stack pointer it lost track of), which may be it.
 bool reads_argument(const Function& fn, int n, Arch arch);
 
-// The stack pointer's depth below the one the function was entered with at
-// code[i], and the depth at which the frame pointer took it; each none where
-// the stack moves in a way not followed here or paths bring different values.
-struct StackState {
-  std::optional<int64_t> depth;
-  std::optional<int64_t> frame;
-  friend bool operator==(const StackState&, const StackState&) = default;
-};
-std::vector<std::optional<StackState>> stack_states(const Function& fn, Arch arch);
-
 // How many bytes the function has pushed below the stack pointer it was
 // entered with, when the instruction at code[at] runs; nullopt where the
 // stack moves in a way not followed here (an `and` that aligns it), and
 // where two paths reach the instruction with different depths.
-std::optional<int64_t> stack_depth(const Function& fn, size_t at, Arch arch);
+std::optional<int64_t> stack_depth(const Function& fn, size_t at);
+
+// The stack before each instruction of the function, along every path from
+// its entry: what the builder keeps as Function::stack, once per function.
+std::vector<std::optional<StackState>> stack_states(const Function& fn, Arch arch);
 
 }  // namespace groundtruth

@@ -15,15 +15,43 @@ std::string Function::label() const { return sample ? name_of(*sample) : unnamed
 
 std::string Function::source() const { return sample ? source_of(*sample) : ""; }
 
+namespace {
+
+// The index of the item of `items`, sorted by `key`, whose key is `address`;
+// the first of them where several share it.
+template <typename T, typename Key>
+std::optional<std::size_t> index_keyed(const std::vector<T>& items, uint64_t address, Key key) {
+  auto it = std::lower_bound(items.begin(), items.end(), address,
+                             [&](const T& item, uint64_t a) { return key(item) < a; });
+  if (it == items.end() || key(*it) != address) return std::nullopt;
+  return static_cast<std::size_t>(it - items.begin());
+}
+
+}  // namespace
+
 std::optional<std::size_t> Function::instruction_at(uint64_t address) const {
-  auto it = std::lower_bound(code.begin(), code.end(), address,
-                             [](const Instruction& in, uint64_t a) { return in.address < a; });
-  if (it == code.end() || it->address != address) return std::nullopt;
-  return static_cast<std::size_t>(it - code.begin());
+  return index_keyed(code, address, [](const Instruction& in) { return in.address; });
+}
+
+const Transfer* Function::transfer_at(uint64_t at) const {
+  auto i = index_keyed(transfers, at, [](const Transfer& t) { return t.at; });
+  return i ? &transfers[*i] : nullptr;
+}
+
+std::optional<std::size_t> Function::block_at(uint64_t start) const {
+  return index_keyed(blocks, start, [](const BasicBlock& b) { return b.start; });
+}
+
+const BasicBlock* Function::block_containing(uint64_t address) const {
+  auto it = std::upper_bound(blocks.begin(), blocks.end(), address,
+                             [](uint64_t a, const BasicBlock& b) { return a < b.start; });
+  if (it == blocks.begin()) return nullptr;
+  --it;
+  return address < it->end ? &*it : nullptr;
 }
 
 bool Facts::named() const {
-  return read_.naming_problems.empty() &&
+  return kept_.naming_problems.empty() &&
          std::any_of(functions_.begin(), functions_.end(), [](const Function& f) { return f.sample.has_value(); });
 }
 
@@ -34,15 +62,22 @@ const Function* Facts::function(SampleFunction f) const {
 }
 
 const Function* Facts::function_containing(uint64_t address) const {
-  for (const auto& fn : functions_)
-    if (fn.contains(address)) return &fn;
-  return nullptr;
+  // Functions may overlap (symbols of a hostile file): the first in address
+  // order that holds the address is the one, as its furthest end shows.
+  auto it = std::upper_bound(furthest_end_.begin(), furthest_end_.end(), address);
+  if (it == furthest_end_.end()) return nullptr;
+  const Function& fn = functions_[it - furthest_end_.begin()];
+  return fn.start <= address ? &fn : nullptr;
+}
+
+const BasicBlock* Facts::block_containing(uint64_t address) const {
+  const Function* f = function_containing(address);
+  return f == nullptr ? nullptr : f->block_containing(address);
 }
 
 const Function* Facts::function_starting_at(uint64_t address) const {
-  for (const auto& fn : functions_)
-    if (fn.start == address) return &fn;
-  return nullptr;
+  auto i = index_keyed(functions_, address, [](const Function& fn) { return fn.start; });
+  return i ? &functions_[*i] : nullptr;
 }
 
 const JumpTable* Facts::switch_table() const {

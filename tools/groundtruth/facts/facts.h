@@ -1,13 +1,15 @@
 // The sample program as found in one file: what the reader read of the file
 // (`file()`), and each of the program's functions as an object with an
 // identity that owns its range, its decoded code, its call-frame entry, its
-// calls and its blocks. Built once by FactsBuilder (facts_builder.h), which
+// calls and its blocks. Built once by build_facts (facts_builder.h), which
 // derives everything that follows from what was found, then only read: every
 // verb (check, describe, score, graph) is a view of it; none re-reads the
 // file or decodes code again.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,8 +23,10 @@
 
 namespace groundtruth {
 
-// A function's place among the functions found, in address order.
-using FunctionId = std::size_t;
+// A function's place among the functions found, in address order: a type of
+// its own, so that no other count or index passes for one.
+enum class FunctionId : std::size_t {};
+constexpr std::size_t index_of(FunctionId id) { return static_cast<std::size_t>(id); }
 
 // How the program's functions were found.
 enum class LocatedBy { nothing, symbol_table, twin_symbol_table, structure };
@@ -41,7 +45,7 @@ enum class TransferKind {
 
 struct Transfer {
   uint64_t at = 0;  // address of the instruction
-  FunctionId from = 0;
+  FunctionId from{};
   TransferKind kind = TransferKind::call;
   uint64_t target = 0;
   bool by_jump = false;  // made with a jump instruction rather than a call
@@ -96,14 +100,23 @@ struct AfterNoReturn {
 struct BasicBlock {
   uint64_t start = 0;
   uint64_t end = 0;  // one past its last instruction
-  FunctionId function = 0;
+  FunctionId function{};
   std::vector<BlockEdge> successors;
   // None when the whole block runs without passing a call that never returns.
   std::optional<AfterNoReturn> only_after_noreturn_call;
 };
 
+// The stack pointer's depth below the one the function was entered with at
+// code[i], and the depth at which the frame pointer took it; each none where
+// the stack moves in a way not followed here or paths bring different values.
+struct StackState {
+  std::optional<int64_t> depth;
+  std::optional<int64_t> frame;
+  friend bool operator==(const StackState&, const StackState&) = default;
+};
+
 struct Function {
-  FunctionId id = 0;
+  FunctionId id{};
   std::optional<SampleFunction> sample;  // which of the sample's functions; none when unnamed
   uint64_t start = 0;
   uint64_t end = 0;                 // one past its last instruction (fill excluded)
@@ -118,6 +131,8 @@ struct Function {
   // what a sound analysis of the code can show. The program's run-time
   // truth (never_returns) may still say that it never returns.
   bool has_return_path = true;
+  // The stack before each instruction of `code` (none where no path reaches it).
+  std::vector<std::optional<StackState>> stack;
 
   bool is(SampleFunction f) const { return sample == f; }
   // The symbol name; "" when unnamed.
@@ -129,6 +144,74 @@ struct Function {
   bool contains(uint64_t address) const { return address >= start && address < end; }
   // The index into `code` of the instruction that starts at `address`.
   std::optional<std::size_t> instruction_at(uint64_t address) const;
+  // The transfer made by the instruction at `at`; null when none is.
+  const Transfer* transfer_at(uint64_t at) const;
+  // The index into `blocks` of the block that starts at `start`.
+  std::optional<std::size_t> block_at(uint64_t start) const;
+  // The block whose instructions hold `address`; null where none does.
+  const BasicBlock* block_containing(uint64_t address) const;
+};
+
+// Items each function holds (its transfers, its blocks), seen across all
+// functions in one order without a second copy: each place names the
+// function and the item's index in it.
+struct ItemPlace {
+  FunctionId function{};
+  std::size_t index = 0;
+};
+
+template <typename T>
+class AcrossFunctions {
+ public:
+  using Items = const std::vector<T> Function::*;
+
+  AcrossFunctions(const std::vector<Function>& functions, const std::vector<ItemPlace>& order, Items items)
+      : functions_(&functions), order_(&order), items_(items) {}
+
+  std::size_t size() const { return order_->size(); }
+  bool empty() const { return order_->empty(); }
+  const T& operator[](std::size_t i) const { return item(*functions_, (*order_)[i], items_); }
+
+  // Holds what it reads through, not the view, so that it outlives the view.
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const T*;
+    using reference = const T&;
+    iterator() = default;
+    iterator(const std::vector<Function>* functions, const ItemPlace* place, Items items)
+        : functions_(functions), place_(place), items_(items) {}
+    reference operator*() const { return item(*functions_, *place_, items_); }
+    pointer operator->() const { return &**this; }
+    iterator& operator++() {
+      ++place_;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator was = *this;
+      ++place_;
+      return was;
+    }
+    friend bool operator==(const iterator& a, const iterator& b) { return a.place_ == b.place_; }
+
+   private:
+    const std::vector<Function>* functions_ = nullptr;
+    const ItemPlace* place_ = nullptr;
+    Items items_ = nullptr;
+  };
+  iterator begin() const { return {functions_, order_->data(), items_}; }
+  iterator end() const { return {functions_, order_->data() + order_->size(), items_}; }
+
+ private:
+  static const T& item(const std::vector<Function>& functions, const ItemPlace& p, Items items) {
+    return (functions[index_of(p.function)].*items)[p.index];
+  }
+
+  const std::vector<Function>* functions_;
+  const std::vector<ItemPlace>* order_;
+  Items items_;
 };
 
 // The table `number` inside the code section.
@@ -148,7 +231,7 @@ struct BoundCheck {
 
 // A table of code addresses that an indirect jump dispatches through.
 struct JumpTable {
-  FunctionId function = 0;  // the function holding the dispatch
+  FunctionId function{};  // the function holding the dispatch
   uint64_t dispatch = 0;    // address of the indirect jump
   uint64_t address = 0;     // address of the table
   unsigned entry_size = 0;
@@ -205,9 +288,10 @@ struct FileFunction {
   bool contains(uint64_t address) const { return address >= start && address < end; }
 };
 
-// What the reading found of the file besides its functions and their code,
-// kept in the model as it was found.
-struct FileReading {
+// The part of what the reading found (Found, facts_builder.h) that the model
+// (Facts) keeps as it was found: the file's structure and everything else
+// besides the functions and what is derived from them.
+struct KeptAsFound {
   FileStructure file;
   // The deliverable the file must be, and whence that came; none when no
   // deliverable's name names it.
@@ -228,49 +312,51 @@ struct FileReading {
 
 class Facts {
  public:
-  const FileStructure& file() const { return read_.file; }
+  const FileStructure& file() const { return kept_.file; }
 
   // The deliverable the file must be: named on the command line, or by the
   // file's own name; none when neither is one of the deliverables' names, and
   // the file is checked as what it is.
-  const std::optional<Deliverable>& expected() const { return read_.expected; }
-  ExpectedBy expected_by() const { return read_.expected_by; }
+  const std::optional<Deliverable>& expected() const { return kept_.expected; }
+  ExpectedBy expected_by() const { return kept_.expected_by; }
 
-  LocatedBy located_by() const { return read_.located_by; }
+  LocatedBy located_by() const { return kept_.located_by; }
   // What a stripped file's structure lacked to lead to the sample; empty
   // when its functions are named.
-  const std::vector<std::string>& naming_problems() const { return read_.naming_problems; }
+  const std::vector<std::string>& naming_problems() const { return kept_.naming_problems; }
   // Where the code's structure alone does not lead to the names that
   // symbols (the file's own or its twin's) give; empty when it agrees, and
   // for a file named by its structure.
-  const std::vector<std::string>& structure_problems() const { return read_.structure_problems; }
+  const std::vector<std::string>& structure_problems() const { return kept_.structure_problems; }
   // Whether the functions are the sample's, named: no naming problem, and a
   // function found under one of the sample's names.
   bool named() const;
   // The reduced variant (no VariableNumberArgs, no hard pair).
   bool reduced() const { return reduced_; }
   // What the entry code hands the C library as main.
-  const std::optional<uint64_t>& main_from_entry() const { return read_.main_from_entry; }
+  const std::optional<uint64_t>& main_from_entry() const { return kept_.main_from_entry; }
 
   // The program's functions, in address order; a FunctionId indexes them.
   const std::vector<Function>& functions() const { return functions_; }
-  const Function& function(FunctionId id) const { return functions_.at(id); }
+  const Function& function(FunctionId id) const { return functions_.at(index_of(id)); }
   // The function found as one of the sample's; null when there is none.
   const Function* function(SampleFunction f) const;
   // The function whose range holds `address`; null outside them all.
   const Function* function_containing(uint64_t address) const;
+  // The block of that function that holds `address`; null where none does.
+  const BasicBlock* block_containing(uint64_t address) const;
   // The function that starts at `address`; null when none does.
   const Function* function_starting_at(uint64_t address) const;
 
-  const std::optional<NumberTable>& number() const { return read_.number; }
+  const std::optional<NumberTable>& number() const { return kept_.number; }
   const std::vector<JumpTable>& jump_tables() const { return jump_tables_; }
   // The table SwitchStatement dispatches through; null when it has none or
   // more than one.
   const JumpTable* switch_table() const;
   // Every function's transfers, in address order.
-  const std::vector<Transfer>& transfers() const { return transfers_; }
-  // Every function's blocks, in address order.
-  const std::vector<BasicBlock>& blocks() const { return blocks_; }
+  AcrossFunctions<Transfer> transfers() const { return {functions_, transfer_order_, &Function::transfers}; }
+  // Every function's blocks, function by function.
+  AcrossFunctions<BasicBlock> blocks() const { return {functions_, block_order_, &Function::blocks}; }
   const std::vector<Gap>& gaps() const { return gaps_; }
   // The gap between two pieces; null when they do not follow each other.
   const Gap* gap_between(const Piece& after, const Piece& before) const;
@@ -295,9 +381,9 @@ class Facts {
   const FileFunction* file_function_containing(uint64_t address) const;
 
   // What the file's own symbols and bytes hold of the program's names.
-  const std::vector<ProgramSymbol>& program_symbols() const { return read_.program_symbols; }
-  const std::vector<std::string>& clone_symbols() const { return read_.clone_symbols; }
-  const std::vector<std::string>& names_in_bytes() const { return read_.names_in_bytes; }
+  const std::vector<ProgramSymbol>& program_symbols() const { return kept_.program_symbols; }
+  const std::vector<std::string>& clone_symbols() const { return kept_.clone_symbols; }
+  const std::vector<std::string>& names_in_bytes() const { return kept_.names_in_bytes; }
 
   // A piece by name: "number", or the function's label.
   std::string label(const Piece& piece) const;
@@ -308,12 +394,15 @@ class Facts {
  private:
   friend Facts build_facts(struct Found found);
 
-  FileReading read_;
+  KeptAsFound kept_;
   bool reduced_ = false;
   std::vector<Function> functions_;
+  // Each function's end, or a greater one before it: the first function
+  // whose range holds an address is the first whose entry here passes it.
+  std::vector<uint64_t> furthest_end_;
   std::vector<JumpTable> jump_tables_;
-  std::vector<Transfer> transfers_;
-  std::vector<BasicBlock> blocks_;
+  std::vector<ItemPlace> transfer_order_;
+  std::vector<ItemPlace> block_order_;
   std::vector<Gap> gaps_;
   std::vector<FillRange> fill_;
   std::vector<uint64_t> jump_targets_;  // sorted

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "blocks.h"
+#include "code_queries.h"
 #include "reachability.h"
 #include "targets.h"
 
@@ -21,13 +22,8 @@ bool is_reduced(const std::vector<Function>& functions) {
 
 // The direct calls and jumps by which `fn` leaves itself, and its calls of
 // itself (a call is a call site wherever it goes), and what each reaches.
-std::vector<Transfer> transfers_of(const Function& fn, const std::vector<Function>& functions,
+std::vector<Transfer> transfers_of(const Function& fn, const Facts& facts,
                                    const std::map<uint64_t, std::string>& library) {
-  auto containing = [&](uint64_t a) -> const Function* {
-    for (const auto& f : functions)
-      if (f.contains(a)) return &f;
-    return nullptr;
-  };
   std::vector<Transfer> out;
   for (const auto& in : fn.code) {
     if (!in.target || !(in.is_call || in.is_jump)) continue;
@@ -36,7 +32,7 @@ std::vector<Transfer> transfers_of(const Function& fn, const std::vector<Functio
     t.from = fn.id;
     t.target = *in.target;
     t.by_jump = in.is_jump;
-    const Function* to = containing(t.target);
+    const Function* to = facts.function_containing(t.target);
     if (to == &fn && !in.is_call) continue;  // a branch inside the function itself
     if (to != nullptr) {
       t.to = to->id;
@@ -97,14 +93,14 @@ std::vector<FileFunction> file_functions_of(std::vector<FoundFileFunction> found
 
 Facts build_facts(Found found) {
   Facts f;
-  f.read_ = std::move(static_cast<FileReading&>(found));
+  f.kept_ = std::move(static_cast<KeptAsFound&>(found));
 
   // Identities are places in address order.
   std::stable_sort(found.functions.begin(), found.functions.end(),
                    [](const FoundFunction& a, const FoundFunction& b) { return a.start < b.start; });
   for (auto& in : found.functions) {
     Function fn;
-    fn.id = f.functions_.size();
+    fn.id = FunctionId{f.functions_.size()};
     fn.sample = in.sample;
     fn.start = in.start;
     fn.end = in.end;
@@ -113,16 +109,17 @@ Facts build_facts(Found found) {
     f.functions_.push_back(std::move(fn));
   }
   f.reduced_ = is_reduced(f.functions_);
+  for (const auto& fn : f.functions_)
+    f.furthest_end_.push_back(std::max(fn.end, f.furthest_end_.empty() ? 0 : f.furthest_end_.back()));
 
   for (auto& t : found.jump_tables) {
-    auto holder = std::find_if(f.functions_.begin(), f.functions_.end(),
-                               [&](const Function& fn) { return fn.contains(t.dispatch); });
-    if (holder == f.functions_.end()) continue;  // only the functions' own code is scanned for tables
+    const Function* holder = f.function_containing(t.dispatch);
+    if (holder == nullptr) continue;  // only the functions' own code is scanned for tables
     t.function = holder->id;
     f.jump_tables_.push_back(std::move(t));
   }
 
-  for (auto& fn : f.functions_) fn.transfers = transfers_of(fn, f.functions_, found.library_functions);
+  for (auto& fn : f.functions_) fn.transfers = transfers_of(fn, f, found.library_functions);
   for (auto& fn : f.functions_) {
     std::vector<const JumpTable*> tables;
     for (const auto& t : f.jump_tables_)
@@ -130,19 +127,21 @@ Facts build_facts(Found found) {
     fn.blocks = basic_blocks(fn, tables);
   }
   mark_reachability(f.functions_);
-  for (auto& fn : f.functions_) {
-    f.transfers_.insert(f.transfers_.end(), fn.transfers.begin(), fn.transfers.end());
-    f.blocks_.insert(f.blocks_.end(), fn.blocks.begin(), fn.blocks.end());
+  for (auto& fn : f.functions_) fn.stack = stack_states(fn, f.kept_.file.arch);
+  for (const auto& fn : f.functions_) {
+    for (std::size_t i = 0; i < fn.transfers.size(); ++i) f.transfer_order_.push_back({fn.id, i});
+    for (std::size_t i = 0; i < fn.blocks.size(); ++i) f.block_order_.push_back({fn.id, i});
     for (const auto& in : fn.code)
       if (in.is_jump && in.target) f.jump_targets_.push_back(*in.target);
   }
-  auto by_address = [](const auto& a, const auto& b) { return a.at < b.at; };
-  std::stable_sort(f.transfers_.begin(), f.transfers_.end(), by_address);
+  auto at = [&](const ItemPlace& p) { return f.function(p.function).transfers[p.index].at; };
+  std::stable_sort(f.transfer_order_.begin(), f.transfer_order_.end(),
+                   [&](const ItemPlace& a, const ItemPlace& b) { return at(a) < at(b); });
   std::sort(f.jump_targets_.begin(), f.jump_targets_.end());
 
   // Each gap lies between the piece that ends where it starts and the one
   // that starts where it ends.
-  const std::vector<Extent> pieces = pieces_of(f.functions_, f.read_.number);
+  const std::vector<Extent> pieces = pieces_of(f.functions_, f.kept_.number);
   for (auto& g : found.gaps) {
     auto ending = std::find_if(pieces.begin(), pieces.end(), [&](const Extent& p) { return p.end == g.start; });
     auto starting = std::find_if(pieces.begin(), pieces.end(), [&](const Extent& p) { return p.start == g.end; });
@@ -161,7 +160,7 @@ Facts build_facts(Found found) {
   // symbols, its PLT, its call-frame entries (never a twin's symbols).
   std::set<uint64_t> entries = found.library_entries;
   for (const auto& e : found.frame_entries) entries.insert(e.start);
-  TargetsFound targets = find_misplaced_targets(f.functions_, f.jump_tables_, f.gaps_, f.read_.number, entries);
+  TargetsFound targets = find_misplaced_targets(f.functions_, f.jump_tables_, f.gaps_, f.kept_.number, entries);
   f.targets_in_program_ = targets.targets;
   f.misplaced_targets_ = std::move(targets.misplaced);
 

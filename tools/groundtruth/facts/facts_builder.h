@@ -35,7 +35,7 @@ struct FoundFileFunction {
 
 // What the reading found, before anything is derived from it: what the
 // model keeps as found, and the pieces the builder derives the rest from.
-struct Found : FileReading {
+struct Found : KeptAsFound {
   std::vector<FoundFunction> functions;  // in any order
   // `function` is left to the builder: the function holding the dispatch.
   std::vector<JumpTable> jump_tables;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <map>
 
+#include "file_structure.h"
+
 namespace groundtruth {
 
 namespace {
-
-bool executable_section(const ElfSection* s) { return s != nullptr && (s->flags & SHF_EXECINSTR) != 0 && s->type != SHT_NOBITS; }
 
 // The function symbols (indirect ones too: the C library's string functions)
 // defined in executable sections, one function per start.
@@ -15,7 +15,7 @@ std::vector<FoundFileFunction> symbol_functions(const ElfFile& symbols) {
   std::map<uint64_t, FoundFileFunction> by_start;
   for (const auto& s : symbols.symbols()) {
     bool code = s.type == SymbolType::function || s.type == SymbolType::indirect_function;
-    if (!code || !s.defined() || s.name.empty() || !executable_section(symbols.section_of(s))) continue;
+    if (!code || !s.defined() || s.name.empty() || !holds_code(symbols.section_of(s))) continue;
     FoundFileFunction& f = by_start[s.value];
     f.start = s.value;
     // Aliases at one start may give sizes that differ: the largest covers them.
@@ -30,7 +30,7 @@ std::vector<FoundFileFunction> symbol_functions(const ElfFile& symbols) {
 std::vector<FoundFileFunction> frame_functions(const ElfFile& file, const CallFrames& frames) {
   std::map<uint64_t, FoundFileFunction> by_start;
   for (const auto& e : frames.entries()) {
-    if (!executable_section(file.section_at(e.start))) continue;
+    if (!holds_code(file.section_at(e.start))) continue;
     FoundFileFunction& f = by_start[e.start];
     f.start = e.start;
     f.end = std::max(f.end, e.end);

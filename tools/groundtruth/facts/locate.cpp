@@ -7,6 +7,7 @@
 #include "entry_code.h"
 #include "plt.h"
 #include "program.h"
+#include "promises.h"
 #include "structural_names.h"
 #include "text.h"
 
@@ -14,11 +15,15 @@ namespace groundtruth {
 
 namespace {
 
-// The C library functions the program calls; among aliases at one address
-// (printf and _IO_printf), these names win.
+// Among aliases at one address (printf and _IO_printf) these names win: the
+// C library functions the program calls, and those a compiler may call in
+// their place or beside them.
 const std::set<std::string>& known_library_names() {
-  static const std::set<std::string> names = {"printf", "exit", "__isoc99_scanf", "scanf", "puts",
-                                              "putchar", "abort", "_exit", "__stack_chk_fail"};
+  static const std::set<std::string> names = [] {
+    std::set<std::string> out = {"scanf", "puts", "putchar", "abort", "_exit", "__stack_chk_fail"};
+    for (const auto& name : library_function_names()) out.insert(name);
+    return out;
+  }();
   return names;
 }
 
@@ -35,21 +40,22 @@ void check_twin(const ElfFile& file, const ElfFile& twin) {
   if (twin.header().e_machine != file.header().e_machine || twin.is_64() != file.is_64()) {
     twin.fail("is not the twin of " + file.path() + ": another processor or class");
   }
-  const ElfSection* a = file.section(".text");
-  const ElfSection* b = twin.section(".text");
-  if (a == nullptr) file.fail("has no .text to compare with its twin " + twin.path());
-  if (b == nullptr) twin.fail("cannot be compared with " + file.path() + ": no .text");
+  const std::string code = kCodeSection;
+  const ElfSection* a = file.section(code);
+  const ElfSection* b = twin.section(code);
+  if (a == nullptr) file.fail("has no " + code + " to compare with its twin " + twin.path());
+  if (b == nullptr) twin.fail("cannot be compared with " + file.path() + ": no " + code);
   auto ba = file.section_bytes(*a);
   auto bb = twin.section_bytes(*b);
   if (a->address != b->address || !std::equal(ba.begin(), ba.end(), bb.begin(), bb.end())) {
-    twin.fail("is not the twin of " + file.path() + ": their .text differs");
+    twin.fail("is not the twin of " + file.path() + ": their " + code + " differs");
   }
   // Stripping keeps .comment: a twin that names other tools is another build.
   // (A .comment of another type is no note of the tools; the symbols
   // property judges that.)
   const ElfSection* ca = file.section(".comment");
   const ElfSection* cb = twin.section(".comment");
-  auto note = [](const ElfSection* s) { return s == nullptr || s->type == SHT_PROGBITS; };
+  auto note = [](const ElfSection* s) { return s == nullptr || s->kind == SectionKind::progbits; };
   auto bytes_of = [](const ElfFile& f, const ElfSection* s) {
     return s != nullptr ? f.section_bytes(*s) : std::span<const uint8_t>{};
   };
@@ -64,7 +70,7 @@ void check_twin(const ElfFile& file, const ElfFile& twin) {
 // file it comes from; that file (the twin, perhaps) is the one to blame.
 void check_inside(const ElfFile& symbols, const ElfSymbol& s) {
   const ElfSection* in = symbols.section_at(s.value);
-  if (in == nullptr || in->type == SHT_NOBITS || s.size > in->size - (s.value - in->address)) {
+  if (in == nullptr || in->kind == SectionKind::nobits || s.size > in->size - (s.value - in->address)) {
     symbols.fail("symbol " + s.name + " (" + std::to_string(s.size) + " bytes at address " + hex(s.value) +
                  ") does not lie inside a section with contents");
   }
@@ -82,7 +88,7 @@ FromSymbols from_symbols(const ElfFile& symbols) {
   FromSymbols out;
   std::set<SampleFunction> seen;
   for (const auto& s : symbols.symbols()) {
-    bool is_number = s.type == SymbolType::object && s.name == "number";
+    bool is_number = s.type == SymbolType::object && s.name == kNumberSymbol;
     if (is_program_function(s) || is_number) check_inside(symbols, s);
     if (is_program_function(s) && seen.insert(*sample_function_named(s.name)).second) {
       out.functions.push_back({sample_function_named(s.name), s.value, s.value + s.size, std::nullopt, {}});
@@ -114,7 +120,7 @@ std::vector<FoundFunction> from_frames(const ElfFile& file, const CallFrames& fr
     if (!fde || fde->start != at) break;
     out.push_back({std::nullopt, fde->start, fde->end, fde, {}});
     const ElfSection* s = file.section_at(fde->end);
-    if (s == nullptr || s->type == SHT_NOBITS) break;
+    if (s == nullptr || s->kind == SectionKind::nobits) break;
     uint64_t room = std::min<uint64_t>(kMaxFillBytes, s->address + s->size - fde->end);
     auto code = decoder.decode(file.bytes_at_address(fde->end, room, "fill after a function"), fde->end);
     at = fill_end(code, fde->end);
@@ -197,9 +203,12 @@ std::vector<std::string> structure_against(const ElfFile& file, const ElfFile* t
     twin->fail("has " + std::to_string(listed.functions.size()) + " program functions, but the code of " +
                file.path() + " has " + std::to_string(own.functions.size()));
   }
-  if (!listed.number || listed.number->address != own.number->address) {
-    problems.push_back("DataInText reads number at " + hex(own.number->address) + ", the symbols place it " +
-                       (listed.number ? "at " + hex(listed.number->address) : std::string("nowhere")));
+  // Naming finds number wherever it finds DataInText; a file whose code has
+  // no DataInText leaves it unplaced, and that disagrees with any symbol.
+  auto placed = [](const std::optional<NumberTable>& n) { return n ? "at " + hex(n->address) : std::string("nowhere"); };
+  if (!listed.number || !own.number || listed.number->address != own.number->address) {
+    problems.push_back("DataInText reads number " + placed(own.number) + ", the symbols place it " +
+                       placed(listed.number));
   }
   return problems;
 }
@@ -213,7 +222,7 @@ void check_twin_symbols(const ElfFile& file, const ElfFile& twin, const FromSymb
   auto ranges = [](const FromSymbols& l) {
     std::map<std::string, std::pair<uint64_t, uint64_t>> out;
     for (const auto& fn : l.functions) out[name_of(*fn.sample)] = {fn.start, fn.end - fn.start};
-    if (l.number) out["number"] = {l.number->address, l.number->size};
+    if (l.number) out[kNumberSymbol] = {l.number->address, l.number->size};
     return out;
   };
   auto here = ranges(own);

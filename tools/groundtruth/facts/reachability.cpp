@@ -7,19 +7,6 @@ namespace groundtruth {
 
 namespace {
 
-const Transfer* transfer_at(const Function& fn, uint64_t at) {
-  auto it = std::lower_bound(fn.transfers.begin(), fn.transfers.end(), at,
-                             [](const Transfer& t, uint64_t a) { return t.at < a; });
-  return it != fn.transfers.end() && it->at == at ? &*it : nullptr;
-}
-
-std::optional<std::size_t> block_at(const Function& fn, uint64_t start) {
-  auto it = std::lower_bound(fn.blocks.begin(), fn.blocks.end(), start,
-                             [](const BasicBlock& b, uint64_t a) { return b.start < a; });
-  if (it == fn.blocks.end() || it->start != start) return std::nullopt;
-  return static_cast<std::size_t>(it - fn.blocks.begin());
-}
-
 // A walk of one function's blocks from its entry: how far into each block
 // control comes (none: not at all), and whether it reaches a return.
 struct Walk {
@@ -34,7 +21,7 @@ Walk walk(const Function& fn, const std::function<bool(FunctionId)>& ends_path,
   Walk w;
   w.reached.resize(fn.blocks.size());
   std::vector<std::size_t> pending;
-  if (auto entry = block_at(fn, fn.start)) pending.push_back(*entry);
+  if (auto entry = fn.block_at(fn.start)) pending.push_back(*entry);
   while (!pending.empty()) {
     std::size_t b = pending.back();
     pending.pop_back();
@@ -48,7 +35,7 @@ Walk walk(const Function& fn, const std::function<bool(FunctionId)>& ends_path,
       const Instruction& in = fn.code[i];
       last = &in;
       if (!in.is_call) continue;
-      const Transfer* t = transfer_at(fn, in.address);
+      const Transfer* t = fn.transfer_at(in.address);
       if (t != nullptr && t->to && t->kind != TransferKind::into_function && ends_path(*t->to)) {
         w.reached[b] = in.next();
         cut = true;
@@ -62,12 +49,12 @@ Walk walk(const Function& fn, const std::function<bool(FunctionId)>& ends_path,
       if (e.kind == EdgeKind::return_) {
         w.returns = true;
       } else if (e.kind == EdgeKind::tail_jump) {
-        const Transfer* t = last != nullptr ? transfer_at(fn, last->address) : nullptr;
+        const Transfer* t = last != nullptr ? fn.transfer_at(last->address) : nullptr;
         // Into the C library, or nowhere known: it may return; exit does not.
         if (t == nullptr || t->kind == TransferKind::library_call) w.returns = true;
         else if (t->to && (t->kind == TransferKind::into_function || callee_returns(*t->to))) w.returns = true;
       } else if (e.to) {
-        if (auto next = block_at(fn, *e.to)) pending.push_back(*next);
+        if (auto next = fn.block_at(*e.to)) pending.push_back(*next);
       }
     }
   }
@@ -89,23 +76,23 @@ std::optional<uint64_t> shadow_from(const BasicBlock& block, const std::optional
 void mark_reachability(std::vector<Function>& functions) {
   // The sound reading's functions without a return path, grown to a fixpoint.
   std::vector<bool> no_return(functions.size(), false);
-  auto never_back = [&](FunctionId id) { return no_return.at(id); };
-  auto comes_back = [&](FunctionId id) { return !no_return.at(id); };
+  auto never_back = [&](FunctionId id) { return no_return.at(index_of(id)); };
+  auto comes_back = [&](FunctionId id) { return !no_return.at(index_of(id)); };
   for (bool changed = true; changed;) {
     changed = false;
     for (const Function& fn : functions) {
-      if (no_return[fn.id] || fn.blocks.empty()) continue;
-      if (!walk(fn, never_back, comes_back).returns) no_return[fn.id] = changed = true;
+      if (no_return[index_of(fn.id)] || fn.blocks.empty()) continue;
+      if (!walk(fn, never_back, comes_back).returns) no_return[index_of(fn.id)] = changed = true;
     }
   }
   auto never_at_run_time = [&](FunctionId id) {
-    const Function& f = functions.at(id);
-    return no_return.at(id) || (f.sample && never_returns(*f.sample));
+    const Function& f = functions.at(index_of(id));
+    return no_return.at(index_of(id)) || (f.sample && never_returns(*f.sample));
   };
   auto nothing = [](FunctionId) { return false; };
   auto always = [](FunctionId) { return true; };
   for (Function& fn : functions) {
-    fn.has_return_path = !no_return[fn.id];
+    fn.has_return_path = !no_return[index_of(fn.id)];
     const Walk at_all = walk(fn, nothing, always);
     const Walk sound = walk(fn, never_back, comes_back);
     const Walk run_time = walk(fn, never_at_run_time, [&](FunctionId id) { return !never_at_run_time(id); });

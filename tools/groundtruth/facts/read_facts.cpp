@@ -24,7 +24,7 @@ namespace {
 std::vector<ProgramSymbol> program_symbols(const ElfFile& file) {
   std::vector<ProgramSymbol> out;
   for (const auto& s : file.symbols()) {
-    if (sample_function_named(s.name) || s.name == "number") {
+    if (sample_function_named(s.name) || s.name == kNumberSymbol) {
       const ElfSection* in = file.section_of(s);
       out.push_back({s, in == nullptr ? "" : in->name});
     }
@@ -53,7 +53,7 @@ std::vector<std::string> names_in_bytes(const ElfFile& file) {
 void require_contents(const ElfFile& file, const ElfFile& bounds, uint64_t address, uint64_t size,
                       const std::string& what) {
   const ElfSection* s = file.section_at(address);
-  if (s == nullptr || s->type == SHT_NOBITS || size > s->size - (address - s->address)) {
+  if (s == nullptr || s->kind == SectionKind::nobits || size > s->size - (address - s->address)) {
     bounds.fail(what + " (" + std::to_string(size) + " bytes at address " + hex(address) +
                 ") does not lie inside a section with contents" + (&bounds == &file ? "" : " of " + file.path()));
   }
@@ -92,7 +92,7 @@ std::vector<Gap> read_gaps(const ElfFile& file, const Decoder& decoder, const Fo
     if (b.start < a.end) continue;  // overlapping pieces: the layout check reports them
     const ElfSection* sa = file.section_at(a.end == a.start ? a.start : a.end - 1);
     const ElfSection* sb = file.section_at(b.start);
-    if (sa == nullptr || sa != sb || sa->type == SHT_NOBITS) continue;
+    if (sa == nullptr || sa != sb || sa->kind == SectionKind::nobits) continue;
     Gap g;
     g.start = a.end;
     g.end = b.start;
@@ -120,7 +120,7 @@ void read_number(const ElfFile& file, const ElfFile* bounds, NumberTable& number
     require_contents(file, *bounds, number.address, 4 * count, "number");
   } else {
     const ElfSection* s = file.section_at(number.address);
-    uint64_t room = s == nullptr || s->type == SHT_NOBITS ? 0 : (s->size - (number.address - s->address)) / 4;
+    uint64_t room = s == nullptr || s->kind == SectionKind::nobits ? 0 : (s->size - (number.address - s->address)) / 4;
     count = std::min(count, room);
   }
   for (uint64_t i = 0; i < count; ++i) {
@@ -177,7 +177,7 @@ std::vector<JumpTable> read_jump_tables(const ElfFile& file, const Found& found)
           break;
         }
       }
-      if (s != nullptr && s->type != SHT_NOBITS && t.entry_size == pointer) {
+      if (s != nullptr && s->kind != SectionKind::nobits && t.entry_size == pointer) {
         // The entries the section holds from the table on. A bounded table
         // that needs more runs off its section: the file is malformed.
         uint64_t room = (s->size - (t.address - s->address)) / t.entry_size;

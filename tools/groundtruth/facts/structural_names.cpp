@@ -5,6 +5,7 @@
 #include <set>
 
 #include "code_queries.h"
+#include "file_structure.h"
 #include "machine.h"
 #include "program.h"
 #include "text.h"
@@ -166,7 +167,7 @@ class Naming {
     std::set<uint64_t> found;
     auto consider = [&](uint64_t a) {
       const ElfSection* s = file_.section_at(a);
-      if (s == nullptr || s->type == SHT_NOBITS || (s->flags & SHF_EXECINSTR) == 0) return;
+      if (!holds_code(s)) return;
       for (const auto& fn : functions_) {
         if (a >= fn.start && a < fn.end) return;
       }

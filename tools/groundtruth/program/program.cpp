@@ -125,6 +125,12 @@ const std::vector<int64_t>& exit_statuses(SampleFunction f) {
 
 const std::string& name_of(LibraryFunction f) { return library_table()[static_cast<size_t>(f)].name; }
 
+std::vector<std::string> library_function_names() {
+  std::vector<std::string> out;
+  for (const auto& row : library_table()) out.push_back(row.name);
+  return out;
+}
+
 std::optional<LibraryFunction> library_function_named(std::string_view name) {
   for (const auto& row : library_table())
     if (row.name == name) return row.id;

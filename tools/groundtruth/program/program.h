@@ -60,8 +60,11 @@ const std::vector<int64_t>& exit_statuses(SampleFunction f);
 // The library function's symbol name, e.g. "__isoc99_scanf".
 const std::string& name_of(LibraryFunction f);
 std::optional<LibraryFunction> library_function_named(std::string_view name);
+// The symbol names of every library function the program calls.
+std::vector<std::string> library_function_names();
 
-// `number`: five 4-byte values, these.
+// `number`: a symbol of this name, five 4-byte values, these.
+inline constexpr const char* kNumberSymbol = "number";
 inline constexpr uint64_t kNumberSize = 20;
 inline const std::vector<int32_t> kNumberValues = {4657, 43937, 17161, 26795, 35103};
 

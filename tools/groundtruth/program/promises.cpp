@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "program.h"
+
 namespace groundtruth {
 
 uint64_t conventional_base(Arch arch) { return arch == Arch::i386 ? 0x08048000 : 0x400000; }
@@ -18,7 +20,13 @@ const std::vector<std::string>& needed_libraries() {
 }
 
 const std::vector<std::string>& dynamic_imports() {
-  static const std::vector<std::string> imports = {"__isoc99_scanf", "__libc_start_main", "exit", "printf"};
+  // The functions the program calls, and the routine the start-up code hands main to.
+  static const std::vector<std::string> imports = [] {
+    std::vector<std::string> names = library_function_names();
+    names.push_back(c_library_start_routine());
+    std::sort(names.begin(), names.end());
+    return names;
+  }();
   return imports;
 }
 

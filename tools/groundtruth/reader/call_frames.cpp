@@ -1,6 +1,7 @@
 #include "call_frames.h"
 
 #include <dwarf.h>
+#include <gelf.h>
 #include <elfutils/libdw.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "libelf_data.h"
 #include "text.h"
 
 namespace groundtruth {
@@ -138,7 +140,7 @@ std::optional<AddressRange> libdw_row(Dwarf_CFI* cfi, uint64_t address) {
 CallFrames::CallFrames(const ElfFile& file) {
   const ElfSection* eh = file.section(".eh_frame");
   if (eh == nullptr || eh->type == SHT_NOBITS || eh->size == 0) return;
-  Elf_Data* data = file.section_data(*eh);
+  Elf_Data* data = section_data(file, *eh);
   if (data == nullptr || data->d_buf == nullptr) file.fail("unreadable .eh_frame");
   const auto* base = static_cast<const uint8_t*>(data->d_buf);
   const unsigned char* ident = file.header().e_ident;

@@ -1,5 +1,8 @@
 #include "elf_file.h"
 
+#include <gelf.h>
+#include <libelf.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -7,6 +10,7 @@
 #include <fstream>
 
 #include "file_error.h"
+#include "libelf_data.h"
 #include "text.h"
 
 namespace groundtruth {
@@ -84,24 +88,30 @@ ElfFile::ElfFile(const std::string& path) : path_(path) {
   elf_.elf = elf_memory(reinterpret_cast<char*>(image_.data()), image_.size());
   if (elf_ == nullptr) fail(elf_problem("not readable as ELF"));
   if (elf_kind(elf_) != ELF_K_ELF) fail("not an ELF file");
-  if (gelf_getehdr(elf_, &header_) == nullptr) fail(elf_problem("bad ELF header"));
+  GElf_Ehdr header{};
+  if (gelf_getehdr(elf_, &header) == nullptr) fail(elf_problem("bad ELF header"));
+  std::copy(std::begin(header.e_ident), std::end(header.e_ident), std::begin(header_.e_ident));
+  header_.e_type = header.e_type;
+  header_.e_machine = header.e_machine;
+  header_.e_entry = header.e_entry;
+  is_64_ = header.e_ident[EI_CLASS] == ELFCLASS64;
   // libelf reads header tables with the class's entry size whatever the
   // header states; a file that states another is not what it seems.
-  if (header_.e_ehsize != gelf_fsize(elf_, ELF_T_EHDR, 1, EV_CURRENT)) {
-    fail("an ELF header of " + std::to_string(header_.e_ehsize) + " bytes, not the class's " +
+  if (header.e_ehsize != gelf_fsize(elf_, ELF_T_EHDR, 1, EV_CURRENT)) {
+    fail("an ELF header of " + std::to_string(header.e_ehsize) + " bytes, not the class's " +
          std::to_string(gelf_fsize(elf_, ELF_T_EHDR, 1, EV_CURRENT)) + ": the class byte does not fit the file");
   }
-  if (header_.e_phnum > 0 && header_.e_phentsize != gelf_fsize(elf_, ELF_T_PHDR, 1, EV_CURRENT)) {
-    fail("program header entries of " + std::to_string(header_.e_phentsize) + " bytes, not the class's " +
+  if (header.e_phnum > 0 && header.e_phentsize != gelf_fsize(elf_, ELF_T_PHDR, 1, EV_CURRENT)) {
+    fail("program header entries of " + std::to_string(header.e_phentsize) + " bytes, not the class's " +
          std::to_string(gelf_fsize(elf_, ELF_T_PHDR, 1, EV_CURRENT)));
   }
-  if (header_.e_shnum > 0 && header_.e_shentsize != gelf_fsize(elf_, ELF_T_SHDR, 1, EV_CURRENT)) {
-    fail("section header entries of " + std::to_string(header_.e_shentsize) + " bytes, not the class's " +
+  if (header.e_shnum > 0 && header.e_shentsize != gelf_fsize(elf_, ELF_T_SHDR, 1, EV_CURRENT)) {
+    fail("section header entries of " + std::to_string(header.e_shentsize) + " bytes, not the class's " +
          std::to_string(gelf_fsize(elf_, ELF_T_SHDR, 1, EV_CURRENT)));
   }
   // libelf reads a cut-off header table as a shorter one; insist on all of it.
-  bytes(header_.e_phoff, uint64_t{header_.e_phnum} * header_.e_phentsize, "program header table");
-  bytes(header_.e_shoff, uint64_t{header_.e_shnum} * header_.e_shentsize, "section header table");
+  bytes(header.e_phoff, uint64_t{header.e_phnum} * header.e_phentsize, "program header table");
+  bytes(header.e_shoff, uint64_t{header.e_shnum} * header.e_shentsize, "section header table");
   read_segments();
   read_sections();
   for (const auto& s : sections_) {
@@ -165,6 +175,10 @@ void ElfFile::read_sections() {
     s.link = h.sh_link;
     s.info = h.sh_info;
     s.entry_size = h.sh_entsize;
+    s.alloc = (s.flags & SHF_ALLOC) != 0;
+    s.write = (s.flags & SHF_WRITE) != 0;
+    s.exec = (s.flags & SHF_EXECINSTR) != 0;
+    s.kind = s.type == SHT_PROGBITS ? SectionKind::progbits : s.type == SHT_NOBITS ? SectionKind::nobits : SectionKind::other;
     if (s.type != SHT_NOBITS) bytes(s.offset, s.size, "section " + s.name);
     check_entry_size(s);
     check_terminated(h, "string table " + s.name);
@@ -193,7 +207,7 @@ void ElfFile::check_entry_size(const ElfSection& s) const {
 }
 
 void ElfFile::read_symbols(const ElfSection& table, std::vector<ElfSymbol>& out, bool dynamic) {
-  Elf_Data* data = section_data(table);
+  Elf_Data* data = section_data(*this, table);
   if (data == nullptr) fail(elf_problem("unreadable " + table.name));
   size_t section_count = 0;
   if (elf_getshdrnum(elf_, &section_count) != 0) fail(elf_problem("bad section header table"));
@@ -221,8 +235,12 @@ void ElfFile::read_symbols(const ElfSection& table, std::vector<ElfSymbol>& out,
   }
 }
 
-Elf_Data* ElfFile::section_data(const ElfSection& s) const {
-  Elf_Scn* scn = elf_getscn(elf_, s.index);
+ElfFile::ElfHandle::~ElfHandle() {
+  if (elf != nullptr) elf_end(elf);
+}
+
+Elf_Data* section_data(const ElfFile& file, const ElfSection& s) {
+  Elf_Scn* scn = elf_getscn(file.libelf_handle(), s.index);
   return scn == nullptr ? nullptr : elf_getdata(scn, nullptr);
 }
 
@@ -298,7 +316,7 @@ std::vector<ElfRelocation> ElfFile::relocations(const std::string& section_name)
   std::vector<ElfRelocation> out;
   const ElfSection* s = section(section_name);
   if (s == nullptr || (s->type != SHT_RELA && s->type != SHT_REL)) return out;
-  Elf_Data* data = section_data(*s);
+  Elf_Data* data = section_data(*this, *s);
   if (data == nullptr) fail(elf_problem("unreadable " + section_name));
   const std::vector<ElfSymbol>* syms = nullptr;
   for (const auto& t : sections_) {

@@ -10,30 +10,27 @@
 // through loaded_at() and bytes() (loaded_image.h), never through a section.
 #pragma once
 
-#include <gelf.h>
-#include <libelf.h>
-
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "section.h"
 #include "symbol.h"
+
+// libelf's descriptor, known here only by name: libelf's headers stay in
+// the reader's own sources.
+struct Elf;
 
 namespace groundtruth {
 
-struct ElfSection {
-  size_t index = 0;
-  std::string name;
-  uint32_t type = 0;
-  uint64_t flags = 0;
-  uint64_t address = 0;
-  uint64_t offset = 0;
-  uint64_t size = 0;
-  uint32_t link = 0;
-  uint32_t info = 0;
-  uint64_t entry_size = 0;
+// What the reader keeps of the ELF header; the rest it checks at open.
+struct ElfHeader {
+  unsigned char e_ident[16] = {};  // EI_NIDENT bytes
+  uint16_t e_type = 0;
+  uint16_t e_machine = 0;
+  uint64_t e_entry = 0;
 };
 
 struct ElfSegment {
@@ -63,8 +60,8 @@ class ElfFile {
   ElfFile& operator=(const ElfFile&) = delete;
 
   const std::string& path() const { return path_; }
-  const GElf_Ehdr& header() const { return header_; }
-  bool is_64() const { return header_.e_ident[EI_CLASS] == ELFCLASS64; }
+  const ElfHeader& header() const { return header_; }
+  bool is_64() const { return is_64_; }
   uint64_t file_size() const { return image_.size(); }
 
   const std::vector<ElfSection>& sections() const { return sections_; }
@@ -100,10 +97,8 @@ class ElfFile {
                                             const std::string& what) const;
   uint64_t read_word(uint64_t address, unsigned size, const std::string& what) const;
 
-  // libelf's view of a section, for its structured readers; null when libelf
-  // has none. The section's extent was bounds-checked at open.
-  Elf_Data* section_data(const ElfSection& section) const;
-  // The libelf descriptor, for libdw's call-frame reader.
+  // The libelf descriptor, for libdw's call-frame reader and for
+  // section_data (libelf_data.h).
   Elf* libelf_handle() const { return elf_; }
   // A string of a string table (checked to end in NUL at open): nullopt,
   // or for string_at a FileError, when the offset lies outside the table.
@@ -130,13 +125,12 @@ class ElfFile {
   // which skips ~ElfFile.
   struct ElfHandle {
     Elf* elf = nullptr;
-    ~ElfHandle() {
-      if (elf != nullptr) elf_end(elf);
-    }
+    ~ElfHandle();
     operator Elf*() const { return elf; }
   };
   ElfHandle elf_;
-  GElf_Ehdr header_{};
+  ElfHeader header_;
+  bool is_64_ = false;
   std::vector<ElfSection> sections_;
   std::vector<ElfSegment> segments_;
   std::vector<ElfSymbol> symbols_;

@@ -3,6 +3,8 @@
 #include <map>
 #include <vector>
 
+#include "file_structure.h"
+
 namespace groundtruth {
 
 namespace {
@@ -11,7 +13,7 @@ namespace {
 // instructions deep; empty when the address holds no code.
 std::vector<Instruction> code_at(const ElfFile& file, const Decoder& decoder, uint64_t address, uint64_t bytes) {
   const ElfSection* s = file.section_at(address);
-  if (s == nullptr || s->type == SHT_NOBITS || !(s->flags & SHF_EXECINSTR)) return {};
+  if (!holds_code(s)) return {};
   uint64_t room = std::min<uint64_t>(bytes, s->address + s->size - address);
   return decoder.decode(file.bytes_at_address(address, room, "entry code"), address);
 }

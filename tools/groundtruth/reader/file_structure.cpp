@@ -1,5 +1,7 @@
 #include "file_structure.h"
 
+#include <elf.h>
+
 #include "elf_file.h"
 
 #include <algorithm>
@@ -12,10 +14,6 @@
 namespace groundtruth {
 
 namespace {
-
-SectionKind section_kind(uint32_t t) {
-  return t == SHT_PROGBITS ? SectionKind::progbits : t == SHT_NOBITS ? SectionKind::nobits : SectionKind::other;
-}
 
 SegmentType segment_type(uint32_t t) {
   switch (t) {
@@ -44,6 +42,7 @@ bool is_debug_section(const std::string& name) {
 
 }  // namespace
 
+
 const char* to_string(Linking linking) { return linking == Linking::static_linked ? "static" : "dynamic"; }
 
 FileStructure read_structure(const ElfFile& file) {
@@ -51,15 +50,12 @@ FileStructure read_structure(const ElfFile& file) {
   f.path = file.path();
   f.sha256 = sha256_hex(file.bytes(0, file.file_size(), "the whole file"));
   f.toolchain = read_toolchain(file);
-  const GElf_Ehdr& h = file.header();
+  const ElfHeader& h = file.header();
   f.elf_class = file.is_64() ? 64 : 32;
-  f.machine = h.e_machine;
-  f.elf_type = h.e_type;
+  f.type_number = h.e_type;
+  f.type = h.e_type == ET_EXEC ? FileType::executable : h.e_type == ET_DYN ? FileType::position_independent : FileType::other;
   f.little_endian = h.e_ident[EI_DATA] == ELFDATA2LSB;
-  for (const auto& s : file.sections()) {
-    f.sections.push_back({s.name, s.address, s.size, (s.flags & SHF_ALLOC) != 0, (s.flags & SHF_WRITE) != 0,
-                          (s.flags & SHF_EXECINSTR) != 0, section_kind(s.type), s.offset});
-  }
+  f.sections = file.sections();
   for (const auto& p : file.segments()) {
     f.segments.push_back({segment_type(p.type), p.vaddr, (p.flags & PF_X) != 0, (p.flags & PF_W) != 0, p.offset,
                           p.file_size, p.memory_size});
@@ -83,10 +79,10 @@ FileStructure read_structure(const ElfFile& file) {
   // Code for another processor cannot be decoded, so none of the facts the
   // checks need can be read. The processor check still judges an x86 file of
   // the other class (x32), whose code decodes.
-  if (f.machine != EM_386 && f.machine != EM_X86_64) {
-    file.fail("ELF for machine " + std::to_string(f.machine) + ", not x86: its code cannot be decoded");
+  if (h.e_machine != EM_386 && h.e_machine != EM_X86_64) {
+    file.fail("ELF for machine " + std::to_string(h.e_machine) + ", not x86: its code cannot be decoded");
   }
-  f.arch = f.machine == EM_386 ? Arch::i386 : Arch::x86_64;
+  f.arch = h.e_machine == EM_386 ? Arch::i386 : Arch::x86_64;
 
   Decoder decoder(f.arch);
   read_loader_view(file, decoder, f.arch, f);

@@ -14,6 +14,7 @@
 
 #include "loader_view.h"
 #include "machine.h"
+#include "section.h"
 #include "toolchain.h"
 
 namespace groundtruth {
@@ -25,22 +26,6 @@ const char* to_string(Linking linking);  // "static", "dynamic"
 
 enum class SegmentType : uint8_t { load, dynamic, interp, note, phdr, tls, eh_frame, stack, relro, property, other };
 
-// What a section holds in the file: bytes of its own (SHT_PROGBITS), none
-// (SHT_NOBITS), or anything else (SHT_NULL marks an inactive header).
-enum class SectionKind : uint8_t { progbits, nobits, other };
-
-// A section, with its flags spelled out.
-struct SectionInfo {
-  std::string name;
-  uint64_t address = 0;
-  uint64_t size = 0;
-  bool alloc = false;
-  bool write = false;
-  bool exec = false;
-  SectionKind kind = SectionKind::progbits;
-  uint64_t offset = 0;  // in the file
-};
-
 struct SegmentInfo {
   SegmentType type = SegmentType::other;
   uint64_t vaddr = 0;
@@ -51,16 +36,20 @@ struct SegmentInfo {
   uint64_t memory_size = 0;  // bytes in memory, the rest zeros
 };
 
+// What the header says the file is: an executable at fixed addresses
+// (ET_EXEC), a position-independent one (ET_DYN), or anything else.
+enum class FileType : uint8_t { executable, position_independent, other };
+
 struct FileStructure {
   std::string path;
   std::string sha256;  // of the file's bytes, lower-case hex
   unsigned elf_class = 0;  // 32 or 64
-  unsigned machine = 0;    // EM_*
-  unsigned elf_type = 0;   // ET_*
+  FileType type = FileType::other;
+  unsigned type_number = 0;  // as the header gives it (e_type), for the text of another type
   bool little_endian = true;
-  Arch arch = Arch::x86_64;  // from the machine: EM_386 is i386, EM_X86_64 x86-64
+  Arch arch = Arch::x86_64;  // the processor: a file for any other is not read
   Linking linking = Linking::dynamic_linked;
-  std::vector<SectionInfo> sections;
+  std::vector<ElfSection> sections;
   std::vector<SegmentInfo> segments;
   // Read as the kernel and the loader read them (a static file's imports,
   // which no loader resolves, from its dynamic symbol table).

@@ -1,5 +1,7 @@
 #include "loaded_image.h"
 
+#include <elf.h>
+
 #include <algorithm>
 
 #include "elf_file.h"

@@ -9,6 +9,8 @@ enum class Arch { i386, x86_64 };
 
 // "i386" or "x86-64".
 const char* to_string(Arch arch);
+// The number an ELF header gives the processor (e_machine), as text shows it.
+unsigned elf_machine_number(Arch arch);
 
 // A displacement or immediate taken as an address: a 32-bit file's
 // addresses are its low 32 bits.

@@ -1,6 +1,9 @@
 #include "plt.h"
 
+#include <elf.h>
+
 #include "dynamic_tables.h"
+#include "file_structure.h"
 #include "loaded_image.h"
 
 namespace groundtruth {
@@ -23,7 +26,7 @@ std::map<uint64_t, std::string> plt_entries(const ElfFile& file, const Decoder& 
   }
   if (slots.empty()) return out;
   for (const auto& s : file.sections()) {
-    if (s.name.rfind(".plt", 0) != 0 || s.type == SHT_NOBITS || !(s.flags & SHF_EXECINSTR)) continue;
+    if (s.name.rfind(".plt", 0) != 0 || !holds_code(&s)) continue;
     if (s.size > kMaxDecodedBytes) {
       file.fail("section " + s.name + " has " + std::to_string(s.size) + " bytes, more than the " +
                 std::to_string(kMaxDecodedBytes) + " decoded in one piece");

@@ -1,6 +1,7 @@
 #include "toolchain.h"
 
 #include "elf_file.h"
+#include "libelf_data.h"
 
 #include <gelf.h>
 
@@ -46,7 +47,7 @@ void read_comment(const ElfFile& file, const ElfSection& s, Toolchain& tc) {
 }
 
 void read_linker_note(const ElfFile& file, const ElfSection& s, Toolchain& tc) {
-  Elf_Data* data = file.section_data(s);
+  Elf_Data* data = section_data(file, s);
   if (!data || !data->d_buf) return;
   GElf_Nhdr note;
   size_t offset = 0, name_at = 0, desc_at = 0;
@@ -62,7 +63,7 @@ void read_linker_note(const ElfFile& file, const ElfSection& s, Toolchain& tc) {
 
 // The versions one section of type SHT_GNU_verneed lists, in the file's order.
 void versions_in(const ElfFile& file, const ElfSection& s, std::vector<NeededVersion>& out) {
-  Elf_Data* data = file.section_data(s);
+  Elf_Data* data = section_data(file, s);
   if (!data) return;
   size_t offset = 0;
   for (size_t i = 0; i < s.info; ++i) {

@@ -97,7 +97,7 @@ std::variant<ParsedList, BadLine> read_list_lines(std::string_view text, const L
       return refuse(std::string("expected ") + shape.expected + ", found " + std::to_string(count) +
                     (count == 1 ? " address" : " addresses"));
     if (shape.end_not_before_start && count > 1 && out.values_[first + 1] < out.values_[first])
-      return refuse("end " + groundtruth::hex(out.values_[first + 1]) + " is not after start " +
+      return refuse("end " + groundtruth::hex(out.values_[first + 1]) + " is before start " +
                     groundtruth::hex(out.values_[first]));
     if (!out.fixed_) out.ends_.push_back(static_cast<uint32_t>(out.values_.size()));
     return true;

@@ -82,7 +82,7 @@ std::string truth_text(SecondField second, const TruthItem& t) {
 
 // A block listed as ending where a call that never returns is.
 NoReturnClass ends_at_noreturn_call(const Facts& facts, const Listed& k) {
-  const BasicBlock* b = block_containing(facts, k.first);
+  const BasicBlock* b = facts.block_containing(k.first);
   if (b == nullptr || b->start != k.first || !b->only_after_noreturn_call || b->only_after_noreturn_call->from != *k.second)
     return NoReturnClass::none;
   return class_of(b->only_after_noreturn_call);
@@ -111,7 +111,7 @@ ScoredItem false_item(const Facts& facts, const CategoryTraits& t, ScoreScope sc
       break;
     case FalseWhere::block_to_block:
       item.where = "from " + code_label(facts, k.first) + " to " + code_label(facts, *k.second);
-      if (const BasicBlock* b = block_containing(facts, k.first)) item.after_noreturn = class_of(b->only_after_noreturn_call);
+      if (const BasicBlock* b = facts.block_containing(k.first)) item.after_noreturn = class_of(b->only_after_noreturn_call);
       break;
     case FalseWhere::code:
     case FalseWhere::block:
@@ -142,14 +142,14 @@ void count_per_function(const Facts& facts, const std::vector<TruthItem>& truth,
   std::vector<Counts> counts(facts.functions().size());
   for (std::size_t i = 0; i < truth.size(); ++i) {
     if (!truth[i].function || !scored[i]) continue;
-    Counts& c = counts[*truth[i].function];
+    Counts& c = counts[index_of(*truth[i].function)];
     (matched[i] ? c.true_positives : c.false_negatives)++;
   }
   for (uint64_t first : false_firsts)
-    if (const Function* f = facts.function_containing(first)) counts[f->id].false_positives++;
+    if (const Function* f = facts.function_containing(first)) counts[index_of(f->id)].false_positives++;
   for (const auto& f : facts.functions()) {
-    counts[f.id].finish();
-    s.per_function.push_back({f.id, f.label(), counts[f.id]});
+    counts[index_of(f.id)].finish();
+    s.per_function.push_back({f.id, f.label(), counts[index_of(f.id)]});
   }
 }
 

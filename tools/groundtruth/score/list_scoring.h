@@ -53,7 +53,7 @@ struct Counts {
 
 // One program function's part of a category's items.
 struct FunctionCounts {
-  FunctionId function = 0;
+  FunctionId function{};
   std::string label;
   Counts counts;
 };

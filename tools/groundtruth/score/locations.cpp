@@ -13,18 +13,8 @@ NoReturnClass class_of(const std::optional<AfterNoReturn>& after) {
   return after->sound ? NoReturnClass::sound : NoReturnClass::run_time;
 }
 
-const BasicBlock* block_containing(const Facts& facts, uint64_t address) {
-  const Function* f = facts.function_containing(address);
-  if (f == nullptr) return nullptr;
-  auto it = std::upper_bound(f->blocks.begin(), f->blocks.end(), address,
-                             [](uint64_t a, const BasicBlock& b) { return a < b.start; });
-  if (it == f->blocks.begin()) return nullptr;
-  --it;
-  return address < it->end ? &*it : nullptr;
-}
-
 NoReturnClass after_noreturn_at(const Facts& facts, uint64_t address) {
-  const BasicBlock* b = block_containing(facts, address);
+  const BasicBlock* b = facts.block_containing(address);
   if (b == nullptr || !b->only_after_noreturn_call || address < b->only_after_noreturn_call->from)
     return NoReturnClass::none;
   return class_of(b->only_after_noreturn_call);

@@ -20,8 +20,6 @@ std::string function_label(const Facts& facts, uint64_t address);
 std::string code_label(const Facts& facts, uint64_t address);
 std::string offset_in(const Function& f, uint64_t address);
 
-// The block holding `address`; null outside the program's code.
-const BasicBlock* block_containing(const Facts& facts, uint64_t address);
 // Whether `address` lies in code that runs only after a call that never returns.
 NoReturnClass after_noreturn_at(const Facts& facts, uint64_t address);
 NoReturnClass class_of(const std::optional<AfterNoReturn>& after);
@@ -32,9 +30,6 @@ NoReturnClass class_of(const std::optional<AfterNoReturn>& after);
 AddressRange scored_range(const Facts& facts);
 // Whether `section` is one of the file's executable sections with contents:
 // what the file scope scores over.
-template <typename Section>
-bool scored_in_file_scope(const Section& section) {
-  return section.exec && section.kind == SectionKind::progbits;
-}
+inline bool scored_in_file_scope(const ElfSection& section) { return section.holds_code(); }
 
 }  // namespace groundtruth

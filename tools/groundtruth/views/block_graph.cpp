@@ -5,23 +5,12 @@
 #include <sstream>
 #include <vector>
 
+#include "dot_text.h"
 #include "text.h"
 
 namespace groundtruth {
 
 namespace {
-
-// Text inside a DOT string: quotes and backslashes escaped.
-std::string dot_escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
-std::string dot_string(const std::string& text) { return "\"" + dot_escaped(text) + "\""; }
 
 // Lines of a DOT label, joined by its \n escape.
 std::string dot_lines(const std::vector<std::string>& lines) {
@@ -140,19 +129,12 @@ std::string block_graph_dot(const Facts& facts, const Function& f, const std::st
     }
   }
   // The legend: the kinds drawn, each in its style.
-  if (!drawn.empty()) {
-    dot << "  subgraph \"cluster_legend\" {\n";
-    dot << "    label=\"legend\"; style=rounded; color=gray60; fontname=\"Helvetica\"; fontsize=10;\n";
-    dot << "    node [shape=plaintext, label=\"\", width=1.3, height=0.2];\n";
-    for (EdgeKind kind : {EdgeKind::branch_taken, EdgeKind::branch_not_taken, EdgeKind::jump, EdgeKind::switch_case,
-                          EdgeKind::tail_jump, EdgeKind::fall_through, EdgeKind::return_}) {
-      if (!drawn.contains(kind)) continue;
-      std::string from = std::string("legend: ") + to_string(kind);
-      dot << "    " << dot_string(from) << " -> " << dot_string(from + " (to)") << " [label=" << dot_string(to_string(kind))
-          << ", " << edge_attributes(kind) << "];\n";
-    }
-    dot << "  }\n";
+  std::vector<LegendLine> lines;
+  for (EdgeKind kind : {EdgeKind::branch_taken, EdgeKind::branch_not_taken, EdgeKind::jump, EdgeKind::switch_case,
+                        EdgeKind::tail_jump, EdgeKind::fall_through, EdgeKind::return_}) {
+    if (drawn.contains(kind)) lines.push_back({to_string(kind), to_string(kind), edge_attributes(kind)});
   }
+  write_legend(dot, lines, {.box = "fontname=\"Helvetica\"; ", .nodes = ""});
   dot << "}\n";
   return dot.str();
 }

@@ -5,7 +5,9 @@
 #include <set>
 #include <sstream>
 #include <tuple>
+#include <vector>
 
+#include "dot_text.h"
 #include "text.h"
 
 namespace groundtruth {
@@ -31,43 +33,26 @@ EdgeStyle edge_style(TransferKind kind) {
   return {"?", ""};
 }
 
-// DOT identifiers are quoted; the program's names need no escaping, but a
-// file's names are not ours to trust.
-std::string quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
 // A node's name in the DOT text: the function's name, or for a function
 // without one its label, so that two unnamed functions stay two nodes.
 std::string node_of(const Function& f) { return f.name().empty() ? f.label() : f.name(); }
 
-// One edge of each kind drawn, between two small nodes of their own, in a
-// box of its own, so that the picture says what its lines mean.
+// One edge of each kind drawn, so that the picture says what its lines mean.
 void legend(std::ostream& dot, const std::set<TransferKind>& drawn) {
-  if (drawn.empty()) return;
-  dot << "  subgraph \"cluster_legend\" {\n";
-  dot << "    label=\"legend\"; style=rounded; color=gray60; fontsize=10;\n";
-  dot << "    node [shape=plaintext, fontsize=10, label=\"\", width=1.3, height=0.2];\n";
+  std::vector<LegendLine> lines;
   for (TransferKind kind : drawn) {
     EdgeStyle style = edge_style(kind);
-    std::string from = std::string("legend: ") + to_string(kind);
-    dot << "    " << quoted(from) << " -> " << quoted(from + " (to)") << " [label=" << quoted(style.label) << ", "
-        << style.attributes << "];\n";
+    lines.push_back({to_string(kind), style.label, style.attributes});
   }
-  dot << "  }\n";
+  write_legend(dot, lines, {.box = "", .nodes = "fontsize=10, "});
 }
 
 }  // namespace
 
 std::string call_graph_dot(const Facts& facts, const std::string& title) {
   std::ostringstream dot;
-  dot << "digraph " << quoted(title) << " {\n";
-  dot << "  label=" << quoted(title + ": calls and jumps between the program's functions") << ";\n";
+  dot << "digraph " << dot_string(title) << " {\n";
+  dot << "  label=" << dot_string(title + ": calls and jumps between the program's functions") << ";\n";
   dot << "  labelloc=t; rankdir=LR; fontname=\"Helvetica\";\n";
   dot << "  node [shape=box, fontname=\"Helvetica\"];\n";
   dot << "  edge [fontname=\"Helvetica\", fontsize=10];\n";
@@ -80,13 +65,13 @@ std::string call_graph_dot(const Facts& facts, const std::string& title) {
     by_source[f.source()].push_back(&f);
   }
   for (std::size_t i = 0; i < source_order.size(); ++i) {
-    dot << "  subgraph " << quoted("cluster_" + std::to_string(i)) << " {\n";
-    dot << "    label=" << quoted(source_order[i]) << "; style=rounded; color=gray60;\n";
+    dot << "  subgraph " << dot_string("cluster_" + std::to_string(i)) << " {\n";
+    dot << "    label=" << dot_string(source_order[i]) << "; style=rounded; color=gray60;\n";
     for (const Function* f : by_source[source_order[i]]) {
       // The name, and under it (DOT's \n) the start address.
-      std::string label = quoted(node_of(*f));
+      std::string label = dot_string(node_of(*f));
       label.insert(label.size() - 1, "\\n" + hex(f->start));
-      dot << "    " << quoted(node_of(*f)) << " [label=" << label << "];\n";
+      dot << "    " << dot_string(node_of(*f)) << " [label=" << label << "];\n";
     }
     dot << "  }\n";
   }
@@ -108,7 +93,7 @@ std::string call_graph_dot(const Facts& facts, const std::string& title) {
     EdgeStyle style = edge_style(kind);
     std::string label = style.label;
     if (edges[key] > 1) label += " x" + std::to_string(edges[key]);
-    dot << "  " << quoted(from) << " -> " << quoted(to) << " [label=" << quoted(label) << ", "
+    dot << "  " << dot_string(from) << " -> " << dot_string(to) << " [label=" << dot_string(label) << ", "
         << style.attributes << "];\n";
   }
   std::set<TransferKind> drawn;

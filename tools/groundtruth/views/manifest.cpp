@@ -75,8 +75,8 @@ ordered_json transfer_json(const Facts& facts, const Transfer& t) {
   return {{"at", t.at}, {"from", facts.function(t.from).name()}, {"to", to}, {"kind", to_string(t.kind)}};
 }
 
-template <typename T, typename F>
-ordered_json array_of(const std::vector<T>& items, F to_json) {
+template <typename Items, typename F>
+ordered_json array_of(const Items& items, F to_json) {
   ordered_json out = ordered_json::array();
   for (const auto& item : items) out.push_back(to_json(item));
   return out;

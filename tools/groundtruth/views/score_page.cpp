@@ -182,7 +182,7 @@ class Page : public ScoreRunFormat {
             elsewhere.push_back({item.first, m});
             continue;
           }
-          auto& row = in_function[f->id][item.first];
+          auto& row = in_function[index_of(f->id)][item.first];
           row.resize(columns);
           row[c].push_back(m);
         }
@@ -193,7 +193,7 @@ class Page : public ScoreRunFormat {
       add(s.ignored_items, MarkKind::ignored);
       add(s.unreached, MarkKind::not_reached);
     }
-    for (const auto& f : facts.functions()) function(file, f, in_function[f.id]);
+    for (const auto& f : facts.functions()) function(file, f, in_function[index_of(f.id)]);
     if (elsewhere.empty()) return;
     std::stable_sort(elsewhere.begin(), elsewhere.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     body_ << "<section class=\"elsewhere\"><h3>Outside the program's functions</h3>\n<table class=\"elsewhere\"><tr>"
