@@ -18,8 +18,9 @@ bin=$out/bin
 mkdir -p "$bin"
 # The static C library's warnings of the name lookups that need its shared
 # objects at run time: libcrypto has such code, groundtruth does not run it.
-# Releases made from one build folder at once link it one at a time.
-if ! log=$(flock "$build/.groundtruth_standalone.lock" cmake --build "$build" --target groundtruth_standalone 2>&1); then
+# Builds in one build folder at once (releases from it, the tests' builds in
+# it) take its lock, one at a time.
+if ! log=$(flock "$build/.build.lock" cmake --build "$build" --target groundtruth_standalone 2>&1); then
   echo "$log" >&2
   echo "release-tool.sh: the static groundtruth did not link" >&2
   exit 1
