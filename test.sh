@@ -12,7 +12,7 @@ build=${BUILD_DIR:-build}
 sanitized=("${build}-sanitize" "${build}-replay")
 
 # Everything the suite needs first, so that ./build.sh configures the tests too.
-scripts/install-deps.sh deliverables tool tests fuzz
+scripts/install-deps.sh deliverables tool tests fuzz release
 ./build.sh
 
 # The sanitized builds and their tests run beside the main tests' build and

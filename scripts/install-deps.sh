@@ -150,10 +150,18 @@ if [ "$(id -u)" -ne 0 ] || ! have apt-get; then
   exit 1
 fi
 
+# Runs at once (tests that release, two checkouts) install one at a time;
+# what another run installed meanwhile is not installed again.
+exec 9>"${TMPDIR:-/tmp}/sample-constructs-install-deps.lock"
+flock 9
+lacking=$(missing "$@")
+[ -n "$lacking" ] || exit 0
+packages=$(cut -d'|' -f3 <<<"$lacking" | tr ' ' '\n' | sort -u | tr '\n' ' ')
 echo "Missing $(report "$lacking"); installing: ${packages% }"
 export DEBIAN_FRONTEND=noninteractive
 # shellcheck disable=SC2086  # one package a word
-if ! { apt-get update -qq && apt-get install -y -qq --no-install-recommends $packages; }; then
+if ! { apt-get -o DPkg::Lock::Timeout=900 update -qq &&
+       apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends $packages; }; then
   echo "error: could not install: ${packages% }" >&2
   exit 1
 fi

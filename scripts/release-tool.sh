@@ -42,7 +42,7 @@ words=()
 for word in $link; do
   if [ ${#words[@]} -eq 0 ]; then
     word=$(basename "$word")
-  elif [[ $word == -Wl,--dependency-file=* ]]; then
+  elif [[ $word == -Wl,--dependency-file[=,]* ]]; then
     continue
   elif [[ $word == -o ]]; then
     :

@@ -3,6 +3,8 @@
 #include <elfutils/libdw.h>
 
 #include <fstream>
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace sample_test {
@@ -146,6 +148,19 @@ std::string ElfImage::write(const std::string& path) const {
   out.write(reinterpret_cast<const char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()));
   if (!out) fail(path, "cannot be written");
   return path;
+}
+
+uint64_t unloaded_room(const ElfImage& image, uint64_t bytes) {
+  std::optional<uint64_t> end;
+  uint64_t next = UINT64_MAX;
+  for (const auto& p : image.segments()) {
+    if (p.p_type != PT_LOAD) continue;
+    if (!end) end = p.p_offset + p.p_filesz;
+    else next = std::min<uint64_t>(next, p.p_offset);
+  }
+  uint64_t at = (*end + 15) & ~uint64_t{15};
+  if (at + bytes > next) throw std::runtime_error("no unloaded room");
+  return at;
 }
 
 }  // namespace sample_test

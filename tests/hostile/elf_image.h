@@ -77,4 +77,8 @@ class ElfImage {
   Elf* elf_ = nullptr;
 };
 
+// File bytes that no segment loads and no section holds: the padding after
+// the first load segment, up to the next segment's page.
+uint64_t unloaded_room(const ElfImage& image, uint64_t bytes);
+
 }  // namespace sample_test

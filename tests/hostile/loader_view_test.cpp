@@ -124,20 +124,6 @@ Room dynamic_room(const ElfImage& image, size_t skip, uint64_t bytes) {
   return {t.offset + first * t.entry_size, t.address + first * t.entry_size};
 }
 
-// File bytes that no segment loads and no section holds: the padding after
-// the first load segment, up to the next segment's page.
-uint64_t unloaded_room(const ElfImage& image, uint64_t bytes) {
-  std::optional<uint64_t> end;
-  uint64_t next = UINT64_MAX;
-  for (const auto& p : image.segments()) {
-    if (p.p_type != PT_LOAD) continue;
-    if (!end) end = p.p_offset + p.p_filesz;
-    else next = std::min<uint64_t>(next, p.p_offset);
-  }
-  uint64_t at = (*end + 15) & ~uint64_t{15};
-  if (at + bytes > next) throw std::runtime_error("no unloaded room");
-  return at;
-}
 
 // The entry code's call that never returns (the one followed by hlt): the
 // file offset of its 32-bit field and the address after the call.
