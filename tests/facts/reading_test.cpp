@@ -137,8 +137,7 @@ TEST_P(PredicateWithFault, ReportsTheProperty) {
   for (const auto& line : groundtruth::check_all(groundtruth::build_facts(found))) {
     if (line.property != fault.property) continue;
     seen = true;
-    EXPECT_FALSE(line.result.ok) << line.property << ": " << line.result.found;
-    EXPECT_NE(line.result.found.find(fault.says), std::string::npos) << line.result.found;
+    EXPECT_TRUE(is_pinned_line(fault.fails_with, groundtruth::format_line(line)));
   }
   EXPECT_TRUE(seen) << "no line for " << fault.property;
 }
