@@ -240,7 +240,10 @@ const std::vector<Fault>& reader_faults() {
       // imports
       {"WeakImportBesidesGmonStart", kI386Dynamic, "imports",
        [](Found& f) { f.file.weak_imports.push_back("_ITM_registerTMCloneTable"); },
-       R"line(FAIL imports: imports __isoc99_scanf, __libc_start_main, exit, printf; weak __gmon_start__, _ITM_registerTMCloneTable; highest version needed GLIBC_2.7; expected exactly __isoc99_scanf, __libc_start_main, exit, printf)line"},
+       R"line(FAIL imports: imports __isoc99_scanf, __libc_start_main, exit, printf; )line"
+       R"line(weak __gmon_start__, _ITM_registerTMCloneTable; )line"
+       R"line(highest version needed GLIBC_2.7; )line"
+       R"line(expected exactly __isoc99_scanf, __libc_start_main, exit, printf)line"},
 
       // symbols
       {"ProgramNameLeftInStrippedFile", kX86_64Dynamic, "symbols",
@@ -266,7 +269,8 @@ const std::vector<Fault>& reader_faults() {
        R"line(FAIL call-frames: entry 0x4014a0-0x4014e4 covers number)line"},
       {"FrameEntryForNumberAlone", kReduced, "call-frames",
        [](Found& f) { f.frame_entries.push_back({f.number->address, f.number->address + f.number->size}); },
-       R"line(FAIL call-frames: 10 entries touch the program's code, for 9 functions; entry 0x401890-0x4018a4 covers number)line"},
+       R"line(FAIL call-frames: 10 entries touch the program's code, for 9 functions; )line"
+       R"line(entry 0x401890-0x4018a4 covers number)line"},
 
       // number
       {"NonZeroByteBeforeNumber", kReduced, "number",
@@ -301,7 +305,11 @@ const std::vector<Fault>& reader_faults() {
          }
          require(changed, "a comparison with a constant in SwitchStatement");
        },
-       R"line(FAIL switch: the jump at 0x401227 follows cmp edi, 0x13; ja 0x40126d; mov eax, edi, not cmp ARG, 19; ja default; [mov])line"},
+       R"line(FAIL switch: the jump at 0x401227 follows cmp edi, 0x13; )line"
+       R"line(ja 0x40126d; )line"
+       R"line(mov eax, edi, not cmp ARG, 19; )line"
+       R"line(ja default; )line"
+       R"line([mov])line"},
       {"JumpTableOfNineteen", kI386Dynamic, "switch", [](Found& f) { f.jump_tables.at(0).targets.pop_back(); },
        R"line(FAIL switch: the table has 19 entries)line"},
       {"JumpTableInWritableData", kReduced, "switch", [](Found& f) { f.jump_tables.at(0).section = ".data"; },
@@ -342,10 +350,12 @@ const std::vector<Fault>& reader_faults() {
       // nonret-calls
       {"NonretContinuationAlsoAJumpTarget", kX86_64Dynamic, "nonret-calls",
        [](Found& f) { jump_to_code_after_nonret_call(f, F::NonReturnCallTestHard); },
-       R"line(FAIL nonret-calls: the code after NonReturnCallTestHard's call of NonReturnCall1 at 0x4013a1 is also a jump target; NonReturnCallTestHard returns at 0x4013ac on a path that calls neither exit nor a function that never returns)line"},
+       R"line(FAIL nonret-calls: the code after NonReturnCallTestHard's call of NonReturnCall1 at 0x4013a1 is also a jump target; )line"
+       R"line(NonReturnCallTestHard returns at 0x4013ac on a path that calls neither exit nor a function that never returns)line"},
       {"NonretContinuationAlsoAJumpTargetI386", kI386Dynamic, "nonret-calls",
        [](Found& f) { jump_to_code_after_nonret_call(f, F::NonReturnCallTestHard); },
-       R"line(FAIL nonret-calls: the code after NonReturnCallTestHard's call of NonReturnCall1 at 0x80493c9 is also a jump target; NonReturnCallTestHard returns at 0x80493d3 on a path that calls neither exit nor a function that never returns)line"},
+       R"line(FAIL nonret-calls: the code after NonReturnCallTestHard's call of NonReturnCall1 at 0x80493c9 is also a jump target; )line"
+       R"line(NonReturnCallTestHard returns at 0x80493d3 on a path that calls neither exit nor a function that never returns)line"},
 
       // NonReturnCall2's exit(0) path jumps to its own return; the call of
       // exit stays in the code, reached by nothing.
@@ -432,7 +442,8 @@ const std::vector<Fault>& reader_faults() {
          uint64_t into = function(f, F::TailCallee).start + 4;
          transfer_to(function(f, F::main), function(f, F::TailCaller).start).target = into;
        },
-       R"line(FAIL no-copied-bodies: main calls into the middle of TailCallee at 0x8049a74; no call or jump main->TailCaller)line"},
+       R"line(FAIL no-copied-bodies: main calls into the middle of TailCallee at 0x8049a74; )line"
+       R"line(no call or jump main->TailCaller)line"},
       // An extra call: main calls TailCaller a second time.
       {"MainCallsTailCallerTwice", kI386Static, "no-copied-bodies",
        [](Found& f) {
@@ -454,7 +465,8 @@ const std::vector<Fault>& reader_faults() {
          hard.code.at(last_call_of(hard, function(f, F::NonReturnCall1).start)).target =
              function(f, F::NonReturnCall2).start;
        },
-       R"line(FAIL no-copied-bodies: call or jump NonReturnCallTestHard->NonReturnCall1 at 1 call sites, the source has 2; call or jump NonReturnCallTestHard->NonReturnCall2 at 2 call sites, the source has 1)line"},
+       R"line(FAIL no-copied-bodies: call or jump NonReturnCallTestHard->NonReturnCall1 at 1 call sites, the source has 2; )line"
+       R"line(call or jump NonReturnCallTestHard->NonReturnCall2 at 2 call sites, the source has 1)line"},
   };
   return faults;
 }

@@ -556,9 +556,9 @@ INSTANTIATE_TEST_SUITE_P(Stripped, StructureNotTheSample, testing::ValuesIn(kWro
                          [](const auto& info) { return test_name(info.param.name); });
 
 // `check args...` must exit 1 with every line a verdict, and fail
-// `property` with `problem` in its line.
+// `property` with the line `fails_with`.
 void expect_check_fails(const std::vector<std::string>& args, const std::string& property,
-                        const std::string& problem) {
+                        const std::string& fails_with) {
   std::vector<std::string> argv = {"check"};
   argv.insert(argv.end(), args.begin(), args.end());
   ProcessRun run = run_tool(argv);
@@ -566,25 +566,20 @@ void expect_check_fails(const std::vector<std::string>& args, const std::string&
   EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
   EXPECT_EQ(run.err, "");
   std::istringstream lines(run.out);
-  bool seen = false;
   for (std::string line; std::getline(lines, line);) {
     EXPECT_TRUE(line.rfind("ok   ", 0) == 0 || line.rfind("FAIL ", 0) == 0) << line;
-    if (line.rfind("FAIL " + property + ": ", 0) == 0) {
-      seen = true;
-      EXPECT_NE(line.find(problem), std::string::npos) << line;
-    }
   }
-  EXPECT_TRUE(seen) << "no FAIL line for " << property << " in\n" << run.out;
+  EXPECT_TRUE(is_pinned_line(fails_with, line_of(run.out, property))) << run.out;
 }
 
 // Wrong files the tool reads (wrong_files.cpp): each must fail its
-// property, with its phrase in the line, while every line stays a verdict.
+// property, with the row's line, while every line stays a verdict.
 class WrongFileRefused : public testing::TestWithParam<WrongFile> {};
 
 TEST_P(WrongFileRefused, CheckFailsThePropertyAndExitsOne) {
   std::string out = scratch_file(GetParam().name);
   fs::remove_all(out);
-  expect_check_fails(GetParam().make(out), GetParam().property, GetParam().problem);
+  expect_check_fails(GetParam().make(out), GetParam().property, GetParam().fails_with);
 }
 
 INSTANTIATE_TEST_SUITE_P(Wrong, WrongFileRefused, testing::ValuesIn(wrong_files()),
@@ -608,9 +603,11 @@ TEST(MisplacedTargets, DescribeAndGraphPublishNothing) {
       SCOPED_TRACE(std::string(w.name) + " " + verb[0] + ": " + run.err);
       EXPECT_EQ(run.exit_status, 1);
       EXPECT_EQ(run.out, "");
-      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
-      EXPECT_TRUE(run.err.starts_with("groundtruth " + verb[0] + ": " + file[0] + ": "));
-      EXPECT_NE(run.err.find(w.problem), std::string::npos);
+      // The check's finding, after "FAIL targets: ", as the one error line.
+      const std::string finding = w.fails_with.substr(w.fails_with.find(": ") + 2);
+      ASSERT_TRUE(run.err.ends_with("\n")) << run.err;
+      EXPECT_TRUE(is_pinned_line("groundtruth " + verb[0] + ": " + file[0] + ": " + finding,
+                                 run.err.substr(0, run.err.size() - 1)));
     }
   }
   EXPECT_GE(files, 2);
@@ -689,7 +686,7 @@ TEST_P(MainSymbolOverItsFill, LayoutCountsTheFillAtMainsEnd) {
   image.set(image.symbol_at(".symtab", "main"), kSymbolSize, main.st_size + fill);
   std::ostringstream problem;
   problem << "main ends in " << fill << " bytes of fill at 0x" << std::hex << end << "-0x" << end + fill;
-  expect_check_fails({image.write(scratch_file("main-over-its-fill-" + d.name))}, "layout", problem.str());
+  expect_check_fails({image.write(scratch_file("main-over-its-fill-" + d.name))}, "layout", "FAIL layout: " + problem.str());
 }
 
 INSTANTIATE_TEST_SUITE_P(WithSymbols, MainSymbolOverItsFill, testing::ValuesIn(deliverables({.stripped = false})),

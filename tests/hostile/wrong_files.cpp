@@ -233,21 +233,27 @@ std::vector<WrongFile> wrong_files() {
   return {
       // processor: files under a deliverable's name, or checked as one, that
       // are another.
-      {"I386FileNamedX86_64", named_as(kDyn32.path, kDyn64), "processor", "expected x86-64 for " + kDyn64.name},
+      {"I386FileNamedX86_64", named_as(kDyn32.path, kDyn64), "processor",
+       R"line(FAIL processor: 32-bit ELF for i386, full variant; )line"
+       R"line(expected x86-64 for sample-x86_64-dynamic (file name))line"},
       {"FullFileCheckedAsReduced",
        [](const std::string&) {
          return std::vector<std::string>{kDyn64.path, "--symbols", *kDyn64.twin, "--deliverable", kReduced64.name};
        },
-       "processor", "expected the reduced variant"},
+       "processor",
+       R"line(FAIL processor: 64-bit ELF for x86-64, full variant; )line"
+       R"line(expected the reduced variant for sample-x86_64-reduced-static (--deliverable))line"},
 
       // compiler: the file says another compiler made it than the one whose
       // settings the build recorded, or names none; the twin, kept as built,
       // does not make the stripped file's verdict kinder.
       {"CommentNamesTwoClangs",
        wrong(kDyn32, [](ElfImage& i) { write_comment(i, std::string("clang version 16\0clang version 14", 33)); }),
-       "compiler", "clang 16, 14 in .comment: more than one clang compiled the program"},
+       "compiler",
+       R"line(FAIL compiler: clang 16, 14 in .comment: more than one clang compiled the program)line"},
       {"CommentNamesNoCompiler", wrong(kStatic32, [](ElfImage& i) { write_comment(i, "Linker: LLD 14.0.6"); }),
-       "compiler", "neither GCC nor clang named (.comment)"},
+       "compiler",
+       R"line(FAIL compiler: neither GCC nor clang named (.comment))line"},
 
       // loadable: the loader would run other bytes than .text's, or refuse the file.
       {"CodeSegmentMapsAnotherPage",
@@ -256,7 +262,24 @@ std::vector<WrongFile> wrong_files() {
                size_t x = segment_index(i, PT_LOAD, PF_X);
                i.set_segment(x, kSegmentOffset, i.segments()[x].p_offset + 0x1000);
              }),
-       "loadable", "maps file offset"},
+       "loadable",
+       R"line(FAIL loadable: the load segment at 0x8049000 maps file offset 0x2070 to .text's address 0x8049070, but .text's bytes are at file offset 0x1070; )line"
+       R"line(the load segment at 0x8049000 maps file offset 0x2000 to .init's address 0x8049000, but .init's bytes are at file offset 0x1000; )line"
+       R"line(the load segment at 0x8049000 maps file offset 0x2020 to .plt's address 0x8049020, but .plt's bytes are at file offset 0x1020; )line"
+       R"line(the load segment at 0x8049000 maps file offset 0x2574 to .fini's address 0x8049574, but .fini's bytes are at file offset 0x1574; )line"
+       R"line(at 0x8049180, in main, the load segment at 0x8049000, which the kernel maps there last, leaves the byte of file offset 0x2180, not the byte of file offset 0x1180 that .text holds there; )line"
+       R"line(at 0x8049280, in SwitchStatement, the load segment at 0x8049000, which the kernel maps there last, leaves the byte of file offset 0x2280, not the byte of file offset 0x1280 that .text holds there; )line"
+       R"line(at 0x80492f0, in VariableNumberArgs, the load segment at 0x8049000, which the kernel maps there last, leaves the byte of file offset 0x22f0, not the byte of file offset 0x12f0 that .text holds there; )line"
+       R"line(at 0x8049350, in NonReturnCall1, the load segment at 0x8049000, which the kernel maps there last, leaves the byte of file offset 0x2350, not the byte of file offset 0x1350 that .text holds there; )line"
+       R"line(at 0x8049380, in NonReturnCall2, the load segment at 0x8049000, which the kernel maps there last, leaves the byte of file offset 0x2380, not the byte of file offset 0x1380 that .text holds there; )line"
+       R"line(at 0x80493b0, in NonReturnCallTestHard, the load segment at 0x8049000, which the kernel maps there last, leaves the byte of file offset 0x23b0, not the byte of file offset 0x13b0 that .text holds there; )line"
+       R"line(at 0x8049400, in NonReturnCallTestEasy, the load segment at 0x8049000, which the kernel maps there last, leaves the byte of file offset 0x2400, not the byte of file offset 0x1400 that .text holds there; )line"
+       R"line(at 0x8049430, in TailCallHardCallee, the load segment at 0x8049000, which the kernel maps there last, leaves the byte of file offset 0x2430, not the byte of file offset 0x1430 that .text holds there; )line"
+       R"line(at 0x8049490, in TailCallHardCaller, the load segment at 0x8049000, which the kernel maps there last, leaves the byte of file offset 0x2490, not the byte of file offset 0x1490 that .text holds there; )line"
+       R"line(at 0x80494c0, in TailCallee, the load segment at 0x8049000, which the kernel maps there last, leaves the byte of file offset 0x24c0, not the byte of file offset 0x14c0 that .text holds there; )line"
+       R"line(at 0x80494f0, in TailCaller, the load segment at 0x8049000, which the kernel maps there last, leaves the byte of file offset 0x24f0, not the byte of file offset 0x14f0 that .text holds there; )line"
+       R"line(at 0x8049520, in DataInText, the load segment at 0x8049000, which the kernel maps there last, leaves the byte of file offset 0x2520, not the byte of file offset 0x1520 that .text holds there; )line"
+       R"line(at 0x8049560, in number, the load segment at 0x8049000, which the kernel maps there last, leaves the byte of file offset 0x2560, not the byte of file offset 0x1560 that .text holds there)line"},
       {"TwoLoadSegmentsAtOneAddress",
        wrong(kStatic32,
              [](ElfImage& i) {
@@ -265,37 +288,71 @@ std::vector<WrongFile> wrong_files() {
                i.set_segment(w, kSegmentAddress, i.segments()[x].p_vaddr);
                i.set_segment(w, kSegmentPhysicalAddress, i.segments()[x].p_paddr);
              }),
-       "loadable", "overlap in memory"},
+       "loadable",
+       R"line(FAIL loadable: the load segment at 0x8049000, which holds .text, is not executable; )line"
+       R"line(the load segment at 0x8049000 maps file offset 0xbfc8c to .text's address 0x80490a0, but .text's bytes are at file offset 0x10a0; )line"
+       R"line(.text at 0x80490a0-0x80d2150 runs past the 0x36cc file bytes of the load segment at 0x8049000; )line"
+       R"line(at 0x8049730, in main, the load segment at 0x8049000, which the kernel maps there last, leaves the byte of file offset 0xc031c, not the byte of file offset 0x1730 that .text holds there; )line"
+       R"line(at 0x8049830, in SwitchStatement, the load segment at 0x8049000, which the kernel maps there last, leaves the byte of file offset 0xc041c, not the byte of file offset 0x1830 that .text holds there; )line"
+       R"line(at 0x80498a0, in VariableNumberArgs, the load segment at 0x8049000, which the kernel maps there last, leaves the byte of file offset 0xc048c, not the byte of file offset 0x18a0 that .text holds there; )line"
+       R"line(at 0x8049900, in NonReturnCall1, the load segment at 0x8049000, which the kernel maps there last, leaves the byte of file offset 0xc04ec, not the byte of file offset 0x1900 that .text holds there; )line"
+       R"line(at 0x8049930, in NonReturnCall2, the load segment at 0x8049000, which the kernel maps there last, leaves the byte of file offset 0xc051c, not the byte of file offset 0x1930 that .text holds there; )line"
+       R"line(at 0x8049960, in NonReturnCallTestHard, the load segment at 0x8049000, which the kernel maps there last, leaves the byte of file offset 0xc054c, not the byte of file offset 0x1960 that .text holds there; )line"
+       R"line(at 0x80499b0, in NonReturnCallTestEasy, the load segment at 0x8049000, which the kernel maps there last, leaves the byte of file offset 0xc059c, not the byte of file offset 0x19b0 that .text holds there; )line"
+       R"line(at 0x80499e0, in TailCallHardCallee, the load segment at 0x8049000, which the kernel maps there last, leaves the byte of file offset 0xc05cc, not the byte of file offset 0x19e0 that .text holds there; )line"
+       R"line(at 0x8049a40, in TailCallHardCaller, the load segment at 0x8049000, which the kernel maps there last, leaves the byte of file offset 0xc062c, not the byte of file offset 0x1a40 that .text holds there; )line"
+       R"line(at 0x8049a70, in TailCallee, the load segment at 0x8049000, which the kernel maps there last, leaves the byte of file offset 0xc065c, not the byte of file offset 0x1a70 that .text holds there; )line"
+       R"line(at 0x8049aa0, in TailCaller, the load segment at 0x8049000, which the kernel maps there last, leaves the byte of file offset 0xc068c, not the byte of file offset 0x1aa0 that .text holds there; )line"
+       R"line(at 0x8049ad0, in DataInText, the load segment at 0x8049000, which the kernel maps there last, leaves the byte of file offset 0xc06bc, not the byte of file offset 0x1ad0 that .text holds there; )line"
+       R"line(at 0x8049b10, in number, the load segment at 0x8049000, which the kernel maps there last, leaves the byte of file offset 0xc06fc, not the byte of file offset 0x1b10 that .text holds there; )line"
+       R"line(the load segment at 0x8049000 maps file offset 0xbfbec, at another place in its page than its address: the kernel refuses to map it; )line"
+       R"line(the load segments at 0x8049000-0x80d2d04 and 0x8049000-0x804f4c4 overlap in memory)line"},
       {"TextSectionInactive", wrong(kDyn32, [](ElfImage& i) { i.set_section(".text", kSectionType, SHT_NULL); }),
-       "loadable", ".text is neither SHT_PROGBITS"},
+       "loadable",
+       R"line(FAIL loadable: .text is neither SHT_PROGBITS nor SHT_NOBITS)line"},
 
       // linking: a file under a deliverable's name, or checked as one, linked the other way.
       {"DynamicFileNamedStatic", named_as(kDyn32.path, kStatic32), "linking",
-       "expected static for " + kStatic32.name},
+       R"line(FAIL linking: dynamic: interpreter /lib/ld-linux.so.2, needs libc.so.6; )line"
+       R"line(expected static for sample-i386-static (file name))line"},
       {"StaticFileCheckedAsDynamic", checked_as(kStatic32.path, kDyn32), "linking",
-       "expected dynamic for " + kDyn32.name + " (--deliverable)"},
+       R"line(FAIL linking: static: no interpreter, nothing needed; )line"
+       R"line(expected dynamic for sample-i386-dynamic (--deliverable))line"},
 
       // symbols: .text inactive, so no symbol lies in the code; a file with a
       // symbol table checked as a stripped deliverable, and the other way round.
       {"TextSectionInactiveSymbolsNotInCode",
        wrong(kStatic32, [](ElfImage& i) { i.set_section(".text", kSectionType, SHT_NULL); }), "symbols",
-       ".text is not the active code section"},
+       R"line(FAIL symbols: .text is not the active code section)line"},
       {"UnstrippedTwinCheckedAsTheStrippedFile", checked_as(*kDyn64.twin, kDyn64), "symbols",
-       "the file has a symbol table"},
-      {"StrippedFileNamedI386", named_as(kReduced64.path, kStatic32), "symbols", "expected its symbols kept"},
+       R"line(FAIL symbols: the file has a symbol table (.symtab))line"},
+      {"StrippedFileNamedI386", named_as(kReduced64.path, kStatic32), "symbols",
+       R"line(FAIL symbols: the file has no symbol table (.symtab), expected its symbols kept; )line"
+       R"line(main listed 0 times; )line"
+       R"line(SwitchStatement listed 0 times; )line"
+       R"line(NonReturnCall1 listed 0 times; )line"
+       R"line(NonReturnCall2 listed 0 times; )line"
+       R"line(NonReturnCallTestHard listed 0 times; )line"
+       R"line(NonReturnCallTestEasy listed 0 times; )line"
+       R"line(TailCallee listed 0 times; )line"
+       R"line(TailCaller listed 0 times; )line"
+       R"line(DataInText listed 0 times; )line"
+       R"line(number listed 0 times; )line"
+       R"line(file symbols of the program: )line"},
       // The code's structure is held against a kept symbol table too: main's
       // calls in another order than its source's.
       {"I386MainCallsTheTailCallersSwapped",
        wrong(kStatic32,
              [](ElfImage& i) { swap_main_tail_caller_calls(i, groundtruth::read_facts(kStatic32.path, kStatic32.twin)); }), "symbols",
-       "which the sample's TailCallee does not"},
+       R"line(FAIL symbols: TailCallee reaches TailCaller, which the sample's TailCallee does not)line"},
 
       // The symbols of TailCallee and DataInText swapped, the table's order
       // of the two as it was: each function the code's structure names
       // otherwise, in address order.
       {"I386TailCalleeAndDataInTextSymbolsSwapped",
        wrong(kDyn32, [](ElfImage& i) { swap_function_symbols(i, "TailCallee", "DataInText"); }), "symbols",
-       code_names_otherwise(kDyn32, F::TailCallee, F::DataInText)},
+       R"line(FAIL symbols: the code makes the function at 0x80494c0 TailCallee, its symbol names DataInText; )line"
+       R"line(the code makes the function at 0x8049520 DataInText, its symbol names TailCallee)line"},
 
       // layout: MainSymbolOverItsFill (hostile_file_test.cpp) grows main's
       // symbol over the fill after it, in each deliverable with symbols.
@@ -303,31 +360,35 @@ std::vector<WrongFile> wrong_files() {
       // number: .text inactive, so number lies in no active code section.
       {"TextSectionInactiveNumberNotInCode",
        wrong(kStatic32, [](ElfImage& i) { i.set_section(".text", kSectionType, SHT_NULL); }), "number",
-       "not in the active code section .text"},
+       R"line(FAIL number: number lies in .text, not in the active code section .text)line"},
       // DataInText reads 4 bytes past number, in the file and twin alike: a
       // fault of the code, judged as such, alone and with the twin (the
       // twin's number is the link's own).
       {"DataInTextReadsPastNumber", wrong(kDyn64, [](ElfImage& i) { data_in_text_reads_past_number(i, kDyn64); }),
-       "number", "is not on 16 bytes"},
+       "number",
+       R"line(FAIL number: values 43937 17161 26795 35103; )line"
+       R"line(number at 0x4014e4 is not on 16 bytes; )line"
+       R"line(number at 0x4014e4, first 16-byte boundary after DataInText is 0x4014e0, fill up to 0x4014e0)line"},
       {"DataInTextReadsPastNumberWithTwin",
        wrong_with_twin(kDyn64, [](ElfImage& i) { data_in_text_reads_past_number(i, kDyn64); }), "number",
-       "DataInText does not read number through its absolute address"},
+       R"line(FAIL number: DataInText does not read number through its absolute address)line"},
 
       // targets: NonReturnCallTestHard's test of a < 10, a branch main's
       // arguments (above 100) never take, sent one byte into the
       // instruction it went to; alone, and in the stripped file with its twin.
       {"BranchIntoAnInstructionOnAPathNeverTaken", wrong(kDyn32, hard_test_branch_into_its_target(kDyn32)), "targets",
-       "inside NonReturnCallTestHard's instruction at"},
+       R"line(FAIL targets: NonReturnCallTestHard's jle 0x80493e3 at 0x80493bc goes to 0x80493e3, inside NonReturnCallTestHard's instruction at 0x80493e2 (add eax, 0xa))line"},
       {"BranchIntoAnInstructionWithTwin", wrong_with_twin(kDyn64, hard_test_branch_into_its_target(kDyn64)), "targets",
-       "inside NonReturnCallTestHard's instruction at"},
+       R"line(FAIL targets: NonReturnCallTestHard's jle 0x4013ba at 0x401397 goes to 0x4013ba, inside NonReturnCallTestHard's instruction at 0x4013b9 (add edi, 0xa))line"},
 
       // The reduced variant's TailCallee calls one byte into printf, which
       // no other property looks at in that variant.
       {"ReducedCallsOneByteIntoPrintf", wrong(kReduced64, [](ElfImage& i) { call_one_byte_past_printf(i, kReduced64); }),
-       "targets", "outside the program, where no C library entry or function starts"},
+       "targets",
+       R"line(FAIL targets: TailCallee's call 0x40a2f1 at 0x4017dc goes to 0x40a2f1, outside the program, where no C library entry or function starts)line"},
       {"ReducedCallsOneByteIntoPrintfWithTwin",
        wrong_with_twin(kReduced64, [](ElfImage& i) { call_one_byte_past_printf(i, kReduced64); }), "targets",
-       "outside the program, where no C library entry or function starts"},
+       R"line(FAIL targets: TailCallee's call 0x40a2f1 at 0x4017dc goes to 0x40a2f1, outside the program, where no C library entry or function starts)line"},
 
       // no-copied-bodies: calls the source does not make, on any path.
       {"SelfCall",
@@ -337,7 +398,8 @@ std::vector<WrongFile> wrong_files() {
                const groundtruth::Function& fn = function_of(truth, F::NonReturnCall1);
                add_call(i, truth, fn, fn.start);
              }),
-       "no-copied-bodies", "unexpected call or jump NonReturnCall1->NonReturnCall1"},
+       "no-copied-bodies",
+       R"line(FAIL no-copied-bodies: unexpected call or jump NonReturnCall1->NonReturnCall1)line"},
       {"CallIntoItsOwnMiddle",
        wrong(kStatic32,
              [](ElfImage& i) {
@@ -345,14 +407,16 @@ std::vector<WrongFile> wrong_files() {
                const groundtruth::Function& fn = function_of(truth, F::TailCallee);
                add_call(i, truth, fn, fn.code.at(1).address);
              }),
-       "no-copied-bodies", "TailCallee calls into the middle of TailCallee"},
+       "no-copied-bodies",
+       R"line(FAIL no-copied-bodies: TailCallee calls into the middle of TailCallee at 0x8049a71)line"},
       {"IndirectCall",
        wrong(kDyn32,
              [](ElfImage& i) {
                groundtruth::Facts truth = groundtruth::read_facts(kDyn32.path, kDyn32.twin);
                put_in_block(i, truth, function_of(truth, F::TailCallee), {0xff, 0xd0});  // call *%eax
              }),
-       "no-copied-bodies", "TailCallee has an indirect call at"},
+       "no-copied-bodies",
+       R"line(FAIL no-copied-bodies: TailCallee has an indirect call at 0x80494c1)line"},
   };
 }
 
