@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <stdexcept>
 
 #include "code_queries.h"
 #include "facts_builder.h"
+#include "read_facts.h"
 
 namespace sample_test {
 
@@ -234,6 +236,13 @@ void exit_path_jumps_to_its_return(Found& f) {
 }
 
 }  // namespace
+
+const Found& found_in(const Deliverable& d) {
+  static std::map<std::string, Found> cache;
+  auto it = cache.find(d.name);
+  if (it == cache.end()) it = cache.emplace(d.name, groundtruth::read_found(d.path, d.twin)).first;
+  return it->second;
+}
 
 const std::vector<Fault>& reader_faults() {
   static const std::vector<Fault> faults = {

@@ -33,6 +33,9 @@ inline void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
 
 const std::vector<Fault>& reader_faults();
 
+// What the reader found in `d`, read once for every test of the program.
+const groundtruth::Found& found_in(const Deliverable& d);
+
 // The function of that name among those found; throws when there is none.
 groundtruth::FoundFunction& function(groundtruth::Found& f, groundtruth::SampleFunction name);
 std::string label(const groundtruth::FoundFunction& fn);
