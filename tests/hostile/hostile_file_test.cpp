@@ -25,10 +25,12 @@
 #include "decoder.h"
 #include "elf_file.h"
 #include "elf_image.h"
+#include "output_places.h"
 #include "deliverables.h"
 #include "process_run.h"
 #include "program.h"
 #include "read_facts.h"
+#include "recorded_build.h"
 #include "scratch_folder.h"
 #include "test_name.h"
 #include "wrong_files.h"
@@ -692,9 +694,21 @@ TEST_P(MainSymbolOverItsFill, LayoutCountsTheFillAtMainsEnd) {
 INSTANTIATE_TEST_SUITE_P(WithSymbols, MainSymbolOverItsFill, testing::ValuesIn(deliverables({.stripped = false})),
                          [](const auto& info) { return test_name(info.param.name); });
 
+// The text of expected/NAME beside this file.
+std::string expected_outcomes(const std::string& name) {
+  std::ifstream in(std::string(EXPECTED_HOSTILE_OUTCOMES) + "/" + name);
+  if (!in) throw std::runtime_error("cannot read expected/" + name);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
 // Every program symbol of a twin shifted or resized by a few bytes: the
-// stripped file is untouched, so an error, where there is one, names the twin.
-TEST(HostileTwinSymbols, ErrorsFromShiftedOrResizedSymbolsNameTheTwin) {
+// stripped file is untouched, so an error, where there is one, names the
+// twin. Each change's outcome, one line a change (the error after the
+// twin's name, or the properties that then fail), is compared whole with
+// expected/shifted_twin_symbols.txt, made on the build README.md records.
+// Another toolchain's code has other instruction boundaries, so there only
+// the file each error names is held, and that most changes meet an error.
+TEST(HostileTwinSymbols, EachShiftOrResizeHasItsOutcome) {
   struct Change {
     const char* label;
     ElfField field;
@@ -703,6 +717,7 @@ TEST(HostileTwinSymbols, ErrorsFromShiftedOrResizedSymbolsNameTheTwin) {
   const Change changes[] = {{"value+1", kSymbolValue, 1}, {"value-1", kSymbolValue, -1}, {"value+2", kSymbolValue, 2},
                             {"size+1", kSymbolSize, 1},   {"size-2", kSymbolSize, -2},   {"size+5", kSymbolSize, 5}};
   int errors = 0;
+  std::string outcomes;
   for (const Deliverable& stripped : deliverables({.stripped = true})) {
     std::vector<std::string> names;
     for (auto f : groundtruth::variant_functions(stripped.reduced)) names.push_back(groundtruth::name_of(f));
@@ -716,16 +731,28 @@ TEST(HostileTwinSymbols, ErrorsFromShiftedOrResizedSymbolsNameTheTwin) {
         uint64_t old = c.field.offset64 == kSymbolValue.offset64 ? sym.st_value : sym.st_size;
         image.set(image.symbol_at(".symtab", name), c.field, old + static_cast<uint64_t>(c.by));
         std::string twin = image.write(scratch_file("shifted-twin"));
+        std::string outcome;
         try {
-          groundtruth::check_all(groundtruth::read_facts(stripped.path, twin));
+          std::string failing;
+          for (const auto& line : groundtruth::check_all(groundtruth::read_facts(stripped.path, twin))) {
+            if (!line.result.ok) failing += (failing.empty() ? "" : ", ") + line.property;
+          }
+          outcome = failing.empty() ? "every property ok" : "FAIL " + failing;
         } catch (const groundtruth::FileError& e) {
           ++errors;
-          EXPECT_EQ(std::string(e.what()).rfind(twin + ": ", 0), 0u) << e.what();
+          const std::string what = e.what();
+          EXPECT_EQ(what.rfind(twin + ": ", 0), 0u) << what;
+          outcome = "error: " + with_places_named(what.substr(std::min(what.size(), twin.size() + 2)));
         }
+        outcomes += stripped.name + " " + name + " " + c.label + ": " + outcome + "\n";
       }
     }
   }
-  EXPECT_GT(errors, 20);  // most of these changes cut an instruction in two
+  if (built_as_the_readme_records()) {
+    EXPECT_EQ(outcomes, expected_outcomes("shifted_twin_symbols.txt"));
+  } else {
+    EXPECT_GT(errors, 20);  // most of these changes cut an instruction in two
+  }
 }
 
 // A file's own strings reach the manifest; bytes in them that are no UTF-8
