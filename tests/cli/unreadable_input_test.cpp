@@ -1,8 +1,8 @@
 // groundtruth on files that are no deliverable, on a twin that is missing or
 // does not belong to its file, on score's lists that cannot be read or hold
 // a bad line, and with bad arguments to any verb: exit status 2, nothing on
-// standard output, and one line on standard error that names the file at
-// fault or says what is wrong with the command line. Every verb with hostile
+// standard output, and standard error the one line of the row, which names
+// the file at fault or says what is wrong with the command line. Every verb with hostile
 // text in its arguments or lists, short of memory, and with a standard
 // output that takes nothing: the same, in one clean line.
 #include <gtest/gtest.h>
@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "deliverables.h"
+#include "output_places.h"
 #include "process_run.h"
+#include "recorded_build.h"
 #include "scratch_folder.h"
 #include "test_name.h"
 
@@ -51,14 +53,34 @@ std::string other_comment(const std::string& name, const std::string& from) {
   return process_scratch().write(name, bytes);
 }
 
+// What each verb's usage adds to a line about its command line.
+const std::string kVerbUsage = "; usage: groundtruth VERB ARGS... (verbs: check describe score graph; groundtruth help lists them)";
+const std::string kCheckUsage = "; usage: groundtruth check FILE [--symbols TWIN] [--deliverable NAME]";
+const std::string kScoreUsage =
+    "; usage: groundtruth score FILE [--symbols TWIN] [--hex] [--json|--csv] [--scope program|file] "
+    "[--reading run-time|sound] [--per-function] [--html PAGE] [--starts LIST] [--ranges LIST] [--instructions LIST] "
+    "[--blocks LIST] [--cfg-edges LIST] [--jump-tables LIST] [--edges LIST] [--non-returning LIST] (at least one LIST; "
+    "'-' reads standard input; --starts LIST --ranges reads ranges from the starts list), or groundtruth score "
+    "DIST_DIR --lists DIR [--hex] [--json|--csv] [--scope program|file] [--reading run-time|sound] [--per-function] "
+    "[--html PAGE] (DIR/<deliverable>.<category>; for a corpus of toolchain folders, "
+    "DIR/<toolchain>/<deliverable>.<category>)";
+
+// Standard error as it must be, whole: `expected` and its newline, with the
+// paths that differ by machine named (output_places.h). The lines were taken
+// from the build README.md records; another toolchain's files have other
+// sizes and offsets, so there the numbers are masked on both sides.
+testing::AssertionResult is_whole_error(const std::string& expected, const std::string& err) {
+  const std::string named = with_places_named(err);
+  const bool same = built_as_the_readme_records() ? named == expected + "\n"
+                                                  : without_numbers(named) == without_numbers(expected + "\n");
+  if (same) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "standard error is\n  " << named << "not\n  " << expected;
+}
+
 struct Refused {
   std::string name;
   std::function<Args()> args;  // after the tool's path, the verb first
-  std::string named;  // what the error line must mention; "" when nothing in particular
-  // The file at fault, which the line must begin with after the verb: "FILE"
-  // for the file (the verb's first argument), or the option whose value it
-  // is ("--symbols", "--edges"); "" for a line about the command line.
-  std::string at_fault = "";
+  std::string err;  // the one line of standard error, without its newline
 };
 
 void PrintTo(const Refused& r, std::ostream* os) { *os << r.name; }
@@ -68,23 +90,41 @@ Args check(Args args) {
   return args;
 }
 
-
 std::vector<Refused> bad_check_inputs() {
   std::vector<Refused> out = {
-      {"TextFile", [] { return check({process_scratch().write("notes.txt", "126 -39\n")}); }, "notes.txt", "FILE"},
-      {"EmptyFile", [] { return check({process_scratch().write("empty", "")}); }, "empty", "FILE"},
-      {"ElfMagicOnly", [] { return check({process_scratch().write("magic", "\x7f" "ELF")}); }, "magic", "FILE"},
-      {"MissingFile", [] { return check({"/nonexistent/sample"}); }, "/nonexistent/sample", "FILE"},
-      {"Directory", [] { return check({"/"}); }, "/", "FILE"},
+      {"TextFile", [] { return check({process_scratch().write("notes.txt", "126 -39\n")}); },
+       R"(groundtruth check: SCRATCH/notes.txt: not an ELF file)"},
+      {"EmptyFile", [] { return check({process_scratch().write("empty", "")}); },
+       R"(groundtruth check: SCRATCH/empty: empty file, not an ELF file)"},
+      {"ElfMagicOnly", [] { return check({process_scratch().write("magic", "\x7f" "ELF")}); },
+       R"(groundtruth check: SCRATCH/magic: not an ELF file)"},
+      {"MissingFile", [] { return check({"/nonexistent/sample"}); },
+       R"(groundtruth check: /nonexistent/sample: cannot open the file: No such file or directory)"},
+      {"Directory", [] { return check({"/"}); },
+       R"(groundtruth check: /: not a regular file)"},
   };
   // Cut points: inside the ELF header, inside the program header table,
   // inside the first segment, halfway, and the last byte of the section
   // header table.
+  // Each with what is wrong with the i386 file so cut, and with the reduced one.
   struct Cut {
     const char* label;
     long size;
+    const char* i386_problem;
+    const char* reduced_problem;
   };
-  const Cut cuts[] = {{"Header", 40}, {"ProgramHeaders", 100}, {"FirstSegment", 1000}, {"Half", 0}, {"LastByte", -1}};
+  const Cut cuts[] = {
+      {"Header", 40, "not readable as ELF: invalid ELF file data",
+       "not readable as ELF: invalid ELF file data"},
+      {"ProgramHeaders", 100, "program header table (352 bytes at offset 0x34) lies past the end of the file (100 bytes)",
+       "program header table (560 bytes at offset 0x40) lies past the end of the file (100 bytes)"},
+      {"FirstSegment", 1000, "section header table (1160 bytes at offset 0x3774) lies past the end of the file (1000 bytes)",
+       "section header table (1792 bytes at offset 0xc43e8) lies past the end of the file (1000 bytes)"},
+      {"Half", 0, "section header table (1160 bytes at offset 0x3774) lies past the end of the file (7678 bytes)",
+       "section header table (1792 bytes at offset 0xc43e8) lies past the end of the file (402804 bytes)"},
+      {"LastByte", -1, "section header table (1160 bytes at offset 0x3774) lies past the end of the file (15355 bytes)",
+       "section header table (1792 bytes at offset 0xc43e8) lies past the end of the file (805607 bytes)"},
+  };
   for (const Deliverable& d : {deliverable(kI386Dynamic), deliverable(kReduced)}) {
     for (const Cut& c : cuts) {
       std::string name = d.name + "-cut-" + c.label;
@@ -96,7 +136,7 @@ std::vector<Refused> bad_check_inputs() {
                        if (d.twin) args.insert(args.end(), {"--symbols", *d.twin});
                        return check(args);
                      },
-                     name, "FILE"});
+                     "groundtruth check: SCRATCH/" + name + ": " + (d.stripped ? c.reduced_problem : c.i386_problem)});
     }
   }
   const Deliverable& stripped = deliverable(kX86_64Dynamic);
@@ -104,30 +144,36 @@ std::vector<Refused> bad_check_inputs() {
   const Deliverable& other_program = deliverable(kReduced);
   out.push_back({"TruncatedTwin",
                  [=] { return check({stripped.path, "--symbols", cut("twin-cut", *stripped.twin, -1)}); },
-                 "twin-cut", "--symbols"});
+                 R"(groundtruth check: SCRATCH/twin-cut: section header table (1920 bytes at offset 0x3900) lies past the end of the file (16511 bytes))"});
   out.push_back({"MissingTwin", [=] { return check({stripped.path, "--symbols", "/nonexistent/twin"}); },
-                 "/nonexistent/twin", "--symbols"});
+                 R"(groundtruth check: /nonexistent/twin: cannot open the file: No such file or directory)"});
   out.push_back({"TwinOfAnotherProcessor",
-                 [=] { return check({stripped.path, "--symbols", other_processor.path}); }, other_processor.name,
-                 "--symbols"});
+                 [=] { return check({stripped.path, "--symbols", other_processor.path}); },
+                 R"(groundtruth check: DIST/sample-i386-dynamic: is not the twin of DIST/sample-x86_64-dynamic: another processor or class)"});
   out.push_back({"TwinOfAnotherProgram", [=] { return check({stripped.path, "--symbols", *other_program.twin}); },
-                 other_program.name + ".unstripped", "--symbols"});
+                 R"(groundtruth check: DIST/sample-x86_64-reduced-static.unstripped: is not the twin of DIST/sample-x86_64-dynamic: their .text differs)"});
   out.push_back({"TwinOfAnotherBuild",
                  [=] { return check({stripped.path, "--symbols", other_comment("twin-other-build", *stripped.twin)}); },
-                 "is not the twin of " + stripped.path + ": their .comment differs", "--symbols"});
+                 R"(groundtruth check: SCRATCH/twin-other-build: is not the twin of DIST/sample-x86_64-dynamic: their .comment differs (other tools made them))"});
   // The stripped file as its own twin: it has no symbols to give.
   out.push_back({"StrippedFileAsItsOwnTwin", [=] { return check({stripped.path, "--symbols", stripped.path}); },
-                 "has no symbols of the program's functions", "--symbols"});
+                 R"(groundtruth check: DIST/sample-x86_64-dynamic: has no symbols of the program's functions)"});
   const Deliverable& any = deliverable(kI386Static);
-  out.push_back({"NoFile", [] { return check({}); }, ""});
-  out.push_back({"TwoFiles", [=] { return check({any.path, other_processor.path}); }, ""});
-  out.push_back({"SymbolsWithoutTwin", [=] { return check({stripped.path, "--symbols"}); }, ""});
+  out.push_back({"NoFile", [] { return check({}); },
+                 R"(groundtruth check: no file)" + kCheckUsage});
+  out.push_back({"TwoFiles", [=] { return check({any.path, other_processor.path}); },
+                 R"(groundtruth check: unexpected argument 'DIST/sample-i386-dynamic')" + kCheckUsage});
+  out.push_back({"SymbolsWithoutTwin", [=] { return check({stripped.path, "--symbols"}); },
+                 R"(groundtruth check: unexpected argument '--symbols')" + kCheckUsage});
   out.push_back({"DeliverableOfNoSuchName", [=] { return check({any.path, "--deliverable", "sample-arm"}); },
-                 "sample-arm"});
-  out.push_back({"DeliverableWithoutName", [=] { return check({any.path, "--deliverable"}); }, ""});
+                 R"(groundtruth check: no deliverable is named 'sample-arm' (sample-i386-static, sample-i386-dynamic, sample-x86_64-dynamic, sample-x86_64-reduced-static))" + kCheckUsage});
+  out.push_back({"DeliverableWithoutName", [=] { return check({any.path, "--deliverable"}); },
+                 R"(groundtruth check: unexpected argument '--deliverable')" + kCheckUsage});
   out.push_back({"DeliverableTwice",
-                 [=] { return check({any.path, "--deliverable", any.name, "--deliverable", any.name}); }, ""});
-  out.push_back({"UnknownOption", [=] { return check({any.path, "--fast"}); }, ""});
+                 [=] { return check({any.path, "--deliverable", any.name, "--deliverable", any.name}); },
+                 R"(groundtruth check: unexpected argument '--deliverable')" + kCheckUsage});
+  out.push_back({"UnknownOption", [=] { return check({any.path, "--fast"}); },
+                 R"(groundtruth check: unexpected argument '--fast')" + kCheckUsage});
   return out;
 }
 
@@ -136,35 +182,46 @@ std::vector<Refused> bad_usage() {
   const std::string file = deliverable(kI386Dynamic).path;
   auto fixed = [](Args args) { return [=] { return args; }; };
   return {
-      {"NoVerb", fixed({}), ""},
-      {"UnknownVerb", fixed({"verify"}), ""},
+      {"NoVerb", fixed({}),
+       R"(groundtruth: no verb)" + kVerbUsage},
+      {"UnknownVerb", fixed({"verify"}),
+       R"(groundtruth: unknown verb 'verify')" + kVerbUsage},
       {"DescribeWithoutFile", fixed({"describe"}),
-       "groundtruth describe: no file; usage: groundtruth describe FILE [--symbols TWIN]"},
-      {"DescribeMissingFile", fixed({"describe", "/nonexistent/file"}), "cannot open the file", "FILE"},
-      {"GraphUnknownOption", fixed({"graph", file, "--bogus"}), "groundtruth graph: unexpected argument '--bogus'"},
-      {"GraphTwoFiles", fixed({"graph", file, file}), "unexpected argument"},
-      {"DescribeWithStarts", fixed({"describe", file, "--starts", "list"}), "unexpected argument '--starts'"},
+       R"(groundtruth describe: no file; usage: groundtruth describe FILE [--symbols TWIN])"},
+      {"DescribeMissingFile", fixed({"describe", "/nonexistent/file"}),
+       R"(groundtruth describe: /nonexistent/file: cannot open the file: No such file or directory)"},
+      {"GraphUnknownOption", fixed({"graph", file, "--bogus"}),
+       R"(groundtruth graph: unexpected argument '--bogus'; usage: groundtruth graph FILE [--symbols TWIN] [--function NAME])"},
+      {"GraphTwoFiles", fixed({"graph", file, file}),
+       R"(groundtruth graph: unexpected argument 'DIST/sample-i386-dynamic'; usage: groundtruth graph FILE [--symbols TWIN] [--function NAME])"},
+      {"DescribeWithStarts", fixed({"describe", file, "--starts", "list"}),
+       R"(groundtruth describe: unexpected argument '--starts'; usage: groundtruth describe FILE [--symbols TWIN])"},
       {"ScoreWithoutList", fixed({"score", file}),
-       "groundtruth score: no list to score (--starts LIST, --ranges LIST, ..., or --lists DIR); usage: groundtruth score FILE"},
-      {"ScoreStartsWithoutList", fixed({"score", file, "--starts"}), "unexpected argument '--starts'"},
-      {"ScoreEdgesWithoutList", fixed({"score", file, "--edges"}), "unexpected argument '--edges'"},
+       R"(groundtruth score: no list to score (--starts LIST, --ranges LIST, ..., or --lists DIR))" + kScoreUsage},
+      {"ScoreStartsWithoutList", fixed({"score", file, "--starts"}),
+       R"(groundtruth score: unexpected argument '--starts')" + kScoreUsage},
+      {"ScoreEdgesWithoutList", fixed({"score", file, "--edges"}),
+       R"(groundtruth score: unexpected argument '--edges')" + kScoreUsage},
       {"ScoreOneCategoryTwice", fixed({"score", file, "--instructions", "a", "--instructions", "b"}),
-       "unexpected argument '--instructions'"},
+       R"(groundtruth score: unexpected argument '--instructions')" + kScoreUsage},
       {"ScoreRangesWithoutAnyList", fixed({"score", file, "--ranges"}),
-       "--ranges without a list needs --starts LIST of ranges"},
-      {"ScoreBlocksWithoutList", fixed({"score", file, "--blocks", "--json"}), "unexpected argument '--blocks'"},
+       R"(groundtruth score: --ranges without a list needs --starts LIST of ranges)" + kScoreUsage},
+      {"ScoreBlocksWithoutList", fixed({"score", file, "--blocks", "--json"}),
+       R"(groundtruth score: unexpected argument '--blocks')" + kScoreUsage},
       {"ScoreUnknownScope", fixed({"score", file, "--scope", "everything", "--starts", "a"}),
-       "--scope is program or file, not 'everything'"},
+       R"(groundtruth score: --scope is program or file, not 'everything')" + kScoreUsage},
       {"ScoreTwoListsFromStandardInput", fixed({"score", file, "--starts", "-", "--blocks", "-"}),
-       "only one list can be read from standard input ('-')"},
+       R"(groundtruth score: only one list can be read from standard input ('-'))" + kScoreUsage},
       {"ScoreUnknownReading", fixed({"score", file, "--reading", "optimistic", "--starts", "a"}),
-       "--reading is sound or run-time, not 'optimistic'"},
+       R"(groundtruth score: --reading is sound or run-time, not 'optimistic')" + kScoreUsage},
       {"ScorePageToStandardOutput", fixed({"score", file, "--starts", "a", "--html", "-"}),
-       "--html takes the file to write the page to; standard output holds the report"},
-      {"ScoreJsonAndCsv", fixed({"score", file, "--lists", "a", "--json", "--csv"}), "unexpected argument '--csv'"},
+       R"(groundtruth score: --html takes the file to write the page to; standard output holds the report)" + kScoreUsage},
+      {"ScoreJsonAndCsv", fixed({"score", file, "--lists", "a", "--json", "--csv"}),
+       R"(groundtruth score: unexpected argument '--csv')" + kScoreUsage},
       {"ScoreListsAndAList", fixed({"score", file, "--lists", "a", "--starts", "b"}),
-       "--lists DIR takes the lists DIR holds, and no other"},
-      {"ScoreListsOfAFile", fixed({"score", file, "--lists", "/"}), "is not a folder of deliverables", "FILE"},
+       R"(groundtruth score: --lists DIR takes the lists DIR holds, and no other)" + kScoreUsage},
+      {"ScoreListsOfAFile", fixed({"score", file, "--lists", "/"}),
+       R"(groundtruth score: DIST/sample-i386-dynamic: is not a folder of deliverables (score FILE --lists takes one))"},
   };
 }
 
@@ -189,39 +246,39 @@ std::vector<Refused> bad_lists() {
   auto empty = [=] { return list("empty-starts", "\n"); };
   return {
       {"ScoreMissingList", [=] { return Args{"score", d.path, "--starts", "/nonexistent/list"}; },
-       "cannot open the starts list: No such file or directory", "--starts"},
+       R"(groundtruth score: /nonexistent/list: cannot open the starts list: No such file or directory)"},
       {"ScoreMissingJumpTableList", [=] { return Args{"score", d.path, "--jump-tables", "/nonexistent/list"}; },
-       "cannot open the jump-tables list", "--jump-tables"},
+       R"(groundtruth score: /nonexistent/list: cannot open the jump-tables list: No such file or directory)"},
       {"ScoreListIsADirectory",
        [=] { return Args{"score", d.path, "--starts", starts(), "--edges", process_scratch().dir().string()}; },
-       "the edges list is not a regular file", "--edges"},
+       R"(groundtruth score: SCRATCH: the edges list is not a regular file)"},
       {"ScoreThirdListMissing",
        [=] { return Args{"score", d.path, "--starts", empty(), "--ranges", ranges(), "--edges", "/nonexistent/e"}; },
-       "cannot open the edges list", "--edges"},
+       R"(groundtruth score: /nonexistent/e: cannot open the edges list: No such file or directory)"},
       {"ScoreBadLineInTheThirdList",
        [=] {
          return Args{"score", d.path, "--starts", empty(), "--ranges", ranges(), "--edges",
                      list("bad-edges", "0x8049180 0x80491a0\n\n0x8049180\n")};
        },
-       "line 3: expected a caller's start and a callee's start, found 1 address", "--edges"},
+       R"(groundtruth score: SCRATCH/bad-edges: line 3: expected a caller's start and a callee's start, found 1 address)"},
       {"ScoreRangeEndsBeforeItStarts",
        [=] { return Args{"score", d.path, "--ranges", list("backward", "0x8049180 0x80491a0\n0x80491a0 0x8049180\n")}; },
-       "line 2: end 0x8049180 is not after start 0x80491a0", "--ranges"},
+       R"(groundtruth score: SCRATCH/backward: line 2: end 0x8049180 is not after start 0x80491a0)"},
       // The old form: the starts list holds ranges, and is named as such.
       {"ScoreOldFormStartsListOfStarts", [=] { return Args{"score", d.path, "--starts", starts(), "--ranges"}; },
-       "line 1: expected a start and an end, found 1 address", "--starts"},
+       R"(groundtruth score: SCRATCH/good-starts: line 1: expected a start and an end, found 1 address)"},
       {"ScoreTwinMissing",
        [=] { return Args{"score", stripped.path, "--symbols", "/nonexistent/twin", "--starts", starts()}; },
-       "cannot open the file", "--symbols"},
+       R"(groundtruth score: /nonexistent/twin: cannot open the file: No such file or directory)"},
       {"ScoreFileWithoutFunctions", [=] { return Args{"score", without_entry("no-functions"), "--starts", starts()}; },
-       "no program functions found to score against", "FILE"},
+       R"(groundtruth score: SCRATCH/no-functions: no program functions found to score against)"},
       {"ScoreUtf16List", [=] { return Args{"score", d.path, "--starts", list("utf16-starts", std::string("\xff\xfe" "0\0x\0" "1\0\n\0", 10))}; },
-       "is UTF-16 text (it starts with a UTF-16 byte-order mark): save it as ASCII or UTF-8", "--starts"},
+       R"(groundtruth score: SCRATCH/utf16-starts: is UTF-16 text (it starts with a UTF-16 byte-order mark): save it as ASCII or UTF-8)"},
       // The page is written after the lists are read: over one, it would lose it.
       {"ScorePageOverItsList", [=] { return Args{"score", d.path, "--starts", starts(), "--html", starts()}; },
-       "which the run reads: the page would be written over it", "--html"},
+       R"(groundtruth score: SCRATCH/good-starts: is SCRATCH/good-starts, which the run reads: the page would be written over it)"},
       {"ScorePageInNoFolder", [=] { return Args{"score", d.path, "--starts", starts(), "--html", "/nonexistent/page.html"}; },
-       "cannot write the page: No such file or directory", "--html"},
+       R"(groundtruth score: /nonexistent/page.html: cannot write the page: No such file or directory)"},
   };
 }
 
@@ -234,19 +291,7 @@ TEST_P(ToolRefuses, WithStatusTwoAndOneLine) {
   ProcessRun run = run_process(argv);
   EXPECT_EQ(run.exit_status, 2) << run.out << run.err;
   EXPECT_EQ(run.out, "");
-  ASSERT_FALSE(run.err.empty());
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-  EXPECT_EQ(run.err.back(), '\n');
-  if (!refused.named.empty()) {
-    EXPECT_NE(run.err.find(refused.named), std::string::npos) << run.err;
-  }
-  if (!refused.at_fault.empty()) {
-    std::string file = refused.at_fault == "FILE" ? argv.at(2) : "";
-    for (size_t i = 2; i + 1 < argv.size(); ++i)
-      if (argv[i] == refused.at_fault) file = argv[i + 1];
-    ASSERT_FALSE(file.empty()) << "no " << refused.at_fault << " among the arguments";
-    EXPECT_TRUE(run.err.starts_with("groundtruth " + argv[1] + ": " + file + ": ")) << run.err;
-  }
+  EXPECT_TRUE(is_whole_error(refused.err, run.err));
 }
 
 INSTANTIATE_TEST_SUITE_P(BadInputs, ToolRefuses, testing::ValuesIn(bad_check_inputs()),
@@ -257,12 +302,12 @@ INSTANTIATE_TEST_SUITE_P(BadLists, ToolRefuses, testing::ValuesIn(bad_lists()),
                          [](const auto& info) { return test_name(info.param.name); });
 
 // One run of the tool that must fail with one clean line on stderr: the
-// whole argument list (verb included), a phrase the line must hold, and the
-// run's limits.
+// whole argument list (verb included), the line without its newline, and
+// the run's limits.
 struct ErrorLineCase {
   std::string name;
   std::function<std::vector<std::string>()> args;
-  std::string says;
+  std::string err;
   RunOptions limits = {};
 };
 
@@ -275,9 +320,10 @@ std::vector<ErrorLineCase> error_line_cases() {
     return [=] { return std::vector<std::string>{"score", dyn, "--starts", process_scratch().write(list_name, list)}; };
   };
   return {
-      {"NulInStartList", score_list("list-nul", std::string("0x40\0AB\n", 8)), "'0x40\\x00AB' is not an address"},
+      {"NulInStartList", score_list("list-nul", std::string("0x40\0AB\n", 8)),
+       R"(groundtruth score: SCRATCH/list-nul: line 1: '0x40\x00AB' is not an address (hex with 0x, or decimal; --hex for bare hex))"},
       {"EscapeAndBackspaceInStartList", score_list("list-escape", "0x40\x1b[31mX\x08\n"),
-       "'0x40\\x1b[31mX\\x08' is not an address"},
+       R"(groundtruth score: SCRATCH/list-escape: line 1: '0x40\x1b[31mX\x08' is not an address (hex with 0x, or decimal; --hex for bare hex))"},
       // Made when the case runs: every process of this test program would
       // otherwise build (and copy) the 60 MiB list.
       {"HugeFieldInStartList",
@@ -285,19 +331,21 @@ std::vector<ErrorLineCase> error_line_cases() {
          return std::vector<std::string>{"score", dyn, "--starts",
                                          process_scratch().write("list-huge", std::string(60 << 20, 'z') + "\n")};
        },
-       "62914360 of 62914560 bytes cut ...]"},
-      {"NewlineInUnknownVerb", [] { return std::vector<std::string>{"ver\nb"}; }, "unknown verb 'ver\\x0ab'"},
+       "groundtruth score: SCRATCH/list-huge: line 1: '" + std::string(100, 'z') + "[... 62914360 of 62914560 bytes cut ...]" +
+           std::string(100, 'z') + "' is not an address (hex with 0x, or decimal; --hex for bare hex)"},
+      {"NewlineInUnknownVerb", [] { return std::vector<std::string>{"ver\nb"}; },
+       R"(groundtruth: unknown verb 'ver\x0ab')" + kVerbUsage},
       {"NewlineInUnknownArgument", [dyn] { return std::vector<std::string>{"check", dyn, "--x\ny"}; },
-       "unexpected argument '--x\\x0ay'"},
+       R"(groundtruth check: unexpected argument '--x\x0ay')" + kCheckUsage},
       {"NewlineInStartListPath",
        [dyn] { return std::vector<std::string>{"score", dyn, "--starts", "/nonexistent/a\nb"}; },
-       "/nonexistent/a\\x0ab: cannot open the starts list: No such file or directory"},
+       R"(groundtruth score: /nonexistent/a\x0ab: cannot open the starts list: No such file or directory)"},
       {"NewlineInPathOfFileWithoutFunctions",
        [] {
          return std::vector<std::string>{"score", without_entry("no\nfunctions"), "--starts",
                                          process_scratch().write("list-one", "0x401150\n")};
        },
-       "no\\x0afunctions: no program functions"},
+       R"(groundtruth score: SCRATCH/no\x0afunctions: no program functions found to score against)"},
       {"SymbolicLinkLoop",
        [] {
          fs::path loop = process_scratch().write("loop", "");
@@ -305,7 +353,7 @@ std::vector<ErrorLineCase> error_line_cases() {
          fs::create_symlink(loop, loop);
          return std::vector<std::string>{"check", loop.string()};
        },
-       "loop: cannot open the file: Too many levels of symbolic links"},
+       R"(groundtruth check: SCRATCH/loop: cannot open the file: Too many levels of symbolic links)"},
       {"StartListSymbolicLinkLoop",
        [dyn] {
          fs::path loop = process_scratch().write("list-loop", "");
@@ -313,14 +361,15 @@ std::vector<ErrorLineCase> error_line_cases() {
          fs::create_symlink(loop, loop);
          return std::vector<std::string>{"score", dyn, "--starts", loop.string()};
        },
-       "list-loop: cannot open the starts list: Too many levels of symbolic links"},
+       R"(groundtruth score: SCRATCH/list-loop: cannot open the starts list: Too many levels of symbolic links)"},
       {"NameTooLong", [] { return std::vector<std::string>{"describe", "/tmp/" + std::string(300, 'n')}; },
-       "cannot open the file: File name too long"},
+       "groundtruth describe: /tmp/" + std::string(95, 'n') + "[... 105 of 305 bytes cut ...]" + std::string(100, 'n') +
+           ": cannot open the file: File name too long"},
       {"NotADirectoryOnTheWay", [dyn] { return std::vector<std::string>{"graph", dyn + "/x"}; },
-       dyn_name + "/x: cannot open the file: Not a directory"},
+       R"(groundtruth graph: DIST/sample-i386-dynamic/x: cannot open the file: Not a directory)"},
       {"StartListNotADirectoryOnTheWay",
        [dyn] { return std::vector<std::string>{"score", dyn, "--starts", dyn + "/x"}; },
-       dyn_name + "/x: cannot open the starts list: Not a directory"},
+       R"(groundtruth score: DIST/sample-i386-dynamic/x: cannot open the starts list: Not a directory)"},
       // A failure that is no file's fault, here memory that runs out while a
       // list of 60 MiB is read into 64 MiB of address space (the tool reads
       // the file in about 20): still one line, after the verb.
@@ -329,7 +378,7 @@ std::vector<ErrorLineCase> error_line_cases() {
          return std::vector<std::string>{"score", dyn, "--starts",
                                          process_scratch().write("list-blank", std::string(60 << 20, '\n'))};
        },
-       "groundtruth score: std::bad_alloc", RunOptions{.address_space = rlim_t{64} << 20}},
+       R"(groundtruth score: std::bad_alloc)", RunOptions{.address_space = rlim_t{64} << 20}},
   };
 }
 
@@ -352,7 +401,7 @@ TEST_P(ErrorLine, IsOneCleanLineThatSaysWhatIsWrong) {
   EXPECT_EQ(run.exit_status, 2) << run.err.substr(0, 400);
   EXPECT_EQ(run.out, "");
   expect_one_clean_line(run.err);
-  EXPECT_NE(run.err.find(GetParam().says), std::string::npos) << run.err.substr(0, 400);
+  EXPECT_TRUE(is_whole_error(GetParam().err, run.err));
 }
 
 INSTANTIATE_TEST_SUITE_P(HostileText, ErrorLine, testing::ValuesIn(error_line_cases()),
