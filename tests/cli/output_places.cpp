@@ -1,9 +1,9 @@
 #include "output_places.h"
 
 #include <filesystem>
+#include <regex>
 
 #include "deliverables.h"
-#include "scratch_folder.h"
 
 namespace sample_test {
 namespace {
@@ -19,7 +19,12 @@ void name_place(std::string& text, const std::string& path, const std::string& n
 
 std::string with_places_named(std::string text, const std::vector<std::pair<std::string, std::string>>& more) {
   for (const auto& [path, name] : more) name_place(text, path, name);
-  name_place(text, process_scratch().dir().string(), "SCRATCH");
+  // Every scratch folder (scratch_folder.h) is made from this pattern by mkdtemp.
+  static const std::regex scratch(
+      std::regex_replace((std::filesystem::temp_directory_path() / "sample-tests-").string(),
+                         std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+      "[A-Za-z0-9]{6}");
+  text = std::regex_replace(text, scratch, "SCRATCH");
   name_place(text, std::filesystem::path(deliverables().front().path).parent_path().string(), "DIST");
   return text;
 }

@@ -10,8 +10,8 @@
 
 namespace sample_test {
 
-// `text` with the deliverables' folder written DIST, the process's scratch
-// folder SCRATCH, and each of `more` (a path, its name) written by its name.
+// `text` with each of `more` (a path, its name) written by its name, every
+// scratch folder of the tests SCRATCH and the deliverables' folder DIST.
 std::string with_places_named(std::string text, const std::vector<std::pair<std::string, std::string>>& more = {});
 
 }  // namespace sample_test
