@@ -19,9 +19,9 @@
 #include "deliverables.h"
 #include "output_places.h"
 #include "process_run.h"
-#include "recorded_build.h"
 #include "scratch_folder.h"
 #include "test_name.h"
+#include "whole_output.h"
 
 namespace sample_test {
 namespace {
@@ -65,22 +65,12 @@ const std::string kScoreUsage =
     "[--html PAGE] (DIR/<deliverable>.<category>; for a corpus of toolchain folders, "
     "DIR/<toolchain>/<deliverable>.<category>)";
 
-// Standard error as it must be, whole: `expected` and its newline, with the
-// paths that differ by machine named (output_places.h). The lines were taken
-// from the build README.md records; another toolchain's files have other
-// sizes and offsets, so there the numbers are masked on both sides.
-testing::AssertionResult is_whole_error(const std::string& expected, const std::string& err) {
-  const std::string named = with_places_named(err);
-  const bool same = built_as_the_readme_records() ? named == expected + "\n"
-                                                  : without_numbers(named) == without_numbers(expected + "\n");
-  if (same) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "standard error is\n  " << named << "not\n  " << expected;
-}
-
 struct Refused {
   std::string name;
   std::function<Args()> args;  // after the tool's path, the verb first
-  std::string err;  // the one line of standard error, without its newline
+  // The one line of standard error, without its newline, the paths that
+  // differ by machine named (output_places.h).
+  std::string err;
 };
 
 void PrintTo(const Refused& r, std::ostream* os) { *os << r.name; }
@@ -291,7 +281,7 @@ TEST_P(ToolRefuses, WithStatusTwoAndOneLine) {
   ProcessRun run = run_process(argv);
   EXPECT_EQ(run.exit_status, 2) << run.out << run.err;
   EXPECT_EQ(run.out, "");
-  EXPECT_TRUE(is_whole_error(refused.err, run.err));
+  EXPECT_TRUE(is_recorded_text(refused.err + "\n", run.err));
 }
 
 INSTANTIATE_TEST_SUITE_P(BadInputs, ToolRefuses, testing::ValuesIn(bad_check_inputs()),
@@ -401,7 +391,7 @@ TEST_P(ErrorLine, IsOneCleanLineThatSaysWhatIsWrong) {
   EXPECT_EQ(run.exit_status, 2) << run.err.substr(0, 400);
   EXPECT_EQ(run.out, "");
   expect_one_clean_line(run.err);
-  EXPECT_TRUE(is_whole_error(GetParam().err, run.err));
+  EXPECT_TRUE(is_recorded_text(GetParam().err + "\n", run.err));
 }
 
 INSTANTIATE_TEST_SUITE_P(HostileText, ErrorLine, testing::ValuesIn(error_line_cases()),

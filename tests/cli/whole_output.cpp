@@ -25,6 +25,13 @@ std::string whole_output(const ProcessRun& run) {
                            "\n--- standard error\n" + run.err);
 }
 
+testing::AssertionResult is_recorded_text(const std::string& expected, const std::string& actual) {
+  const std::string named = with_places_named(actual);
+  const bool same = built_as_the_readme_records() ? named == expected : without_numbers(named) == without_numbers(expected);
+  if (same) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "the text is\n  " << named << "\nnot\n  " << expected;
+}
+
 testing::AssertionResult is_expected_output(const ProcessRun& run, const std::string& expected_dir,
                                             const std::string& tag) {
   const std::string path = expected_path(expected_dir, tag);

@@ -29,4 +29,9 @@ std::string whole_output(const ProcessRun& run);
 testing::AssertionResult is_expected_output(const ProcessRun& run, const std::string& expected_dir,
                                             const std::string& tag = "");
 
+// Whether `actual`, with its places named, is the recorded text `expected`:
+// whole on the build README.md records; on another toolchain's, whose files
+// have other addresses and sizes, with the numbers of both masked.
+testing::AssertionResult is_recorded_text(const std::string& expected, const std::string& actual);
+
 }  // namespace sample_test

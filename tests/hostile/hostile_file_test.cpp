@@ -33,6 +33,7 @@
 #include "recorded_build.h"
 #include "scratch_folder.h"
 #include "test_name.h"
+#include "whole_output.h"
 #include "wrong_files.h"
 
 namespace sample_test {
@@ -76,8 +77,9 @@ Input alone(const std::string& file) { return {file, std::nullopt, file}; }
 struct Hostile {
   const char* name;
   std::function<Input(const std::string& out)> make;  // out: where to write it
-  const char* problem;    // a phrase the error line must hold
-  const char* also = "";  // and a second one, if any
+  // What the error says after the file it names, the paths that differ by
+  // machine named (output_places.h).
+  std::string error;
 };
 
 void PrintTo(const Hostile& h, std::ostream* os) { *os << h.name; }
@@ -186,10 +188,14 @@ std::vector<Hostile> hostile_files() {
     return changed(d, [=](ElfImage& image) { image.truncate(size(image)); });
   };
   return {
-      {"Empty", [](const std::string& out) { return alone(written(out, "")); }, "empty"},
-      {"Text", [](const std::string& out) { return alone(written(out, "126 -39\n")); }, "not an ELF file"},
-      {"ZeroDevice", [](const std::string&) { return alone("/dev/zero"); }, "not a regular file"},
-      {"Fifo", [](const std::string& out) { mkfifo(out.c_str(), 0600); return alone(out); }, "not a regular file"},
+      {"Empty", [](const std::string& out) { return alone(written(out, "")); },
+       "empty file, not an ELF file"},
+      {"Text", [](const std::string& out) { return alone(written(out, "126 -39\n")); },
+       "not an ELF file"},
+      {"ZeroDevice", [](const std::string&) { return alone("/dev/zero"); },
+       "not a regular file"},
+      {"Fifo", [](const std::string& out) { mkfifo(out.c_str(), 0600); return alone(out); },
+       "not a regular file"},
       // Sizes past what the tool reads: the file, and a symbol table that the
       // file (grown with zeros) holds.
       {"FileTooLarge",
@@ -198,7 +204,7 @@ std::vector<Hostile> hostile_files() {
          fs::resize_file(out, (uint64_t{64} << 20) + 1);
          return alone(out);
        },
-       "more than the"},
+       "the file has 67108865 bytes, more than the 67108864 this tool reads"},
       {"TooManySymbols",
        [](const std::string& out) {
          ElfImage image(kDyn32.path);
@@ -208,48 +214,58 @@ std::vector<Hostile> hostile_files() {
          fs::resize_file(out, image.bytes().size() + 16 * ((uint64_t{1} << 20) + 1));
          return alone(out);
        },
-       "symbols, more than the"},
-      {"CutInsideHeader", cut(kDyn32, [](ElfImage&) { return 30; }), "not readable as ELF"},
+       ".symtab has 1048577 symbols, more than the 1048576 this tool reads"},
+      {"CutInsideHeader", cut(kDyn32, [](ElfImage&) { return 30; }),
+       "not readable as ELF: invalid ELF file data"},
       {"CutInsideSectionTable",
-       cut(kDyn64, [](ElfImage& i) { return i.section_header_at(".text") + 10; }), "section header table"},
+       cut(kDyn64, [](ElfImage& i) { return i.section_header_at(".text") + 10; }),
+       "section header table (1792 bytes at offset 0x3158) lies past the end of the file (13538 bytes)"},
       {"CutInsideText",
        cut(kReduced, [](ElfImage& i) { return i.section(".text").sh_offset + i.section(".text").sh_size / 2; }),
-       "past the end of the file", "at offset 0x"},
-      {"ArmMachine", changed(kDyn32, [](ElfImage& i) { i.set_header(kMachine, EM_ARM); }), "machine 40"},
+       "section header table (1792 bytes at offset 0xc43e8) lies past the end of the file (305359 bytes)"},
+      {"ArmMachine", changed(kDyn32, [](ElfImage& i) { i.set_header(kMachine, EM_ARM); }),
+       "ELF for machine 40, not x86: its code cannot be decoded"},
       {"Class64OnBody32", changed(kDyn32, [](ElfImage& i) { i.set_header(kClass, ELFCLASS64); }),
-       "the class byte does not fit the file"},
+       "an ELF header of 6 bytes, not the class's 64: the class byte does not fit the file"},
       {"Class32OnBody64", changed(kDyn64, [](ElfImage& i) { i.set_header(kClass, ELFCLASS32); }),
-       "the class byte does not fit the file"},
+       "an ELF header of 12632 bytes, not the class's 52: the class byte does not fit the file"},
       {"SectionCountPastEnd", changed(kDyn32, [](ElfImage& i) { i.set_header(kSectionCount, 0x7f00); }),
-       "section header table"},
+       "section header table (1300480 bytes at offset 0x3774) lies past the end of the file (15356 bytes)"},
       {"SegmentCountPastEnd", changed(kDyn64, [](ElfImage& i) { i.set_header(kSegmentCount, 0xfff0); }),
-       "program header table"},
+       "program header table (3669120 bytes at offset 0x40) lies past the end of the file (14424 bytes)"},
       {"SectionTableNear2To64",
-       changed(kDyn64, [](ElfImage& i) { i.set_header(kSectionTable, ~uint64_t{0} - 63); }), "section header table"},
+       changed(kDyn64, [](ElfImage& i) { i.set_header(kSectionTable, ~uint64_t{0} - 63); }),
+       "section header table (1792 bytes at offset 0xffffffffffffffc0) lies past the end of the file (14424 bytes)"},
       {"SegmentTableNear2To64",
-       changed(kReduced, [](ElfImage& i) { i.set_header(kSegmentTable, ~uint64_t{0} - 7); }), "program header table"},
+       changed(kReduced, [](ElfImage& i) { i.set_header(kSegmentTable, ~uint64_t{0} - 7); }),
+       "program header table (560 bytes at offset 0xfffffffffffffff8) lies past the end of the file (805608 bytes)"},
       {"SymbolCountPastEnd",
-       changed(kDyn32, [](ElfImage& i) { i.set_section(".symtab", kSectionSize, 16 * 100000); }), "section .symtab"},
+       changed(kDyn32, [](ElfImage& i) { i.set_section(".symtab", kSectionSize, 16 * 100000); }),
+       "section .symtab (1600000 bytes at offset 0x3040) lies past the end of the file (15356 bytes)"},
       {"DynamicSymbolCountPastEnd",
-       changed_stripped([](ElfImage& i) { i.set_section(".dynsym", kSectionSize, 24 * 100000); }), "section .dynsym"},
+       changed_stripped([](ElfImage& i) { i.set_section(".dynsym", kSectionSize, 24 * 100000); }),
+       "section .dynsym (2400000 bytes at offset 0x3c0) lies past the end of the file (14424 bytes)"},
       // offset + size wraps past 2^64 back to a small number.
       {"SectionEndWraps64",
        changed_stripped([](ElfImage& i) {
          i.set_section(".text", kSectionOffset, 64);
          i.set_section(".text", kSectionSize, ~uint64_t{0} - 31);
        }),
-       "section .text"},
+       "section .text (18446744073709551584 bytes at offset 0x40) lies past the end of the file (14424 bytes)"},
       // offset + size wraps past 2^32, the width of the fields in this class.
       {"SectionEndWraps32",
        changed(kStatic32, [](ElfImage& i) { i.set_section(".symtab", kSectionOffset, 0xfffffff0); }),
-       "section .symtab"},
+       "section .symtab (41360 bytes at offset 0xfffffff0) lies past the end of the file (872768 bytes)"},
       // Counts taken with a stated entry size that libelf does not read with.
       {"SectionHeaderEntriesOfOneByte",
-       changed(kReduced, [](ElfImage& i) { i.set_header(kSectionHeaderSize, 1); }), "section header entries of 1"},
+       changed(kReduced, [](ElfImage& i) { i.set_header(kSectionHeaderSize, 1); }),
+       "section header entries of 1 bytes, not the class's 64"},
       {"SymbolEntriesOfNoBytes",
-       changed(kDyn32, [](ElfImage& i) { i.set_section(".symtab", kSectionEntrySize, 0); }), "entries of 0 bytes"},
+       changed(kDyn32, [](ElfImage& i) { i.set_section(".symtab", kSectionEntrySize, 0); }),
+       "section .symtab states entries of 0 bytes, not the 16 of its type"},
       {"RelocationEntriesOfOneByte",
-       changed_stripped([](ElfImage& i) { i.set_section(".rela.plt", kSectionEntrySize, 1); }), "entries of 1 bytes"},
+       changed_stripped([](ElfImage& i) { i.set_section(".rela.plt", kSectionEntrySize, 1); }),
+       "section .rela.plt states entries of 1 bytes, not the 24 of its type"},
       // A section name from the file, in the error, must not break its line.
       {"SectionNameWithNewline",
        changed(kDyn32,
@@ -257,15 +273,15 @@ std::vector<Hostile> hostile_files() {
                  i.set_byte(i.section(".shstrtab").sh_offset + i.section(".symtab").sh_name + 2, '\n');
                  i.set_section(".symtab", kSectionSize, 16 * 100000);
                }),
-       "section .s\\x0amtab"},
+       "section .s\\x0amtab (1600000 bytes at offset 0x3040) lies past the end of the file (15356 bytes)"},
       {"SymbolNamesUnterminated", changed(kDyn32, [](ElfImage& i) { unterminate(i, ".strtab"); }),
-       "does not end in a NUL byte"},
+       "string table .strtab does not end in a NUL byte"},
       {"DynamicNamesUnterminated", changed(kDyn32, [](ElfImage& i) { unterminate(i, ".dynstr"); }),
-       "does not end in a NUL byte"},
+       "string table .dynstr does not end in a NUL byte"},
       {"SectionNamesUnterminated", changed(kStatic32, [](ElfImage& i) { unterminate(i, ".shstrtab"); }),
-       "does not end in a NUL byte"},
+       "section-name table does not end in a NUL byte"},
       {"TwinNamesUnterminated", changed_twin([](ElfImage& i) { unterminate(i, ".strtab"); }),
-       "does not end in a NUL byte"},
+       "string table .strtab does not end in a NUL byte"},
       // A 64-bit length whose value brings the walk back to this entry.
       {"FrameEntryLoopsBack",
        changed_stripped([](ElfImage& i) {
@@ -273,12 +289,13 @@ std::vector<Hostile> hostile_files() {
          i.set_word(fde.at, 0xffffffff, 4);
          i.set_word(fde.at + 4, ~uint64_t{0} - 11, 8);
        }),
-       ".eh_frame", "at offset 0x"},
+       "bad .eh_frame entry at offset 0x18: invalid DWARF"},
       {"FrameEntryLengthPastEnd",
-       changed(kReduced, [](ElfImage& i) { i.set_word(first_fde(i).at, 0x7ffffff0, 4); }), ".eh_frame", "at offset 0x"},
+       changed(kReduced, [](ElfImage& i) { i.set_word(first_fde(i).at, 0x7ffffff0, 4); }),
+       "bad .eh_frame entry at offset 0x18: invalid DWARF"},
       {"FrameRangeWraps",
        changed_stripped([](ElfImage& i) { i.set_word(first_fde(i).start_at + 4, 0xffffffff, 4); }),
-       "past the end of the address space", "(start 0x"},
+       "call-frame entry at offset 0x18 (start 0x401060, length 18446744073709551615) runs past the end of the address space"},
       // The second FDE moved to start one byte after the first does.
       {"FrameEntriesOverlap",
        changed_stripped([](ElfImage& i) {
@@ -292,21 +309,22 @@ std::vector<Hostile> hostile_files() {
          uint64_t first_start = field_address(fdes[0]) + static_cast<int32_t>(first_offset);
          i.set_word(fdes.at(1).start_at, first_start + 1 - field_address(fdes[1]), 4);
        }),
-       ".eh_frame overlap: an unwinder finds either one at the addresses they share", "call-frame entries [0x"},
+       "call-frame entries [0x401060, 0x401082) and [0x401061, 0x401062) of .eh_frame overlap: an unwinder finds either one at the addresses they share"},
       {"CieLengthPastEnd",
        changed(kStatic32, [](ElfImage& i) { i.set_word(i.frame_entries().front().at, 0xfffffff0, 4); }),
-       ".eh_frame"},
+       "bad .eh_frame entry at offset 0x0: invalid DWARF"},
       {"RodataEndsInsideSwitchTable",
        changed_stripped([](ElfImage& i) { shrink_rodata_into_table(i, switch_table(kDyn64.path, kDyn64.twin)); }),
-       "jump table"},
+       "the jump table at address 0x402010 of SwitchStatement has 20 entries, but .rodata holds only 2"},
       {"SwitchTableMovedToSectionEnd",
-       changed(kDyn32, [](ElfImage& i) { move_table_to_section_end(i, kDyn32.path); }), "jump table"},
+       changed(kDyn32, [](ElfImage& i) { move_table_to_section_end(i, kDyn32.path); }),
+       "the jump table at address 0x804a058 of SwitchStatement has 20 entries, but .rodata holds only 3"},
       {"FunctionOutsideAnySection",
        changed(kDyn32, [](ElfImage& i) { i.set(i.symbol_at(".symtab", "SwitchStatement"), kSymbolValue, 0xdead0000); }),
-       "does not lie inside a section", "SwitchStatement"},
+       "symbol SwitchStatement (99 bytes at address 0xdead0000) does not lie inside a section with contents"},
       {"FunctionRunsOffItsSection",
        changed(kStatic32, [](ElfImage& i) { i.set(i.symbol_at(".symtab", "DataInText"), kSymbolSize, 0x7fffffff); }),
-       "does not lie inside a section", "DataInText"},
+       "symbol DataInText (2147483647 bytes at address 0x8049ad0) does not lie inside a section with contents"},
       // Inside .text, but a symbol size that would have the whole C library decoded as main.
       {"FunctionSizeCoversText",
        changed(kStatic32,
@@ -315,28 +333,28 @@ std::vector<Hostile> hostile_files() {
                  GElf_Sym main = i.symbol(".symtab", "main");
                  i.set(i.symbol_at(".symtab", "main"), kSymbolSize, text.sh_addr + text.sh_size - main.st_value);
                }),
-       "more than the"},
+       "function main has 559648 bytes, more than the 65536 decoded in one function"},
       {"NumberOutsideAnySection",
        changed(kDyn32, [](ElfImage& i) { i.set(i.symbol_at(".symtab", "number"), kSymbolValue, 0xfffffff0); }),
-       "does not lie inside a section", "number"},
+       "symbol number (20 bytes at address 0xfffffff0) does not lie inside a section with contents"},
       {"SymbolInMissingSection",
        changed(kDyn32, [](ElfImage& i) { i.set(i.symbol_at(".symtab", "main"), kSymbolSection, 0x200); }),
-       "lies in section 512"},
+       "symbol 46 of .symtab lies in section 512, past the 29 sections"},
       // A twin is held against a file that has symbols of its own: it must
       // pass as a twin, and agree with the file's symbols.
       {"TwinOfKeptFileFunctionOutsideAnySection",
        changed_twin_of_kept([](ElfImage& i) { i.set(i.symbol_at(".symtab", "TailCaller"), kSymbolValue, 0x10); }),
-       "does not lie inside a section", "TailCaller"},
+       "symbol TailCaller (46 bytes at address 0x10) does not lie inside a section with contents"},
       {"TwinOfKeptFileDisagreesOnASize",
        changed_twin_of_kept([](ElfImage& i) {
          i.set(i.symbol_at(".symtab", "TailCallee"), kSymbolSize, i.symbol(".symtab", "TailCallee").st_size - 1);
        }),
-       "does not agree with", "TailCallee"},
+       "does not agree with DIST/sample-i386-dynamic: its TailCallee is 45 bytes at address 0x80494c0, there 46 bytes at address 0x80494c0"},
       {"TwinOfKeptFileDisagreesOnNumber",
        changed_twin_of_kept([](ElfImage& i) {
          i.set(i.symbol_at(".symtab", "number"), kSymbolValue, i.symbol(".symtab", "number").st_value - 4);
        }),
-       "does not agree with", "number"},
+       "does not agree with DIST/sample-i386-dynamic: its number is 20 bytes at address 0x804955c, there 20 bytes at address 0x8049560"},
       // Bounds from the twin's symbols that do not fit the code: the twin is
       // at fault, not the stripped file whose bytes are read.
       // (The stripped file's own code names its functions, and the shifted
@@ -345,21 +363,21 @@ std::vector<Hostile> hostile_files() {
        changed_twin([](ElfImage& i) {
          i.set(i.symbol_at(".symtab", "main"), kSymbolValue, i.symbol(".symtab", "main").st_value + 1);
        }),
-       "makes it main"},
+       "names the function at 0x401150 nothing, but the code of DIST/sample-x86_64-dynamic makes it main"},
       {"TwinMainOneByteLonger",
        changed_twin([](ElfImage& i) {
          i.set(i.symbol_at(".symtab", "main"), kSymbolSize, i.symbol(".symtab", "main").st_size + 1);
        }),
-       "but its call-frame entry in"},
+       "gives main 199 bytes at 0x401150, but its call-frame entry in DIST/sample-x86_64-dynamic covers 198"},
       // A stripped file that lacks its own .text is at fault, not its twin.
       {"StrippedFileWithoutText",
        changed_stripped([](ElfImage& i) {
          i.set_byte(i.section(".shstrtab").sh_offset + i.section(".text").sh_name + 1, 'T');  // ".Text"
        }),
-       "no .text"},
+       "has no .text to compare with its twin DIST/sample-x86_64-dynamic.unstripped"},
       {"TwinFunctionOutsideAnySection",
        changed_twin([](ElfImage& i) { i.set(i.symbol_at(".symtab", "TailCaller"), kSymbolValue, 0x10); }),
-       "does not lie inside a section", "TailCaller"},
+       "symbol TailCaller (35 bytes at address 0x10) does not lie inside a section with contents"},
       // The twin's symbols of two functions swapped: its names are not what
       // the stripped file's own calls make them.
       {"TwinNamesDisagreeWithTheCode", changed_twin([](ElfImage& i) {
@@ -370,7 +388,7 @@ std::vector<Hostile> hostile_files() {
          i.set(i.symbol_at(".symtab", "SwitchStatement"), kSymbolValue, tail.st_value);
          i.set(i.symbol_at(".symtab", "SwitchStatement"), kSymbolSize, tail.st_size);
        }),
-       "but the code of", "makes it SwitchStatement"},
+       "names the function at 0x401220 TailCaller, but the code of DIST/sample-x86_64-dynamic makes it SwitchStatement"},
   };
 }
 
@@ -391,10 +409,7 @@ TEST_P(HostileFile, ReaderRaisesFileErrorNamingFileAndProblem) {
     ADD_FAILURE() << "read and checked without an error";
   } catch (const groundtruth::FileError& e) {
     std::string what = e.what();
-    EXPECT_EQ(what.rfind(input.named + ": ", 0), 0u) << what;
-    EXPECT_NE(what.find(GetParam().problem), std::string::npos) << what;
-    EXPECT_NE(what.find(GetParam().also), std::string::npos) << what;
-    EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+    EXPECT_TRUE(is_recorded_text(with_places_named(input.named) + ": " + GetParam().error, what));
   }
 }
 
@@ -411,10 +426,8 @@ TEST_P(HostileFile, EveryVerbExitsTwoWithOneLineNamingFileAndProblem) {
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exit_status, 2) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    EXPECT_TRUE(run.err.starts_with("groundtruth " + verb + ": " + input.named + ": ")) << run.err;
-    EXPECT_NE(run.err.find(GetParam().problem), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find(GetParam().also), std::string::npos) << run.err;
+    EXPECT_TRUE(is_recorded_text(
+        "groundtruth " + verb + ": " + with_places_named(input.named) + ": " + GetParam().error + "\n", run.err));
   }
 }
 
