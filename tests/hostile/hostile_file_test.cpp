@@ -538,6 +538,7 @@ TEST_P(StructureNotTheSample, CheckFailsSayingWhatTheStructureLacked) {
   std::string twin = twin_image.write(scratch_file(std::string(GetParam().name) + ".unstripped"));
 
   ProcessRun alone = run_tool({"check", file});
+  EXPECT_TRUE(is_expected_output(alone, EXPECTED_HOSTILE_OUTCOMES, "alone"));
   {
     SCOPED_TRACE("alone: " + alone.out + alone.err);
     EXPECT_EQ(alone.exit_status, 1);
@@ -549,6 +550,7 @@ TEST_P(StructureNotTheSample, CheckFailsSayingWhatTheStructureLacked) {
   }
   // The twin adds names; the structure's verdict stands.
   ProcessRun with_twin = run_tool({"check", file, "--symbols", twin});
+  EXPECT_TRUE(is_expected_output(with_twin, EXPECTED_HOSTILE_OUTCOMES, "with-twin"));
   {
     SCOPED_TRACE("with the twin: " + with_twin.out + with_twin.err);
     EXPECT_EQ(with_twin.exit_status, 1);
@@ -558,6 +560,7 @@ TEST_P(StructureNotTheSample, CheckFailsSayingWhatTheStructureLacked) {
   }
   for (const char* verb : {"describe", "graph"}) {
     ProcessRun run = run_tool({verb, file});
+    EXPECT_TRUE(is_expected_output(run, EXPECTED_HOSTILE_OUTCOMES, verb));
     SCOPED_TRACE(std::string(verb) + ": " + run.out + run.err);
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.out, "");
@@ -571,12 +574,14 @@ INSTANTIATE_TEST_SUITE_P(Stripped, StructureNotTheSample, testing::ValuesIn(kWro
                          [](const auto& info) { return test_name(info.param.name); });
 
 // `check args...` must exit 1 with every line a verdict, and fail
-// `property` with the line `fails_with`.
+// `property` with the line `fails_with`; its whole report is the test's
+// text in expected/ (whole_output.h).
 void expect_check_fails(const std::vector<std::string>& args, const std::string& property,
                         const std::string& fails_with) {
   std::vector<std::string> argv = {"check"};
   argv.insert(argv.end(), args.begin(), args.end());
   ProcessRun run = run_tool(argv);
+  EXPECT_TRUE(is_expected_output(run, EXPECTED_HOSTILE_OUTCOMES));
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
   EXPECT_EQ(run.err, "");
