@@ -668,6 +668,7 @@ TEST(StopInstructions, EndTheirBlockWithNoSuccessor) {
   EXPECT_TRUE(in_manifest);
 
   ProcessRun drawn = run_tool({"graph", file, "--function", "TailCallee"});
+  EXPECT_TRUE(is_expected_output(drawn, EXPECTED_HOSTILE_OUTCOMES, "graph"));
   ASSERT_EQ(drawn.exit_status, 0) << drawn.err;
   std::ostringstream node;
   node << "\"block 0x" << std::hex << ending->start << "\"";
@@ -795,6 +796,7 @@ TEST(HostileStrings, ScorePrintsJsonWhenASymbolNameIsNoUtf8) {
   std::string file = image.write(scratch_file("symbol-not-utf8"));
   std::string list = process_scratch().write("symbol-not-utf8.starts", "0x1\n");
   ProcessRun run = run_tool({"score", file, "--scope", "file", "--json", "--starts", list});
+  EXPECT_TRUE(is_expected_output(run, EXPECTED_HOSTILE_OUTCOMES));
   ASSERT_EQ(run.exit_status, 0) << run.err;
   nlohmann::json score = nlohmann::json::parse(run.out);  // throws on invalid UTF-8
   EXPECT_NE(score.dump().find("p\xef\xbf\xbdintf_positional"), std::string::npos) << "no replacement character";
@@ -808,6 +810,7 @@ TEST(HostileStrings, CheckPrintsOneLinePerPropertyWhenASectionNameHoldsLineBreak
   image.set_byte(name + 2, '\n');  // ".t\nxt"
   std::string file = image.write(scratch_file("text-name-with-newline"));
   ProcessRun run = run_tool({"check", file});
+  EXPECT_TRUE(is_expected_output(run, EXPECTED_HOSTILE_OUTCOMES));
   ASSERT_EQ(run.exit_status, 1) << run.err;  // number and symbols name the section, which is no longer .text
   std::istringstream lines(run.out);
   int verdicts = 0;
@@ -824,9 +827,11 @@ TEST(HostileStartList, ScoreExitsTwoWithOneLineNamingTheList) {
   std::string fifo = scratch_file("start-list-fifo");
   fs::remove(fifo);
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int runs = 0;
   for (const std::string& list : {std::string("/dev/zero"), fifo, process_scratch().dir().string()}) {
     SCOPED_TRACE(list);
     ProcessRun run = run_tool({"score", kDyn32.path, "--starts", list});
+    EXPECT_TRUE(is_expected_output(run, EXPECTED_HOSTILE_OUTCOMES, std::to_string(++runs)));
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.exit_status, 2) << run.err;
     EXPECT_EQ(run.out, "");
