@@ -7,7 +7,8 @@
 namespace sample_test {
 namespace {
 
-std::string first_finding(const std::string& line) { return without_numbers(line.substr(0, line.find("; "))); }
+// "FAIL property: " of a line, or the whole of a line that has no ": ".
+std::string verdict_of(const std::string& line) { return line.substr(0, line.find(": ") + 2); }
 
 }  // namespace
 
@@ -20,7 +21,7 @@ std::string line_of(const std::string& report, const std::string& property) {
 }
 
 testing::AssertionResult is_pinned_line(const std::string& expected, const std::string& line) {
-  if (built_as_the_readme_records() ? line == expected : first_finding(line) == first_finding(expected)) {
+  if (built_as_the_readme_records() ? line == expected : verdict_of(line) == verdict_of(expected)) {
     return testing::AssertionSuccess();
   }
   return testing::AssertionFailure() << "the line is\n  " << line << "\nnot the pinned\n  " << expected;

@@ -23,14 +23,13 @@ struct WrongCase {
 
 // Whether `line` is the pinned `expected` line. The lines were taken from the
 // build README.md records and are compared whole there. Another toolchain's
-// build lays out and compiles the code otherwise, so its lines name other
-// addresses, sizes and instructions and may list other findings after the
-// first: there the significant part is the first finding (up to the first
-// "; "), compared with its numbers masked.
+// build lays out and compiles the code otherwise (measured with clang: other
+// instructions quoted, other sections, other findings first), so there the
+// line must only be the same verdict: FAIL of the same property.
+testing::AssertionResult is_pinned_line(const std::string& expected, const std::string& line);
+
 // The line of `property` in a check report ("ok   property: ..." or
 // "FAIL property: ..."), or "" when the report has none.
 std::string line_of(const std::string& report, const std::string& property);
-
-testing::AssertionResult is_pinned_line(const std::string& expected, const std::string& line);
 
 }  // namespace sample_test
