@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <stdexcept>
 
 #include "code_queries.h"
 #include "facts_builder.h"
+#include "read_facts.h"
 
 namespace sample_test {
 
@@ -235,19 +237,33 @@ void exit_path_jumps_to_its_return(Found& f) {
 
 }  // namespace
 
+const Found& found_in(const Deliverable& d) {
+  static std::map<std::string, Found> cache;
+  auto it = cache.find(d.name);
+  if (it == cache.end()) it = cache.emplace(d.name, groundtruth::read_found(d.path, d.twin)).first;
+  return it->second;
+}
+
 const std::vector<Fault>& reader_faults() {
   static const std::vector<Fault> faults = {
       // imports
       {"WeakImportBesidesGmonStart", kI386Dynamic, "imports",
-       [](Found& f) { f.file.weak_imports.push_back("_ITM_registerTMCloneTable"); }},
+       [](Found& f) { f.file.weak_imports.push_back("_ITM_registerTMCloneTable"); },
+       R"line(FAIL imports: imports __isoc99_scanf, __libc_start_main, exit, printf; )line"
+       R"line(weak __gmon_start__, _ITM_registerTMCloneTable; )line"
+       R"line(highest version needed GLIBC_2.7; )line"
+       R"line(expected exactly __isoc99_scanf, __libc_start_main, exit, printf)line"},
 
       // symbols
       {"ProgramNameLeftInStrippedFile", kX86_64Dynamic, "symbols",
-       [](Found& f) { f.names_in_bytes.push_back("TailCaller"); }},
+       [](Found& f) { f.names_in_bytes.push_back("TailCaller"); },
+       R"line(FAIL symbols: program names in the file: TailCaller)line"},
       {"DefinedDynamicSymbolInStrippedFile", kX86_64Dynamic, "symbols",
-       [](Found& f) { f.file.dynamic_exports.push_back("_IO_stdin_used"); }},
+       [](Found& f) { f.file.dynamic_exports.push_back("_IO_stdin_used"); },
+       R"line(FAIL symbols: dynamic symbols defined: _IO_stdin_used)line"},
       {"EntryCodeHandsAnotherFunction", kReduced, "symbols",
-       [](Found& f) { f.main_from_entry = function(f, F::TailCaller).start; }},
+       [](Found& f) { f.main_from_entry = function(f, F::TailCaller).start; },
+       R"line(FAIL symbols: the entry code hands 0x4017f0 to the C library, but main is at 0x401650)line"},
 
       // call-frames
       {"FrameEntryReachesIntoNumber", kX86_64Dynamic, "call-frames",
@@ -258,9 +274,12 @@ const std::vector<Fault>& reader_faults() {
          }
          fn.fde->end = f.number->address + 4;
          fn.end = fn.fde->end;
-       }},
+       },
+       R"line(FAIL call-frames: entry 0x4014a0-0x4014e4 covers number)line"},
       {"FrameEntryForNumberAlone", kReduced, "call-frames",
-       [](Found& f) { f.frame_entries.push_back({f.number->address, f.number->address + f.number->size}); }},
+       [](Found& f) { f.frame_entries.push_back({f.number->address, f.number->address + f.number->size}); },
+       R"line(FAIL call-frames: 10 entries touch the program's code, for 9 functions; )line"
+       R"line(entry 0x401890-0x4018a4 covers number)line"},
 
       // number
       {"NonZeroByteBeforeNumber", kReduced, "number",
@@ -272,15 +291,19 @@ const std::vector<Fault>& reader_faults() {
            changed = true;
          }
          require(changed, "a gap before number");
-       }},
+       },
+       R"line(FAIL number: number at 0x401890, expected 48 zero bytes after 0x401860 (fill up to 0x401860, not all zero))line"},
 
       // switch
       {"JumpTableEntryLeavesTheFunction", kI386Static, "switch",
-       [](Found& f) { f.jump_tables.at(0).targets.at(7) = function(f, F::DataInText).start; }},
+       [](Found& f) { f.jump_tables.at(0).targets.at(7) = function(f, F::DataInText).start; },
+       R"line(FAIL switch: entry 0x8049ad0 is not case code after the jump)line"},
       {"JumpTableEntryBeforeTheDispatch", kX86_64Dynamic, "switch",
-       [](Found& f) { f.jump_tables.at(0).targets.at(0) = function(f, F::SwitchStatement).start; }},
+       [](Found& f) { f.jump_tables.at(0).targets.at(0) = function(f, F::SwitchStatement).start; },
+       R"line(FAIL switch: entry 0x401220 is not case code after the jump)line"},
       {"SwitchComparesTheSecondArgument", kI386Static, "switch",
-       [](Found& f) { read_second_stack_argument(f, function(f, F::SwitchStatement)); }},
+       [](Found& f) { read_second_stack_argument(f, function(f, F::SwitchStatement)); },
+       R"line(FAIL switch: the comparison at 0x8049836 is not of the first argument)line"},
       {"SwitchBoundOfTwenty", kX86_64Dynamic, "switch",
        [](Found& f) {
          bool changed = false;
@@ -290,25 +313,34 @@ const std::vector<Fault>& reader_faults() {
            changed = true;
          }
          require(changed, "a comparison with a constant in SwitchStatement");
-       }},
-      {"JumpTableOfNineteen", kI386Dynamic, "switch", [](Found& f) { f.jump_tables.at(0).targets.pop_back(); }},
-      {"JumpTableInWritableData", kReduced, "switch", [](Found& f) { f.jump_tables.at(0).section = ".data"; }},
+       },
+       R"line(FAIL switch: the jump at 0x401227 follows cmp edi, 0x13; )line"
+       R"line(ja 0x40126d; )line"
+       R"line(mov eax, edi, not cmp ARG, 19; )line"
+       R"line(ja default; )line"
+       R"line([mov])line"},
+      {"JumpTableOfNineteen", kI386Dynamic, "switch", [](Found& f) { f.jump_tables.at(0).targets.pop_back(); },
+       R"line(FAIL switch: the table has 19 entries)line"},
+      {"JumpTableInWritableData", kReduced, "switch", [](Found& f) { f.jump_tables.at(0).section = ".data"; },
+       R"line(FAIL switch: the table at 0x495008 lies in .data)line"},
 
       // A table entry that is the dispatch jump itself.
       {"JumpTableEntryAtTheDispatch", kX86_64Dynamic, "switch",
        [](Found& f) { f.jump_tables.at(0).targets.at(3) = f.jump_tables.at(0).dispatch; },
-       "is not case code after the jump"},
+       R"line(FAIL switch: entry 0x401227 is not case code after the jump)line"},
       // tail-calls
       {"TailJumpWithRegisterStillPushed", kX86_64Dynamic, "tail-calls",
-       [](Found& f) { drop_last_release_before_tail_jump(function(f, F::TailCallHardCallee)); }},
+       [](Found& f) { drop_last_release_before_tail_jump(function(f, F::TailCallHardCallee)); },
+       R"line(FAIL tail-calls: TailCallHardCallee->TailCallHardCaller at 0x40140d jumps with 8 bytes of its frame still on the stack)line"},
       {"TailJumpWithFramePointerStillPushed", kI386Static, "tail-calls",
-       [](Found& f) { drop_last_release_before_tail_jump(function(f, F::TailCallHardCaller)); }},
+       [](Found& f) { drop_last_release_before_tail_jump(function(f, F::TailCallHardCaller)); },
+       R"line(FAIL tail-calls: TailCallHardCaller->TailCallHardCallee at 0x8049a5f jumps with 4 bytes of its frame still on the stack)line"},
       {"TailJumpReachedWithFrameOnOnePath", kX86_64Dynamic, "tail-calls",
        [](Found& f) { jump_to_tail_jump_past_frame_release(function(f, F::TailCallHardCallee)); },
-       "TailCallHardCallee->TailCallHardCaller at"},
+       R"line(FAIL tail-calls: TailCallHardCallee->TailCallHardCaller at 0x40140d jumps with an unknown amount of its frame still on the stack)line"},
       {"TailJumpReachedWithFramePointerOnOnePath", kI386Static, "tail-calls",
        [](Found& f) { jump_to_tail_jump_past_frame_release(function(f, F::TailCallHardCallee)); },
-       "TailCallHardCallee->TailCallHardCaller at"},
+       R"line(FAIL tail-calls: TailCallHardCallee->TailCallHardCaller at 0x8049a12 jumps with an unknown amount of its frame still on the stack)line"},
 
       // TailCallee's call of printf made a jump: a jump out of a function to
       // none of the tail-call targets.
@@ -323,21 +355,23 @@ const std::vector<Fault>& reader_faults() {
          }
          throw std::invalid_argument("no library call in TailCallee");
        },
-       "TailCallee jumps to printf"},
+       R"line(FAIL tail-calls: TailCallee jumps to printf at 0x40145c)line"},
       // nonret-calls
       {"NonretContinuationAlsoAJumpTarget", kX86_64Dynamic, "nonret-calls",
        [](Found& f) { jump_to_code_after_nonret_call(f, F::NonReturnCallTestHard); },
-       "the code after NonReturnCallTestHard's call of NonReturnCall"},
+       R"line(FAIL nonret-calls: the code after NonReturnCallTestHard's call of NonReturnCall1 at 0x4013a1 is also a jump target; )line"
+       R"line(NonReturnCallTestHard returns at 0x4013ac on a path that calls neither exit nor a function that never returns)line"},
       {"NonretContinuationAlsoAJumpTargetI386", kI386Dynamic, "nonret-calls",
        [](Found& f) { jump_to_code_after_nonret_call(f, F::NonReturnCallTestHard); },
-       "the code after NonReturnCallTestHard's call of NonReturnCall"},
+       R"line(FAIL nonret-calls: the code after NonReturnCallTestHard's call of NonReturnCall1 at 0x80493c9 is also a jump target; )line"
+       R"line(NonReturnCallTestHard returns at 0x80493d3 on a path that calls neither exit nor a function that never returns)line"},
 
       // NonReturnCall2's exit(0) path jumps to its own return; the call of
       // exit stays in the code, reached by nothing.
       {"NonretExitPathJumpsToItsReturn", kX86_64Dynamic, "nonret-calls", exit_path_jumps_to_its_return,
-       "NonReturnCall2 returns at"},
+       R"line(FAIL nonret-calls: NonReturnCall2 returns at 0x401381 on a path that calls neither exit nor a function that never returns)line"},
       {"NonretExitPathJumpsToItsReturnI386", kI386Dynamic, "nonret-calls", exit_path_jumps_to_its_return,
-       "NonReturnCall2 returns at"},
+       R"line(FAIL nonret-calls: NonReturnCall2 returns at 0x80493ad on a path that calls neither exit nor a function that never returns)line"},
 
       // exit-calls: NonReturnCall1's call of exit made a jump.
       {"ExitReachedByJump", kX86_64Dynamic, "exit-calls",
@@ -354,13 +388,15 @@ const std::vector<Fault>& reader_faults() {
          }
          require(changed, "an exit call from NonReturnCall1");
        },
-       "NonReturnCall1 jumps to exit"},
+       R"line(FAIL exit-calls: NonReturnCall1 jumps to exit at 0x40134d)line"},
 
       // switch-arguments
       {"SwitchReadsItsSecondArgumentRegister", kX86_64Dynamic, "switch-arguments",
-       [](Found& f) { function(f, F::SwitchStatement).code.at(0).regs_read.push_back(groundtruth::Reg::si); }},
+       [](Found& f) { function(f, F::SwitchStatement).code.at(0).regs_read.push_back(groundtruth::Reg::si); },
+       R"line(FAIL switch-arguments: SwitchStatement reads its second argument)line"},
       {"SwitchReadsItsSecondArgumentSlot", kI386Dynamic, "switch-arguments",
-       [](Found& f) { read_second_stack_argument(f, function(f, F::SwitchStatement)); }},
+       [](Found& f) { read_second_stack_argument(f, function(f, F::SwitchStatement)); },
+       R"line(FAIL switch-arguments: SwitchStatement reads its second argument)line"},
 
       // One case writes %esi, a case laid out after it reads it: in address
       // order the write comes first.
@@ -371,7 +407,7 @@ const std::vector<Fault>& reader_faults() {
          sw.code.at(index_at(sw, first)).regs_written.push_back(groundtruth::Reg::si);
          sw.code.at(index_at(sw, last)).regs_read.push_back(groundtruth::Reg::si);
        },
-       "SwitchStatement reads its second argument"},
+       R"line(FAIL switch-arguments: SwitchStatement reads its second argument)line"},
       // A case moves %esp in a way the walk does not follow, then reads the
       // stack: that may be the second argument.
       {"SwitchReadsTheStackAfterMovingIt", kI386Dynamic, "switch-arguments",
@@ -388,7 +424,7 @@ const std::vector<Fault>& reader_faults() {
          slot.size = 4;
          sw.code.at(i + 1).ops.push_back(slot);
        },
-       "SwitchStatement reads its second argument"},
+       R"line(FAIL switch-arguments: SwitchStatement reads its second argument)line"},
       // main jumps over its write of %esi before it calls SwitchStatement: an
       // instruction before that write becomes a conditional jump past it
       // (and past the write of %edi too, where that comes first, as clang
@@ -408,14 +444,15 @@ const std::vector<Fault>& reader_faults() {
          }
          main.code[k] = conditional_jump(main.code[k], main.code[w + 1].address);
        },
-       "of the two arguments (%edi and %esi) before calling SwitchStatement"},
+       R"line(FAIL switch-arguments: main sets 1 of the two arguments (%edi and %esi) before calling SwitchStatement at 0x40118c)line"},
       // no-copied-bodies: main's call of TailCaller lands four bytes into TailCallee instead.
       {"CallIntoTheMiddleOfAFunction", kI386Static, "no-copied-bodies",
        [](Found& f) {
          uint64_t into = function(f, F::TailCallee).start + 4;
          transfer_to(function(f, F::main), function(f, F::TailCaller).start).target = into;
        },
-       "main calls into the middle of TailCallee"},
+       R"line(FAIL no-copied-bodies: main calls into the middle of TailCallee at 0x8049a74; )line"
+       R"line(no call or jump main->TailCaller)line"},
       // An extra call: main calls TailCaller a second time.
       {"MainCallsTailCallerTwice", kI386Static, "no-copied-bodies",
        [](Found& f) {
@@ -428,7 +465,7 @@ const std::vector<Fault>& reader_faults() {
          again.target = function(f, F::TailCaller).start;
          main.code[k] = again;
        },
-       "call or jump main->TailCaller at 2 call sites, the source has 1"},
+       R"line(FAIL no-copied-bodies: call or jump main->TailCaller at 2 call sites, the source has 1)line"},
       // NonReturnCallTestHard's third call site calls NonReturnCall2: the same
       // callers and callees, other sites.
       {"ThirdSiteCallsTheOtherFunction", kX86_64Dynamic, "no-copied-bodies",
@@ -437,7 +474,8 @@ const std::vector<Fault>& reader_faults() {
          hard.code.at(last_call_of(hard, function(f, F::NonReturnCall1).start)).target =
              function(f, F::NonReturnCall2).start;
        },
-       "call or jump NonReturnCallTestHard->NonReturnCall1 at 1 call sites, the source has 2"},
+       R"line(FAIL no-copied-bodies: call or jump NonReturnCallTestHard->NonReturnCall1 at 1 call sites, the source has 2; )line"
+       R"line(call or jump NonReturnCallTestHard->NonReturnCall2 at 2 call sites, the source has 1)line"},
   };
   return faults;
 }

@@ -1,6 +1,7 @@
 // Faults put into what the reader found in a deliverable that passes every
 // check, for faults that no build setting of the sample produces: the model
-// built from the faulty reading must then fail the row's property. One
+// built from the faulty reading must then fail the row's property with the
+// row's line. One
 // table, grouped by property in the check table's order, and the pieces its
 // faults are made of that other tests put in too.
 #pragma once
@@ -14,6 +15,7 @@
 
 #include "deliverables.h"
 #include "facts_builder.h"
+#include "wrong_case.h"
 
 namespace sample_test {
 
@@ -22,12 +24,17 @@ struct Fault {
   Pick deliverable;      // the first deliverable of this shape
   const char* property;  // must then fail
   std::function<void(groundtruth::Found&)> put_in;  // throws when it finds nothing to change
-  const char* says = "";  // and a phrase its line must then hold
+  std::string fails_with;  // the property's whole line
+
+  WrongCase wrong_case() const { return {name, property, Made::by_reading_fault, fails_with}; }
 };
 
 inline void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
 
 const std::vector<Fault>& reader_faults();
+
+// What the reader found in `d`, read once for every test of the program.
+const groundtruth::Found& found_in(const Deliverable& d);
 
 // The function of that name among those found; throws when there is none.
 groundtruth::FoundFunction& function(groundtruth::Found& f, groundtruth::SampleFunction name);

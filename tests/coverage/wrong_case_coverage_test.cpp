@@ -5,34 +5,45 @@
 // the cases; this one reads their tables, so that a property whose check
 // could pass on anything does not go without a case that shows it failing.
 // A property that a case names only as one that may also fail is not
-// covered by it.
+// covered by it. The three tables share one row shape (wrong_case.h).
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "check_table.h"
 #include "reader_faults.h"
+#include "wrong_case.h"
 #include "wrong_files.h"
 #include "wrong_setting.h"
 
 namespace sample_test {
 namespace {
 
-// The properties that some wrong case must make FAIL.
-std::set<std::string> failed_by_a_case() {
-  std::set<std::string> properties;
-  for (const auto& c : wrong_settings()) properties.insert(c.property);
-  for (const auto& c : reader_faults()) properties.insert(c.property);
-  for (const auto& c : wrong_files()) properties.insert(c.property);
-  return properties;
+// Every wrong case of the three kinds, in the one row shape they share.
+std::vector<WrongCase> all_wrong_cases() {
+  std::vector<WrongCase> cases;
+  for (const auto& c : wrong_settings()) cases.push_back(c.wrong_case());
+  for (const auto& c : reader_faults()) cases.push_back(c.wrong_case());
+  for (const auto& c : wrong_files()) cases.push_back(c.wrong_case());
+  return cases;
 }
 
 TEST(WrongCases, EveryPropertyHasOneThatMustFailIt) {
-  const std::set<std::string> covered = failed_by_a_case();
+  std::set<std::string> covered;
+  for (const WrongCase& c : all_wrong_cases()) covered.insert(c.property);
   for (const auto& property : groundtruth::properties()) {
     EXPECT_TRUE(covered.contains(property.name))
         << property.name << ": no wrong setting, reader fault or wrong file must make it FAIL";
+  }
+}
+
+// A pinned line of another property, or an ok line, would let a row pass
+// while its own property says nothing of the fault.
+TEST(WrongCases, EachPinsAFailLineOfItsOwnProperty) {
+  for (const WrongCase& c : all_wrong_cases()) {
+    EXPECT_TRUE(c.fails_with.starts_with("FAIL " + c.property + ": ")) << c.name << ": " << c.fails_with;
   }
 }
 

@@ -25,12 +25,15 @@
 #include "decoder.h"
 #include "elf_file.h"
 #include "elf_image.h"
+#include "output_places.h"
 #include "deliverables.h"
 #include "process_run.h"
 #include "program.h"
 #include "read_facts.h"
+#include "recorded_build.h"
 #include "scratch_folder.h"
 #include "test_name.h"
+#include "whole_output.h"
 #include "wrong_files.h"
 
 namespace sample_test {
@@ -74,8 +77,9 @@ Input alone(const std::string& file) { return {file, std::nullopt, file}; }
 struct Hostile {
   const char* name;
   std::function<Input(const std::string& out)> make;  // out: where to write it
-  const char* problem;    // a phrase the error line must hold
-  const char* also = "";  // and a second one, if any
+  // What the error says after the file it names, the paths that differ by
+  // machine named (output_places.h).
+  std::string error;
 };
 
 void PrintTo(const Hostile& h, std::ostream* os) { *os << h.name; }
@@ -184,10 +188,14 @@ std::vector<Hostile> hostile_files() {
     return changed(d, [=](ElfImage& image) { image.truncate(size(image)); });
   };
   return {
-      {"Empty", [](const std::string& out) { return alone(written(out, "")); }, "empty"},
-      {"Text", [](const std::string& out) { return alone(written(out, "126 -39\n")); }, "not an ELF file"},
-      {"ZeroDevice", [](const std::string&) { return alone("/dev/zero"); }, "not a regular file"},
-      {"Fifo", [](const std::string& out) { mkfifo(out.c_str(), 0600); return alone(out); }, "not a regular file"},
+      {"Empty", [](const std::string& out) { return alone(written(out, "")); },
+       "empty file, not an ELF file"},
+      {"Text", [](const std::string& out) { return alone(written(out, "126 -39\n")); },
+       "not an ELF file"},
+      {"ZeroDevice", [](const std::string&) { return alone("/dev/zero"); },
+       "not a regular file"},
+      {"Fifo", [](const std::string& out) { mkfifo(out.c_str(), 0600); return alone(out); },
+       "not a regular file"},
       // Sizes past what the tool reads: the file, and a symbol table that the
       // file (grown with zeros) holds.
       {"FileTooLarge",
@@ -196,7 +204,7 @@ std::vector<Hostile> hostile_files() {
          fs::resize_file(out, (uint64_t{64} << 20) + 1);
          return alone(out);
        },
-       "more than the"},
+       "the file has 67108865 bytes, more than the 67108864 this tool reads"},
       {"TooManySymbols",
        [](const std::string& out) {
          ElfImage image(kDyn32.path);
@@ -206,48 +214,58 @@ std::vector<Hostile> hostile_files() {
          fs::resize_file(out, image.bytes().size() + 16 * ((uint64_t{1} << 20) + 1));
          return alone(out);
        },
-       "symbols, more than the"},
-      {"CutInsideHeader", cut(kDyn32, [](ElfImage&) { return 30; }), "not readable as ELF"},
+       ".symtab has 1048577 symbols, more than the 1048576 this tool reads"},
+      {"CutInsideHeader", cut(kDyn32, [](ElfImage&) { return 30; }),
+       "not readable as ELF: invalid ELF file data"},
       {"CutInsideSectionTable",
-       cut(kDyn64, [](ElfImage& i) { return i.section_header_at(".text") + 10; }), "section header table"},
+       cut(kDyn64, [](ElfImage& i) { return i.section_header_at(".text") + 10; }),
+       "section header table (1792 bytes at offset 0x3158) lies past the end of the file (13538 bytes)"},
       {"CutInsideText",
        cut(kReduced, [](ElfImage& i) { return i.section(".text").sh_offset + i.section(".text").sh_size / 2; }),
-       "past the end of the file", "at offset 0x"},
-      {"ArmMachine", changed(kDyn32, [](ElfImage& i) { i.set_header(kMachine, EM_ARM); }), "machine 40"},
+       "section header table (1792 bytes at offset 0xc43e8) lies past the end of the file (305359 bytes)"},
+      {"ArmMachine", changed(kDyn32, [](ElfImage& i) { i.set_header(kMachine, EM_ARM); }),
+       "ELF for machine 40, not x86: its code cannot be decoded"},
       {"Class64OnBody32", changed(kDyn32, [](ElfImage& i) { i.set_header(kClass, ELFCLASS64); }),
-       "the class byte does not fit the file"},
+       "an ELF header of 6 bytes, not the class's 64: the class byte does not fit the file"},
       {"Class32OnBody64", changed(kDyn64, [](ElfImage& i) { i.set_header(kClass, ELFCLASS32); }),
-       "the class byte does not fit the file"},
+       "an ELF header of 12632 bytes, not the class's 52: the class byte does not fit the file"},
       {"SectionCountPastEnd", changed(kDyn32, [](ElfImage& i) { i.set_header(kSectionCount, 0x7f00); }),
-       "section header table"},
+       "section header table (1300480 bytes at offset 0x3774) lies past the end of the file (15356 bytes)"},
       {"SegmentCountPastEnd", changed(kDyn64, [](ElfImage& i) { i.set_header(kSegmentCount, 0xfff0); }),
-       "program header table"},
+       "program header table (3669120 bytes at offset 0x40) lies past the end of the file (14424 bytes)"},
       {"SectionTableNear2To64",
-       changed(kDyn64, [](ElfImage& i) { i.set_header(kSectionTable, ~uint64_t{0} - 63); }), "section header table"},
+       changed(kDyn64, [](ElfImage& i) { i.set_header(kSectionTable, ~uint64_t{0} - 63); }),
+       "section header table (1792 bytes at offset 0xffffffffffffffc0) lies past the end of the file (14424 bytes)"},
       {"SegmentTableNear2To64",
-       changed(kReduced, [](ElfImage& i) { i.set_header(kSegmentTable, ~uint64_t{0} - 7); }), "program header table"},
+       changed(kReduced, [](ElfImage& i) { i.set_header(kSegmentTable, ~uint64_t{0} - 7); }),
+       "program header table (560 bytes at offset 0xfffffffffffffff8) lies past the end of the file (805608 bytes)"},
       {"SymbolCountPastEnd",
-       changed(kDyn32, [](ElfImage& i) { i.set_section(".symtab", kSectionSize, 16 * 100000); }), "section .symtab"},
+       changed(kDyn32, [](ElfImage& i) { i.set_section(".symtab", kSectionSize, 16 * 100000); }),
+       "section .symtab (1600000 bytes at offset 0x3040) lies past the end of the file (15356 bytes)"},
       {"DynamicSymbolCountPastEnd",
-       changed_stripped([](ElfImage& i) { i.set_section(".dynsym", kSectionSize, 24 * 100000); }), "section .dynsym"},
+       changed_stripped([](ElfImage& i) { i.set_section(".dynsym", kSectionSize, 24 * 100000); }),
+       "section .dynsym (2400000 bytes at offset 0x3c0) lies past the end of the file (14424 bytes)"},
       // offset + size wraps past 2^64 back to a small number.
       {"SectionEndWraps64",
        changed_stripped([](ElfImage& i) {
          i.set_section(".text", kSectionOffset, 64);
          i.set_section(".text", kSectionSize, ~uint64_t{0} - 31);
        }),
-       "section .text"},
+       "section .text (18446744073709551584 bytes at offset 0x40) lies past the end of the file (14424 bytes)"},
       // offset + size wraps past 2^32, the width of the fields in this class.
       {"SectionEndWraps32",
        changed(kStatic32, [](ElfImage& i) { i.set_section(".symtab", kSectionOffset, 0xfffffff0); }),
-       "section .symtab"},
+       "section .symtab (41360 bytes at offset 0xfffffff0) lies past the end of the file (872768 bytes)"},
       // Counts taken with a stated entry size that libelf does not read with.
       {"SectionHeaderEntriesOfOneByte",
-       changed(kReduced, [](ElfImage& i) { i.set_header(kSectionHeaderSize, 1); }), "section header entries of 1"},
+       changed(kReduced, [](ElfImage& i) { i.set_header(kSectionHeaderSize, 1); }),
+       "section header entries of 1 bytes, not the class's 64"},
       {"SymbolEntriesOfNoBytes",
-       changed(kDyn32, [](ElfImage& i) { i.set_section(".symtab", kSectionEntrySize, 0); }), "entries of 0 bytes"},
+       changed(kDyn32, [](ElfImage& i) { i.set_section(".symtab", kSectionEntrySize, 0); }),
+       "section .symtab states entries of 0 bytes, not the 16 of its type"},
       {"RelocationEntriesOfOneByte",
-       changed_stripped([](ElfImage& i) { i.set_section(".rela.plt", kSectionEntrySize, 1); }), "entries of 1 bytes"},
+       changed_stripped([](ElfImage& i) { i.set_section(".rela.plt", kSectionEntrySize, 1); }),
+       "section .rela.plt states entries of 1 bytes, not the 24 of its type"},
       // A section name from the file, in the error, must not break its line.
       {"SectionNameWithNewline",
        changed(kDyn32,
@@ -255,15 +273,15 @@ std::vector<Hostile> hostile_files() {
                  i.set_byte(i.section(".shstrtab").sh_offset + i.section(".symtab").sh_name + 2, '\n');
                  i.set_section(".symtab", kSectionSize, 16 * 100000);
                }),
-       "section .s\\x0amtab"},
+       "section .s\\x0amtab (1600000 bytes at offset 0x3040) lies past the end of the file (15356 bytes)"},
       {"SymbolNamesUnterminated", changed(kDyn32, [](ElfImage& i) { unterminate(i, ".strtab"); }),
-       "does not end in a NUL byte"},
+       "string table .strtab does not end in a NUL byte"},
       {"DynamicNamesUnterminated", changed(kDyn32, [](ElfImage& i) { unterminate(i, ".dynstr"); }),
-       "does not end in a NUL byte"},
+       "string table .dynstr does not end in a NUL byte"},
       {"SectionNamesUnterminated", changed(kStatic32, [](ElfImage& i) { unterminate(i, ".shstrtab"); }),
-       "does not end in a NUL byte"},
+       "section-name table does not end in a NUL byte"},
       {"TwinNamesUnterminated", changed_twin([](ElfImage& i) { unterminate(i, ".strtab"); }),
-       "does not end in a NUL byte"},
+       "string table .strtab does not end in a NUL byte"},
       // A 64-bit length whose value brings the walk back to this entry.
       {"FrameEntryLoopsBack",
        changed_stripped([](ElfImage& i) {
@@ -271,12 +289,13 @@ std::vector<Hostile> hostile_files() {
          i.set_word(fde.at, 0xffffffff, 4);
          i.set_word(fde.at + 4, ~uint64_t{0} - 11, 8);
        }),
-       ".eh_frame", "at offset 0x"},
+       "bad .eh_frame entry at offset 0x18: invalid DWARF"},
       {"FrameEntryLengthPastEnd",
-       changed(kReduced, [](ElfImage& i) { i.set_word(first_fde(i).at, 0x7ffffff0, 4); }), ".eh_frame", "at offset 0x"},
+       changed(kReduced, [](ElfImage& i) { i.set_word(first_fde(i).at, 0x7ffffff0, 4); }),
+       "bad .eh_frame entry at offset 0x18: invalid DWARF"},
       {"FrameRangeWraps",
        changed_stripped([](ElfImage& i) { i.set_word(first_fde(i).start_at + 4, 0xffffffff, 4); }),
-       "past the end of the address space", "(start 0x"},
+       "call-frame entry at offset 0x18 (start 0x401060, length 18446744073709551615) runs past the end of the address space"},
       // The second FDE moved to start one byte after the first does.
       {"FrameEntriesOverlap",
        changed_stripped([](ElfImage& i) {
@@ -290,21 +309,22 @@ std::vector<Hostile> hostile_files() {
          uint64_t first_start = field_address(fdes[0]) + static_cast<int32_t>(first_offset);
          i.set_word(fdes.at(1).start_at, first_start + 1 - field_address(fdes[1]), 4);
        }),
-       ".eh_frame overlap: an unwinder finds either one at the addresses they share", "call-frame entries [0x"},
+       "call-frame entries [0x401060, 0x401082) and [0x401061, 0x401062) of .eh_frame overlap: an unwinder finds either one at the addresses they share"},
       {"CieLengthPastEnd",
        changed(kStatic32, [](ElfImage& i) { i.set_word(i.frame_entries().front().at, 0xfffffff0, 4); }),
-       ".eh_frame"},
+       "bad .eh_frame entry at offset 0x0: invalid DWARF"},
       {"RodataEndsInsideSwitchTable",
        changed_stripped([](ElfImage& i) { shrink_rodata_into_table(i, switch_table(kDyn64.path, kDyn64.twin)); }),
-       "jump table"},
+       "the jump table at address 0x402010 of SwitchStatement has 20 entries, but .rodata holds only 2"},
       {"SwitchTableMovedToSectionEnd",
-       changed(kDyn32, [](ElfImage& i) { move_table_to_section_end(i, kDyn32.path); }), "jump table"},
+       changed(kDyn32, [](ElfImage& i) { move_table_to_section_end(i, kDyn32.path); }),
+       "the jump table at address 0x804a058 of SwitchStatement has 20 entries, but .rodata holds only 3"},
       {"FunctionOutsideAnySection",
        changed(kDyn32, [](ElfImage& i) { i.set(i.symbol_at(".symtab", "SwitchStatement"), kSymbolValue, 0xdead0000); }),
-       "does not lie inside a section", "SwitchStatement"},
+       "symbol SwitchStatement (99 bytes at address 0xdead0000) does not lie inside a section with contents"},
       {"FunctionRunsOffItsSection",
        changed(kStatic32, [](ElfImage& i) { i.set(i.symbol_at(".symtab", "DataInText"), kSymbolSize, 0x7fffffff); }),
-       "does not lie inside a section", "DataInText"},
+       "symbol DataInText (2147483647 bytes at address 0x8049ad0) does not lie inside a section with contents"},
       // Inside .text, but a symbol size that would have the whole C library decoded as main.
       {"FunctionSizeCoversText",
        changed(kStatic32,
@@ -313,28 +333,28 @@ std::vector<Hostile> hostile_files() {
                  GElf_Sym main = i.symbol(".symtab", "main");
                  i.set(i.symbol_at(".symtab", "main"), kSymbolSize, text.sh_addr + text.sh_size - main.st_value);
                }),
-       "more than the"},
+       "function main has 559648 bytes, more than the 65536 decoded in one function"},
       {"NumberOutsideAnySection",
        changed(kDyn32, [](ElfImage& i) { i.set(i.symbol_at(".symtab", "number"), kSymbolValue, 0xfffffff0); }),
-       "does not lie inside a section", "number"},
+       "symbol number (20 bytes at address 0xfffffff0) does not lie inside a section with contents"},
       {"SymbolInMissingSection",
        changed(kDyn32, [](ElfImage& i) { i.set(i.symbol_at(".symtab", "main"), kSymbolSection, 0x200); }),
-       "lies in section 512"},
+       "symbol 46 of .symtab lies in section 512, past the 29 sections"},
       // A twin is held against a file that has symbols of its own: it must
       // pass as a twin, and agree with the file's symbols.
       {"TwinOfKeptFileFunctionOutsideAnySection",
        changed_twin_of_kept([](ElfImage& i) { i.set(i.symbol_at(".symtab", "TailCaller"), kSymbolValue, 0x10); }),
-       "does not lie inside a section", "TailCaller"},
+       "symbol TailCaller (46 bytes at address 0x10) does not lie inside a section with contents"},
       {"TwinOfKeptFileDisagreesOnASize",
        changed_twin_of_kept([](ElfImage& i) {
          i.set(i.symbol_at(".symtab", "TailCallee"), kSymbolSize, i.symbol(".symtab", "TailCallee").st_size - 1);
        }),
-       "does not agree with", "TailCallee"},
+       "does not agree with DIST/sample-i386-dynamic: its TailCallee is 45 bytes at address 0x80494c0, there 46 bytes at address 0x80494c0"},
       {"TwinOfKeptFileDisagreesOnNumber",
        changed_twin_of_kept([](ElfImage& i) {
          i.set(i.symbol_at(".symtab", "number"), kSymbolValue, i.symbol(".symtab", "number").st_value - 4);
        }),
-       "does not agree with", "number"},
+       "does not agree with DIST/sample-i386-dynamic: its number is 20 bytes at address 0x804955c, there 20 bytes at address 0x8049560"},
       // Bounds from the twin's symbols that do not fit the code: the twin is
       // at fault, not the stripped file whose bytes are read.
       // (The stripped file's own code names its functions, and the shifted
@@ -343,21 +363,21 @@ std::vector<Hostile> hostile_files() {
        changed_twin([](ElfImage& i) {
          i.set(i.symbol_at(".symtab", "main"), kSymbolValue, i.symbol(".symtab", "main").st_value + 1);
        }),
-       "makes it main"},
+       "names the function at 0x401150 nothing, but the code of DIST/sample-x86_64-dynamic makes it main"},
       {"TwinMainOneByteLonger",
        changed_twin([](ElfImage& i) {
          i.set(i.symbol_at(".symtab", "main"), kSymbolSize, i.symbol(".symtab", "main").st_size + 1);
        }),
-       "but its call-frame entry in"},
+       "gives main 199 bytes at 0x401150, but its call-frame entry in DIST/sample-x86_64-dynamic covers 198"},
       // A stripped file that lacks its own .text is at fault, not its twin.
       {"StrippedFileWithoutText",
        changed_stripped([](ElfImage& i) {
          i.set_byte(i.section(".shstrtab").sh_offset + i.section(".text").sh_name + 1, 'T');  // ".Text"
        }),
-       "no .text"},
+       "has no .text to compare with its twin DIST/sample-x86_64-dynamic.unstripped"},
       {"TwinFunctionOutsideAnySection",
        changed_twin([](ElfImage& i) { i.set(i.symbol_at(".symtab", "TailCaller"), kSymbolValue, 0x10); }),
-       "does not lie inside a section", "TailCaller"},
+       "symbol TailCaller (35 bytes at address 0x10) does not lie inside a section with contents"},
       // The twin's symbols of two functions swapped: its names are not what
       // the stripped file's own calls make them.
       {"TwinNamesDisagreeWithTheCode", changed_twin([](ElfImage& i) {
@@ -368,7 +388,7 @@ std::vector<Hostile> hostile_files() {
          i.set(i.symbol_at(".symtab", "SwitchStatement"), kSymbolValue, tail.st_value);
          i.set(i.symbol_at(".symtab", "SwitchStatement"), kSymbolSize, tail.st_size);
        }),
-       "but the code of", "makes it SwitchStatement"},
+       "names the function at 0x401220 TailCaller, but the code of DIST/sample-x86_64-dynamic makes it SwitchStatement"},
   };
 }
 
@@ -389,10 +409,7 @@ TEST_P(HostileFile, ReaderRaisesFileErrorNamingFileAndProblem) {
     ADD_FAILURE() << "read and checked without an error";
   } catch (const groundtruth::FileError& e) {
     std::string what = e.what();
-    EXPECT_EQ(what.rfind(input.named + ": ", 0), 0u) << what;
-    EXPECT_NE(what.find(GetParam().problem), std::string::npos) << what;
-    EXPECT_NE(what.find(GetParam().also), std::string::npos) << what;
-    EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+    EXPECT_TRUE(is_recorded_text(with_places_named(input.named) + ": " + GetParam().error, what));
   }
 }
 
@@ -409,10 +426,8 @@ TEST_P(HostileFile, EveryVerbExitsTwoWithOneLineNamingFileAndProblem) {
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exit_status, 2) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    EXPECT_TRUE(run.err.starts_with("groundtruth " + verb + ": " + input.named + ": ")) << run.err;
-    EXPECT_NE(run.err.find(GetParam().problem), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find(GetParam().also), std::string::npos) << run.err;
+    EXPECT_TRUE(is_recorded_text(
+        "groundtruth " + verb + ": " + with_places_named(input.named) + ": " + GetParam().error + "\n", run.err));
   }
 }
 
@@ -523,6 +538,7 @@ TEST_P(StructureNotTheSample, CheckFailsSayingWhatTheStructureLacked) {
   std::string twin = twin_image.write(scratch_file(std::string(GetParam().name) + ".unstripped"));
 
   ProcessRun alone = run_tool({"check", file});
+  EXPECT_TRUE(is_expected_output(alone, EXPECTED_HOSTILE_OUTCOMES, "alone"));
   {
     SCOPED_TRACE("alone: " + alone.out + alone.err);
     EXPECT_EQ(alone.exit_status, 1);
@@ -534,6 +550,7 @@ TEST_P(StructureNotTheSample, CheckFailsSayingWhatTheStructureLacked) {
   }
   // The twin adds names; the structure's verdict stands.
   ProcessRun with_twin = run_tool({"check", file, "--symbols", twin});
+  EXPECT_TRUE(is_expected_output(with_twin, EXPECTED_HOSTILE_OUTCOMES, "with-twin"));
   {
     SCOPED_TRACE("with the twin: " + with_twin.out + with_twin.err);
     EXPECT_EQ(with_twin.exit_status, 1);
@@ -543,6 +560,7 @@ TEST_P(StructureNotTheSample, CheckFailsSayingWhatTheStructureLacked) {
   }
   for (const char* verb : {"describe", "graph"}) {
     ProcessRun run = run_tool({verb, file});
+    EXPECT_TRUE(is_expected_output(run, EXPECTED_HOSTILE_OUTCOMES, verb));
     SCOPED_TRACE(std::string(verb) + ": " + run.out + run.err);
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.out, "");
@@ -556,35 +574,32 @@ INSTANTIATE_TEST_SUITE_P(Stripped, StructureNotTheSample, testing::ValuesIn(kWro
                          [](const auto& info) { return test_name(info.param.name); });
 
 // `check args...` must exit 1 with every line a verdict, and fail
-// `property` with `problem` in its line.
+// `property` with the line `fails_with`; its whole report is the test's
+// text in expected/ (whole_output.h).
 void expect_check_fails(const std::vector<std::string>& args, const std::string& property,
-                        const std::string& problem) {
+                        const std::string& fails_with) {
   std::vector<std::string> argv = {"check"};
   argv.insert(argv.end(), args.begin(), args.end());
   ProcessRun run = run_tool(argv);
+  EXPECT_TRUE(is_expected_output(run, EXPECTED_HOSTILE_OUTCOMES));
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
   EXPECT_EQ(run.err, "");
   std::istringstream lines(run.out);
-  bool seen = false;
   for (std::string line; std::getline(lines, line);) {
     EXPECT_TRUE(line.rfind("ok   ", 0) == 0 || line.rfind("FAIL ", 0) == 0) << line;
-    if (line.rfind("FAIL " + property + ": ", 0) == 0) {
-      seen = true;
-      EXPECT_NE(line.find(problem), std::string::npos) << line;
-    }
   }
-  EXPECT_TRUE(seen) << "no FAIL line for " << property << " in\n" << run.out;
+  EXPECT_TRUE(is_pinned_line(fails_with, line_of(run.out, property))) << run.out;
 }
 
 // Wrong files the tool reads (wrong_files.cpp): each must fail its
-// property, with its phrase in the line, while every line stays a verdict.
+// property, with the row's line, while every line stays a verdict.
 class WrongFileRefused : public testing::TestWithParam<WrongFile> {};
 
 TEST_P(WrongFileRefused, CheckFailsThePropertyAndExitsOne) {
   std::string out = scratch_file(GetParam().name);
   fs::remove_all(out);
-  expect_check_fails(GetParam().make(out), GetParam().property, GetParam().problem);
+  expect_check_fails(GetParam().make(out), GetParam().property, GetParam().fails_with);
 }
 
 INSTANTIATE_TEST_SUITE_P(Wrong, WrongFileRefused, testing::ValuesIn(wrong_files()),
@@ -608,9 +623,11 @@ TEST(MisplacedTargets, DescribeAndGraphPublishNothing) {
       SCOPED_TRACE(std::string(w.name) + " " + verb[0] + ": " + run.err);
       EXPECT_EQ(run.exit_status, 1);
       EXPECT_EQ(run.out, "");
-      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
-      EXPECT_TRUE(run.err.starts_with("groundtruth " + verb[0] + ": " + file[0] + ": "));
-      EXPECT_NE(run.err.find(w.problem), std::string::npos);
+      // The check's finding, after "FAIL targets: ", as the one error line.
+      const std::string finding = w.fails_with.substr(w.fails_with.find(": ") + 2);
+      ASSERT_TRUE(run.err.ends_with("\n")) << run.err;
+      EXPECT_TRUE(is_pinned_line("groundtruth " + verb[0] + ": " + file[0] + ": " + finding,
+                                 run.err.substr(0, run.err.size() - 1)));
     }
   }
   EXPECT_GE(files, 2);
@@ -651,6 +668,7 @@ TEST(StopInstructions, EndTheirBlockWithNoSuccessor) {
   EXPECT_TRUE(in_manifest);
 
   ProcessRun drawn = run_tool({"graph", file, "--function", "TailCallee"});
+  EXPECT_TRUE(is_expected_output(drawn, EXPECTED_HOSTILE_OUTCOMES, "graph"));
   ASSERT_EQ(drawn.exit_status, 0) << drawn.err;
   std::ostringstream node;
   node << "\"block 0x" << std::hex << ending->start << "\"";
@@ -689,15 +707,27 @@ TEST_P(MainSymbolOverItsFill, LayoutCountsTheFillAtMainsEnd) {
   image.set(image.symbol_at(".symtab", "main"), kSymbolSize, main.st_size + fill);
   std::ostringstream problem;
   problem << "main ends in " << fill << " bytes of fill at 0x" << std::hex << end << "-0x" << end + fill;
-  expect_check_fails({image.write(scratch_file("main-over-its-fill-" + d.name))}, "layout", problem.str());
+  expect_check_fails({image.write(scratch_file("main-over-its-fill-" + d.name))}, "layout", "FAIL layout: " + problem.str());
 }
 
 INSTANTIATE_TEST_SUITE_P(WithSymbols, MainSymbolOverItsFill, testing::ValuesIn(deliverables({.stripped = false})),
                          [](const auto& info) { return test_name(info.param.name); });
 
+// The text of expected/NAME beside this file.
+std::string expected_outcomes(const std::string& name) {
+  std::ifstream in(std::string(EXPECTED_HOSTILE_OUTCOMES) + "/" + name);
+  if (!in) throw std::runtime_error("cannot read expected/" + name);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
 // Every program symbol of a twin shifted or resized by a few bytes: the
-// stripped file is untouched, so an error, where there is one, names the twin.
-TEST(HostileTwinSymbols, ErrorsFromShiftedOrResizedSymbolsNameTheTwin) {
+// stripped file is untouched, so an error, where there is one, names the
+// twin. Each change's outcome, one line a change (the error after the
+// twin's name, or the properties that then fail), is compared whole with
+// expected/shifted_twin_symbols.txt, made on the build README.md records.
+// Another toolchain's code has other instruction boundaries, so there only
+// the file each error names is held, and that most changes meet an error.
+TEST(HostileTwinSymbols, EachShiftOrResizeHasItsOutcome) {
   struct Change {
     const char* label;
     ElfField field;
@@ -706,6 +736,7 @@ TEST(HostileTwinSymbols, ErrorsFromShiftedOrResizedSymbolsNameTheTwin) {
   const Change changes[] = {{"value+1", kSymbolValue, 1}, {"value-1", kSymbolValue, -1}, {"value+2", kSymbolValue, 2},
                             {"size+1", kSymbolSize, 1},   {"size-2", kSymbolSize, -2},   {"size+5", kSymbolSize, 5}};
   int errors = 0;
+  std::string outcomes;
   for (const Deliverable& stripped : deliverables({.stripped = true})) {
     std::vector<std::string> names;
     for (auto f : groundtruth::variant_functions(stripped.reduced)) names.push_back(groundtruth::name_of(f));
@@ -719,16 +750,28 @@ TEST(HostileTwinSymbols, ErrorsFromShiftedOrResizedSymbolsNameTheTwin) {
         uint64_t old = c.field.offset64 == kSymbolValue.offset64 ? sym.st_value : sym.st_size;
         image.set(image.symbol_at(".symtab", name), c.field, old + static_cast<uint64_t>(c.by));
         std::string twin = image.write(scratch_file("shifted-twin"));
+        std::string outcome;
         try {
-          groundtruth::check_all(groundtruth::read_facts(stripped.path, twin));
+          std::string failing;
+          for (const auto& line : groundtruth::check_all(groundtruth::read_facts(stripped.path, twin))) {
+            if (!line.result.ok) failing += (failing.empty() ? "" : ", ") + line.property;
+          }
+          outcome = failing.empty() ? "every property ok" : "FAIL " + failing;
         } catch (const groundtruth::FileError& e) {
           ++errors;
-          EXPECT_EQ(std::string(e.what()).rfind(twin + ": ", 0), 0u) << e.what();
+          const std::string what = e.what();
+          EXPECT_EQ(what.rfind(twin + ": ", 0), 0u) << what;
+          outcome = "error: " + with_places_named(what.substr(std::min(what.size(), twin.size() + 2)));
         }
+        outcomes += stripped.name + " " + name + " " + c.label + ": " + outcome + "\n";
       }
     }
   }
-  EXPECT_GT(errors, 20);  // most of these changes cut an instruction in two
+  if (built_as_the_readme_records()) {
+    EXPECT_EQ(outcomes, expected_outcomes("shifted_twin_symbols.txt"));
+  } else {
+    EXPECT_GT(errors, 20);  // most of these changes cut an instruction in two
+  }
 }
 
 // A file's own strings reach the manifest; bytes in them that are no UTF-8
@@ -753,6 +796,7 @@ TEST(HostileStrings, ScorePrintsJsonWhenASymbolNameIsNoUtf8) {
   std::string file = image.write(scratch_file("symbol-not-utf8"));
   std::string list = process_scratch().write("symbol-not-utf8.starts", "0x1\n");
   ProcessRun run = run_tool({"score", file, "--scope", "file", "--json", "--starts", list});
+  EXPECT_TRUE(is_expected_output(run, EXPECTED_HOSTILE_OUTCOMES));
   ASSERT_EQ(run.exit_status, 0) << run.err;
   nlohmann::json score = nlohmann::json::parse(run.out);  // throws on invalid UTF-8
   EXPECT_NE(score.dump().find("p\xef\xbf\xbdintf_positional"), std::string::npos) << "no replacement character";
@@ -766,6 +810,7 @@ TEST(HostileStrings, CheckPrintsOneLinePerPropertyWhenASectionNameHoldsLineBreak
   image.set_byte(name + 2, '\n');  // ".t\nxt"
   std::string file = image.write(scratch_file("text-name-with-newline"));
   ProcessRun run = run_tool({"check", file});
+  EXPECT_TRUE(is_expected_output(run, EXPECTED_HOSTILE_OUTCOMES));
   ASSERT_EQ(run.exit_status, 1) << run.err;  // number and symbols name the section, which is no longer .text
   std::istringstream lines(run.out);
   int verdicts = 0;
@@ -782,9 +827,11 @@ TEST(HostileStartList, ScoreExitsTwoWithOneLineNamingTheList) {
   std::string fifo = scratch_file("start-list-fifo");
   fs::remove(fifo);
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int runs = 0;
   for (const std::string& list : {std::string("/dev/zero"), fifo, process_scratch().dir().string()}) {
     SCOPED_TRACE(list);
     ProcessRun run = run_tool({"score", kDyn32.path, "--starts", list});
+    EXPECT_TRUE(is_expected_output(run, EXPECTED_HOSTILE_OUTCOMES, std::to_string(++runs)));
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.exit_status, 2) << run.err;
     EXPECT_EQ(run.out, "");

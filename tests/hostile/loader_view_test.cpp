@@ -22,6 +22,7 @@
 #include "read_facts.h"
 #include "scratch_folder.h"
 #include "test_name.h"
+#include "whole_output.h"
 
 // A namespace of its own: the folder's test files compile as one unit.
 namespace sample_test::loader_view {
@@ -638,6 +639,7 @@ class LoaderView : public testing::TestWithParam<LoaderViewCase> {};
 TEST_P(LoaderView, CheckFailsThePropertyNamingTheFault) {
   const LoaderViewCase& c = GetParam();
   ProcessRun run = run_process(changed_copy(c));
+  EXPECT_TRUE(is_expected_output(run, EXPECTED_HOSTILE_OUTCOMES));
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
   EXPECT_EQ(run.err, "");
@@ -660,6 +662,7 @@ TEST(PositionIndependentPlt, NamesTheImportsItJumpsTo) {
   fs::path folder = fs::path(process_scratch().path("position-independent-plt"));
   fs::create_directories(folder);
   ProcessRun run = run_process({GROUNDTRUTH, "check", image.write((folder / kDynamic32.name).string())});
+  EXPECT_TRUE(is_expected_output(run, EXPECTED_HOSTILE_OUTCOMES));
   EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("the entry code hands main to __libc_start_main"), std::string::npos) << run.out;
 }
@@ -680,6 +683,7 @@ TEST(InterpreterBound, FourThousandNinetySixBytesAreReadOneMoreRefused) {
     fs::path folder = fs::path(process_scratch().path("interp-" + std::to_string(size)));
     fs::create_directories(folder);
     ProcessRun run = run_process({GROUNDTRUTH, "check", image.write((folder / kDynamic32.name).string())});
+    EXPECT_TRUE(is_expected_output(run, EXPECTED_HOSTILE_OUTCOMES, std::to_string(size)));
     EXPECT_EQ(run.err, "");
     std::string linking;
     std::istringstream lines(run.out);

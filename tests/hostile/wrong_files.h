@@ -1,5 +1,5 @@
 // Wrong files the tool reads: each must make `groundtruth check` fail one
-// property, with a phrase in its line, while every line stays a verdict.
+// property, with the row's whole line, while every line stays a verdict.
 // Each row is a copy of a deliverable that passes every check, changed in
 // one way (or put under another deliverable's name, or checked as one). One
 // table, grouped by property in the check table's order.
@@ -10,6 +10,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "wrong_case.h"
 
 namespace groundtruth {
 class Facts;
@@ -24,8 +26,10 @@ struct WrongFile {
   const char* name;
   // Writes the file under `out` (a path of its own) and gives the arguments after "check".
   std::function<std::vector<std::string>(const std::string& out)> make;
-  const char* property;  // must then fail
-  std::string problem;   // a phrase its line must then hold
+  const char* property;    // must then fail
+  std::string fails_with;  // the property's whole line
+
+  WrongCase wrong_case() const { return {name, property, Made::by_file_edit, fails_with}; }
 };
 
 inline void PrintTo(const WrongFile& w, std::ostream* os) { *os << w.name; }

@@ -16,9 +16,13 @@
 #include "process_run.h"
 #include "scratch_folder.h"
 #include "test_name.h"
+#include "whole_output.h"
 
 namespace sample_test {
 namespace {
+
+// Each verb run's whole text (whole_output.h).
+const std::string kExpected = EXPECTED_VERB_OUTPUTS;
 
 bool is_reduced(const ElfView& view) { return !view.symbols.contains("VariableNumberArgs"); }
 
@@ -69,6 +73,7 @@ TEST_P(Verbs, ScoreOfTheSymbolStartsIsPerfect) {
   for (const auto& s : starts) list += std::to_string(s.start) + "\n";
   ProcessRun r = score(GetParam(), list);
   ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+  EXPECT_TRUE(is_expected_output(r, kExpected));
   expect_lines(r.out, {"true positives:  " + std::to_string(starts.size()), "false positives: 0",
                        "false negatives: 0", "F1:        1.0000", "ignored (outside the scored range): 1"});
   EXPECT_EQ(r.out.find("missed"), std::string::npos) << r.out;
@@ -89,6 +94,7 @@ TEST_P(Verbs, ScoreNamesTheMissAndTheFalseStart) {
   list += hex(data_in_text->start + 3) + "\n" + hex(number) + "\n";
   ProcessRun r = score(GetParam(), list);
   ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+  EXPECT_TRUE(is_expected_output(r, kExpected));
   expect_lines(r.out, {"true positives:  " + std::to_string(starts.size() - 1), "false positives: 2",
                        "false negatives: 1", "missed: " + hex(missing->start) + " TailCallee",
                        "false: " + hex(data_in_text->start + 3) + " inside DataInText +0x3",
@@ -106,6 +112,7 @@ TEST_P(Verbs, ScoreWithRangesNamesTheWrongEnd) {
   list += hex(starts[1].start) + " " + hex(starts[1].start) + "\n";  // zero length: ignored
   ProcessRun r = score(GetParam(), list, {"--ranges"});
   ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+  EXPECT_TRUE(is_expected_output(r, kExpected));
   expect_lines(r.out, {"ranges:", "true positives:  " + std::to_string(starts.size() - 1), "false positives: 1",
                        "false negatives: 1", "ignored (outside the scored range): 1",
                        "right starts with a wrong end: 1",
@@ -141,6 +148,7 @@ TEST_P(Verbs, ScoreDiagnosesAShiftedList) {
     ScratchFolder scratch;
     ProcessRun r = groundtruth("score", GetParam(), {s.option, scratch.write("shifted", list)});
     ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_TRUE(is_expected_output(r, kExpected, std::string(s.option).substr(2)));
     expect_lines(r.out, {"true positives:  0"});
     EXPECT_NE(r.out.find("diagnosis: "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(": " + s.cause), std::string::npos) << r.out;
@@ -149,6 +157,7 @@ TEST_P(Verbs, ScoreDiagnosesAShiftedList) {
 
 TEST_P(Verbs, ScoreRejectsAMalformedLine) {
   ProcessRun r = score(GetParam(), "0x401000\n\n0x40zz00\n");
+  EXPECT_TRUE(is_expected_output(r, kExpected));
   EXPECT_EQ(r.exit_status, 2);
   EXPECT_NE(r.err.find("line 3: '0x40zz00' is not an address"), std::string::npos) << r.err;
   EXPECT_EQ(r.out.find("true positives"), std::string::npos) << r.out;
@@ -165,6 +174,7 @@ TEST_P(Verbs, ScoreOfBlocksEndingAtTheHighestAddressHasEveryEndWrong) {
   ScratchFolder scratch;
   ProcessRun r = groundtruth("score", GetParam(), {"--blocks", scratch.write("blocks", list)});
   ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_TRUE(is_expected_output(r, kExpected));
   const std::string blocks = std::to_string(m.at("blocks").size());
   expect_lines(r.out, {"true positives:  0", "false positives: " + blocks, "false negatives: " + blocks,
                        "right starts with a wrong end: " + blocks});
@@ -176,6 +186,7 @@ TEST_P(Verbs, GraphHasAnEdgePerTransferAndRenders) {
   ASSERT_EQ(manifest.exit_status, 0) << manifest.err;
   ProcessRun graph = groundtruth("graph", GetParam());
   ASSERT_EQ(graph.exit_status, 0) << graph.err;
+  EXPECT_TRUE(is_expected_output(graph, kExpected));
   std::set<std::string> expected, drawn;
   const nlohmann::json parsed = nlohmann::json::parse(manifest.out);
   for (const auto& t : parsed.at("transfers"))
@@ -208,6 +219,7 @@ TEST_P(Verbs, GraphOfAFunctionHasAnEdgePerSuccessor) {
     SCOPED_TRACE(name);
     ProcessRun graph = groundtruth("graph", GetParam(), {"--function", name});
     ASSERT_EQ(graph.exit_status, 0) << graph.err;
+    EXPECT_TRUE(is_expected_output(graph, kExpected, name));
     std::multiset<std::string> expected, drawn;
     for (const auto& b : m.at("blocks")) {
       if (b.at("function") != name) continue;
@@ -253,6 +265,7 @@ TEST_P(Verbs, GraphOfAFunctionHasAnEdgePerSuccessor) {
   ProcessRun rendered = run_process({DOT, "-Tsvg", scratch.write("blocks.dot", graph.out)});
   EXPECT_EQ(rendered.exit_status, 0) << rendered.err;
   ProcessRun none = groundtruth("graph", GetParam(), {"--function", "printf"});
+  EXPECT_TRUE(is_expected_output(none, kExpected, "printf"));
   EXPECT_EQ(none.exit_status, 2);
   EXPECT_NE(none.err.find(": has no program function 'printf' (main, SwitchStatement, "), std::string::npos) << none.err;
 }
@@ -274,6 +287,7 @@ TEST(ScoreList, IsReadUpToItsCap) {
     std::string list = scratch.write("cap", std::string(size, '\n'));
     ProcessRun r = groundtruth("score", d, {"--starts", list});
     EXPECT_EQ(r.exit_status, status) << r.err;
+    EXPECT_TRUE(is_expected_output(r, kExpected, std::to_string(size)));
     if (status == 2) EXPECT_NE(r.err.find(list + ": the starts list has more than 67108864 bytes"), std::string::npos) << r.err;
     else EXPECT_NE(r.err.find("warning: " + list + ": the list is empty"), std::string::npos) << r.err;
   }
@@ -284,12 +298,14 @@ TEST(ScoreList, IsReadUpToItsCap) {
 TEST(VerbUsage, HelpOnEveryVerb) {
   ProcessRun help = run_process({GROUNDTRUTH, "help"});
   ProcessRun dashes = run_process({GROUNDTRUTH, "--help"});
+  EXPECT_TRUE(is_expected_output(help, kExpected));
   EXPECT_EQ(help.exit_status, 0);
   EXPECT_EQ(dashes.exit_status, 0);
   EXPECT_EQ(dashes.out, help.out);
   EXPECT_TRUE(help.out.starts_with("usage: groundtruth VERB ARGS...")) << help.out;
   for (const char* verb : {"check", "describe", "score", "graph"}) {
     ProcessRun r = run_process({GROUNDTRUTH, verb, "--help"});
+    EXPECT_TRUE(is_expected_output(r, kExpected, verb));
     EXPECT_EQ(r.exit_status, 0) << verb;
     EXPECT_TRUE(r.out.starts_with(std::string("usage: groundtruth ") + verb + " FILE")) << r.out;
     EXPECT_NE(help.out.find("  " + std::string(verb) + ": "), std::string::npos) << help.out;
@@ -328,6 +344,8 @@ TEST(ScoreList, WarnsOfBareHex) {
   std::string list = scratch.write("bare", bare);
   ProcessRun plain = groundtruth("score", d, {"--starts", list});
   ProcessRun as_hex = groundtruth("score", d, {"--hex", "--starts", list});
+  EXPECT_TRUE(is_expected_output(plain, kExpected, "plain"));
+  EXPECT_TRUE(is_expected_output(as_hex, kExpected, "hex"));
   // Read as decimal they score nothing.
   EXPECT_NE(plain.err.find("pass --hex if they are hex"), std::string::npos) << plain.err;
   EXPECT_NE(as_hex.out.find("false positives: 0"), std::string::npos) << as_hex.out;
@@ -343,6 +361,7 @@ TEST(ScoreList, NamesTheDeliverableAForeignListFits) {
   ScratchFolder scratch;
   ProcessRun r = groundtruth("score", dynamic, {"--starts", scratch.write("foreign", list)});
   ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_TRUE(is_expected_output(r, kExpected));
   EXPECT_NE(r.out.find("diagnosis: the list fits " + static_file.name + " better: 12 of its 12 found there, 0 here\n"),
             std::string::npos)
       << r.out;
@@ -357,6 +376,8 @@ TEST(ScoreList, WarnsOfDecimalReadAsHex) {
   std::string list = scratch.write("decimal", decimal);
   ProcessRun as_hex = groundtruth("score", d, {"--hex", "--starts", list});
   ProcessRun plain = groundtruth("score", d, {"--starts", list});
+  EXPECT_TRUE(is_expected_output(as_hex, kExpected, "hex"));
+  EXPECT_TRUE(is_expected_output(plain, kExpected, "plain"));
   EXPECT_EQ(as_hex.exit_status, 0);
   EXPECT_NE(as_hex.err.find("warning: " + list +
                             ": bare numbers were read as hex (--hex); read as decimal they give 12 true positives, not 0: "
@@ -375,12 +396,14 @@ TEST(ScoreList, ReadsStandardInputWithCommentsAndNames) {
   ScratchFolder scratch;
   std::vector<std::string> argv = {GROUNDTRUTH, "score", d.path, "--starts", "-"};
   ProcessRun piped = run_process(argv, {.input = named});
+  EXPECT_TRUE(is_expected_output(piped, kExpected));
   ProcessRun from_file = groundtruth("score", d, {"--starts", scratch.write("named", named)});
   ASSERT_EQ(piped.exit_status, 0) << piped.err;
   EXPECT_EQ(piped.out, from_file.out);
   expect_lines(piped.out, {"true positives:  12", "F1:        1.0000"});
   // A bad line from standard input is named as such.
   ProcessRun bad = run_process(argv, {.input = "0x8049180\n0x80zz\n"});
+  EXPECT_TRUE(is_expected_output(bad, kExpected, "bad"));
   EXPECT_EQ(bad.exit_status, 2);
   EXPECT_NE(bad.err.find("groundtruth score: standard input: line 2: '0x80zz' is not an address"), std::string::npos)
       << bad.err;

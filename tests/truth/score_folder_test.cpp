@@ -20,6 +20,7 @@
 #include "manifest_lists.h"
 #include "process_run.h"
 #include "scratch_folder.h"
+#include "whole_output.h"
 
 namespace sample_test {
 namespace {
@@ -65,10 +66,17 @@ class ScoreFolder : public testing::Test {
   ProcessRun score(const std::vector<std::string>& more) {
     std::vector<std::string> argv = {GROUNDTRUTH, "score", dist_.string(), "--lists", lists_.string()};
     argv.insert(argv.end(), more.begin(), more.end());
-    return run_process(argv);
+    return pinned(run_process(argv));
+  }
+  // The run, compared whole with its text (whole_output.h), the test's runs
+  // numbered in their order.
+  ProcessRun pinned(ProcessRun run) {
+    EXPECT_TRUE(is_expected_output(run, EXPECTED_VERB_OUTPUTS, std::to_string(++runs_)));
+    return run;
   }
   ScratchFolder scratch_;
   fs::path dist_, lists_;
+  int runs_ = 0;
 };
 
 TEST_F(ScoreFolder, JsonHoldsEachFilesOwnScore) {
@@ -83,7 +91,7 @@ TEST_F(ScoreFolder, JsonHoldsEachFilesOwnScore) {
     if (d.twin) argv.insert(argv.end(), {"--symbols", (dist_ / (d.name + ".unstripped")).string()});
     argv.push_back("--json");
     for (const char* c : kCategories) argv.insert(argv.end(), {std::string("--") + c, (lists_ / (d.name + "." + c)).string()});
-    ProcessRun one = run_process(argv);
+    ProcessRun one = pinned(run_process(argv));
     ASSERT_EQ(one.exit_status, 0) << one.err;
     EXPECT_EQ(batch.at(d.name), json::parse(one.out));
     for (const auto& [key, c] : batch.at(d.name).items())
@@ -150,10 +158,11 @@ TEST_F(ScoreFolder, RefusesWhatItCannotScoreAndWarnsOfStrays) {
       << bad.err;
   fs::path empty = scratch_.dir() / "empty";
   fs::create_directories(empty);
-  ProcessRun none = run_process({GROUNDTRUTH, "score", dist_.string(), "--lists", empty.string()});
+  ProcessRun none = pinned(run_process({GROUNDTRUTH, "score", dist_.string(), "--lists", empty.string()}));
   EXPECT_EQ(none.exit_status, 2);
   EXPECT_NE(none.err.find(empty.string() + ": holds no list named DELIVERABLE.CATEGORY"), std::string::npos) << none.err;
-  ProcessRun with_list = run_process({GROUNDTRUTH, "score", dist_.string(), "--lists", lists_.string(), "--starts", "x"});
+  ProcessRun with_list =
+      pinned(run_process({GROUNDTRUTH, "score", dist_.string(), "--lists", lists_.string(), "--starts", "x"}));
   EXPECT_EQ(with_list.exit_status, 2);
   EXPECT_NE(with_list.err.find("--lists DIR takes the lists DIR holds, and no other"), std::string::npos) << with_list.err;
 }
@@ -302,7 +311,7 @@ class ScoreCorpus : public ScoreFolder {
   ProcessRun score_corpus(const std::vector<std::string>& more) {
     std::vector<std::string> argv = {GROUNDTRUTH, "score", corpus_.string(), "--lists", corpus_lists_.string()};
     argv.insert(argv.end(), more.begin(), more.end());
-    return run_process(argv);
+    return pinned(run_process(argv));
   }
   fs::path corpus_, corpus_lists_ = scratch_.dir() / "corpus-lists";
   std::string compiler_name_, compiler_said_, a_, b_;
@@ -379,7 +388,8 @@ TEST_F(ScoreCorpus, SaysWhatItDoesNotScoreAndWhichFileAListFits) {
   EXPECT_EQ(none.out, "");
   EXPECT_NE(none.err.find(corpus_lists_.string() + ": holds no list named TOOLCHAIN/DELIVERABLE.CATEGORY"), std::string::npos)
       << none.err;
-  ProcessRun no_corpus = run_process({GROUNDTRUTH, "score", (corpus_ / "docs").string(), "--lists", corpus_lists_.string()});
+  ProcessRun no_corpus =
+      pinned(run_process({GROUNDTRUTH, "score", (corpus_ / "docs").string(), "--lists", corpus_lists_.string()}));
   EXPECT_EQ(no_corpus.exit_status, 2);
   EXPECT_NE(no_corpus.err.find("docs: holds no deliverable"), std::string::npos) << no_corpus.err;
 }

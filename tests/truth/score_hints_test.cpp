@@ -9,6 +9,7 @@
 #include "manifest_lists.h"
 #include "process_run.h"
 #include "scratch_folder.h"
+#include "whole_output.h"
 
 namespace sample_test {
 namespace {
@@ -41,6 +42,7 @@ TEST(ScoreHints, NameTheSiblingToolchainsFileAListFits) {
   fs::copy_file(static_i386().path, scratch.dir() / "gcc-b" / name);
   const std::string list = scratch.write("starts", manifest_list(static_i386(), "functions", "start"));
   ProcessRun r = score((scratch.dir() / "gcc-a" / name).string(), {"--starts", list});
+  EXPECT_TRUE(is_expected_output(r, EXPECTED_VERB_OUTPUTS));
   ASSERT_EQ(r.exit_status, 0) << r.err;
   EXPECT_NE(r.out.find("diagnosis: the list fits gcc-b/" + name + " better: 12 of its 12 found there, 0 here\n"),
             std::string::npos)
@@ -53,10 +55,12 @@ TEST(ScoreHints, NameTheCategoryAListFits) {
   ScratchFolder scratch;
   const Deliverable& d = dynamic_i386();
   ProcessRun blocks = score(d.path, {"--starts", scratch.write("blocks", manifest_list(d, "blocks", "start"))});
+  EXPECT_TRUE(is_expected_output(blocks, EXPECTED_VERB_OUTPUTS, "blocks"));
   ASSERT_EQ(blocks.exit_status, 0) << blocks.err;
   EXPECT_NE(blocks.out.find("read as --blocks, "), std::string::npos) << blocks.out;
   EXPECT_NE(blocks.out.find(" as --starts: it may be a list for --blocks\n"), std::string::npos) << blocks.out;
   ProcessRun instructions = score(d.path, {"--starts", scratch.write("instructions", manifest_list(d, "instructions", "at"))});
+  EXPECT_TRUE(is_expected_output(instructions, EXPECTED_VERB_OUTPUTS, "instructions"));
   EXPECT_NE(instructions.out.find(": it may be a list for --instructions\n"), std::string::npos) << instructions.out;
 }
 
@@ -68,6 +72,8 @@ TEST(ScoreHints, AByteOrderMarkIsSkippedAndSaid) {
   const std::string starts = manifest_list(d, "functions", "start");
   ProcessRun plain = score(d.path, {"--starts", scratch.write("plain", starts)});
   ProcessRun marked = score(d.path, {"--starts", scratch.write("marked", "\xef\xbb\xbf" + starts)});
+  EXPECT_TRUE(is_expected_output(plain, EXPECTED_VERB_OUTPUTS, "plain"));
+  EXPECT_TRUE(is_expected_output(marked, EXPECTED_VERB_OUTPUTS, "marked"));
   ASSERT_EQ(marked.exit_status, 0) << marked.err;
   EXPECT_EQ(marked.out, plain.out);
   EXPECT_NE(marked.err.find(": the list starts with a UTF-8 byte-order mark, which was skipped\n"), std::string::npos)

@@ -16,6 +16,7 @@
 #include "manifest_lists.h"
 #include "process_run.h"
 #include "scratch_folder.h"
+#include "whole_output.h"
 
 namespace sample_test {
 namespace {
@@ -90,6 +91,7 @@ TEST(ScorePage, RendersWithEveryMarkWhereTheScoreSays) {
   }
   ProcessRun scored = run_process(argv);
   ASSERT_EQ(scored.exit_status, 0) << scored.err;
+  EXPECT_TRUE(is_expected_output(scored, EXPECTED_VERB_OUTPUTS));
   const json score = json::parse(scored.out);
 
   // Self-contained: no script, no style sheet or picture fetched; the only

@@ -12,15 +12,18 @@
 #include "process_run.h"
 #include "scratch_folder.h"
 #include "test_name.h"
+#include "whole_output.h"
 
 namespace sample_test {
 namespace {
 
 using nlohmann::json;
 
-json run_json(const std::vector<std::string>& argv) {
+// The run's JSON, its whole text compared too (whole_output.h) under `tag`.
+json run_json(const std::vector<std::string>& argv, const std::string& tag) {
   ProcessRun r = run_process(argv);
   EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_TRUE(is_expected_output(r, EXPECTED_VERB_OUTPUTS, tag));
   return json::parse(r.out);
 }
 
@@ -34,7 +37,7 @@ class ScoreReadings : public testing::TestWithParam<Deliverable> {
     for (const char* a : {"--json", "--reading", reading}) argv.push_back(a);
     argv.push_back("--" + category);
     argv.push_back(scratch_.write(category, list));
-    json all = run_json(argv);
+    json all = run_json(argv, category + "-" + reading);
     return all.at(category);
   }
   json manifest_;
@@ -96,6 +99,7 @@ TEST_P(ScoreReadings, OneFileAsCsv) {
   argv.push_back(scratch_.write("starts", "0x10\n"));  // outside the program: nothing listed there
   ProcessRun r = run_process(argv);
   ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
   const std::size_t functions = manifest_.at("functions").size();
   EXPECT_EQ(r.out, "deliverable,category,scope,reading,true_positives,false_positives,false_negatives,precision,recall,f1\n" +
                        GetParam().name + ",starts,program,sound,0,0," + std::to_string(functions) + ",,0.0000,0.0000\n");

@@ -13,6 +13,7 @@
 #include "process_run.h"
 #include "scratch_folder.h"
 #include "test_name.h"
+#include "whole_output.h"
 
 namespace sample_test {
 namespace {
@@ -40,12 +41,15 @@ std::string without_name_source(const std::string& out) {
 
 class StrippedAlone : public testing::TestWithParam<Deliverable> {
  protected:
-  // Runs `verb` (with its further arguments) with and without the twin.
-  void expect_same(const std::string& verb, const std::vector<std::string>& extra = {}) {
+  // Runs `verb` (with its further arguments) with and without the twin, each
+  // run also compared whole with its text (whole_output.h) under `tag`.
+  void expect_same(const std::string& tag, const std::string& verb, const std::vector<std::string>& extra = {}) {
     const Deliverable& d = GetParam();
     ProcessRun with = groundtruth(verb, d, true, extra);
     ProcessRun alone = groundtruth(verb, d, false, extra);
     SCOPED_TRACE(verb);
+    EXPECT_TRUE(is_expected_output(with, EXPECTED_VERB_OUTPUTS, tag + "-with-twin"));
+    EXPECT_TRUE(is_expected_output(alone, EXPECTED_VERB_OUTPUTS, tag + "-alone"));
     EXPECT_EQ(with.exit_status, 0) << with.out << with.err;
     EXPECT_EQ(alone.exit_status, with.exit_status);
     EXPECT_EQ(without_name_source(alone.out), without_name_source(with.out));
@@ -54,7 +58,7 @@ class StrippedAlone : public testing::TestWithParam<Deliverable> {
 };
 
 TEST_P(StrippedAlone, CheckAndGraphAgreeWithTheTwin) {
-  for (const char* verb : {"check", "graph"}) expect_same(verb);
+  for (const char* verb : {"check", "graph"}) expect_same(verb, verb);
 }
 
 // The manifest alone is the manifest with the twin but for the file's
@@ -96,8 +100,8 @@ TEST_P(StrippedAlone, ScoreAgreesWithTheTwin) {
   starts += std::to_string(m["number"]["address"].get<uint64_t>()) + "\n";
   starts += std::to_string(m["functions"][0]["end"].get<uint64_t>()) + "\n";
   ScratchFolder scratch;
-  expect_same("score", {"--starts", scratch.write("starts", starts)});
-  expect_same("score", {"--starts", scratch.write("ranges", ranges), "--ranges"});
+  expect_same("starts", "score", {"--starts", scratch.write("starts", starts)});
+  expect_same("ranges", "score", {"--starts", scratch.write("ranges", ranges), "--ranges"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, StrippedAlone, testing::ValuesIn(deliverables({.stripped = true})),

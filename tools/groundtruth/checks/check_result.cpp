@@ -12,7 +12,7 @@ CheckResult names_unknown(const Facts& f) {
 
 const ElfSection* active_text(const Facts& f) {
   for (const auto& s : f.file().sections) {
-    if (s.name == kCodeSection) return s.holds_code() && s.alloc ? &s : nullptr;
+    if (s.name == kCodeSection) return s.is_progbits_code() && s.alloc ? &s : nullptr;
   }
   return nullptr;
 }

@@ -29,9 +29,12 @@ struct ElfSection {
   uint32_t info = 0;
   uint64_t entry_size = 0;
 
-  // Whether it holds code to decode: flagged executable, with bytes of its
-  // own in the file.
-  bool holds_code() const { return exec && kind == SectionKind::progbits; }
+  // Whether it holds code to decode: flagged executable, with bytes in the
+  // file (the loader maps them whatever the header calls them).
+  bool holds_code() const { return exec && kind != SectionKind::nobits; }
+  // Whether it is a code section as a link makes one: executable bytes of
+  // its own (SHT_PROGBITS), which the checks and the file scope ask for.
+  bool is_progbits_code() const { return exec && kind == SectionKind::progbits; }
 };
 
 // The same of a section that may be none: false for null.

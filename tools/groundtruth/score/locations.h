@@ -30,6 +30,6 @@ NoReturnClass class_of(const std::optional<AfterNoReturn>& after);
 AddressRange scored_range(const Facts& facts);
 // Whether `section` is one of the file's executable sections with contents:
 // what the file scope scores over.
-inline bool scored_in_file_scope(const ElfSection& section) { return section.holds_code(); }
+inline bool scored_in_file_scope(const ElfSection& section) { return section.is_progbits_code(); }
 
 }  // namespace groundtruth
