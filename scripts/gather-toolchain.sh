@@ -64,7 +64,7 @@ for file in $("$table" linking=static); do
   # driver by its name on PATH, the output beside them; without the linker
   # dependency file newer CMake asks for, which belongs to the build tree.
   command=$(sed -E -e 's/^: && //' -e 's/ +&& :$//' -e "s|${objects_dir//./\\.}||g" \
-    -e 's/ -Wl,--dependency-file[=,][^ ]*//' \
+    -f "$(dirname "$0")/link-depfile.sed" \
     -e 's|^/[^ ]*/||' -e 's| -o deliverables/| -o |' <<<"$link")
   {
     echo '#!/bin/sh'

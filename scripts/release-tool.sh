@@ -35,15 +35,14 @@ cp "$build/$target" "$bin/groundtruth"
 # build by its bare name beside it, the compiler by its name on PATH, and
 # without the linker dependency file newer CMake asks for, which belongs to
 # the build tree.
-link=$(ninja -C "$build" -t commands "$target" | tail -n 1 | sed -E -e 's/^: && //' -e 's/ +&& :$//')
+link=$(ninja -C "$build" -t commands "$target" | tail -n 1 | sed -E -e 's/^: && //' -e 's/ +&& :$//' \
+  -f "$(dirname "$0")/link-depfile.sed")
 [[ $link == *" -static "*" -o $target "* ]] ||
   { echo "release-tool.sh: $build gives no static link line of $target: $link" >&2; exit 1; }
 words=()
 for word in $link; do
   if [ ${#words[@]} -eq 0 ]; then
     word=$(basename "$word")
-  elif [[ $word == -Wl,--dependency-file[=,]* ]]; then
-    continue
   elif [[ $word == -o ]]; then
     :
   elif [[ ${words[-1]} == -o ]]; then
