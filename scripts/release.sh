@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# release.sh [--this-machine-only] [--from-build=BUILD_DIR] [OUT_DIR]: makes
+# release.sh [--this-machine-only] [--from-build=BUILD_DIR] [--other-build=BUILD_DIR] [OUT_DIR]: makes
 # OUT_DIR/sample-constructs-VERSION.tar.xz (OUT_DIR defaults to the current
 # folder) from the committed HEAD: the deliverables, twins and manifests built
 # with this machine's toolchain and its default compilers of the other family
@@ -20,12 +20,15 @@
 # --from-build=BUILD_DIR takes this machine's deliverables and tool from
 # BUILD_DIR instead of building them again (the release test does so): it must
 # be this checkout's build, up to date, and the checkout must hold no change
-# that is not committed, or the release stops. RELEASE_ROOT_CHECK names a
+# that is not committed, or the release stops. --other-build=BUILD_DIR takes
+# the other compiler family's from BUILD_DIR alike (the release tests build
+# it once for all their releases). RELEASE_ROOT_CHECK names a
 # program run in place of scripts/check-on-debian.sh for each release, with
 # the same arguments and GATHER_INTO (the test of the roots' branch).
 set -euo pipefail
 this_machine_only=0
 from_build=
+other_from=
 out=.
 for arg in "$@"; do
   case $arg in
@@ -33,7 +36,10 @@ for arg in "$@"; do
     --from-build=?*)
       from_build=$(cd "${arg#*=}" 2>/dev/null && pwd) ||
         { echo "release.sh: --from-build: ${arg#*=} is no folder" >&2; exit 2; } ;;
-    -*) echo "usage: release.sh [--this-machine-only] [--from-build=BUILD_DIR] [OUT_DIR]" >&2; exit 2 ;;
+    --other-build=?*)
+      other_from=$(cd "${arg#*=}" 2>/dev/null && pwd) ||
+        { echo "release.sh: --other-build: ${arg#*=} is no folder" >&2; exit 2; } ;;
+    -*) echo "usage: release.sh [--this-machine-only] [--from-build=BUILD_DIR] [--other-build=BUILD_DIR] [OUT_DIR]" >&2; exit 2 ;;
     *) out=$arg ;;
   esac
 done
@@ -60,15 +66,18 @@ corpus=$scratch/$top
 mkdir -p "$corpus"
 
 build=${from_build:-$scratch/build}
-if [ -n "$from_build" ]; then
-  # What a fresh build of HEAD would make only if HEAD is what was built.
+# A build given (OPTION, DIR) is what a fresh build of HEAD would make only
+# if HEAD is what was built: the checkout's, up to date, nothing uncommitted.
+given_build() {
   [ -z "$(git -C "$repo" status --porcelain --untracked-files=no)" ] ||
-    { echo "release.sh: --from-build: $repo has uncommitted changes, so $build is no build of $head" >&2; exit 1; }
-  [ "$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt" 2>/dev/null)" = "$repo" ] ||
-    { echo "release.sh: --from-build: $build is no build of $repo" >&2; exit 1; }
-  [ "$(ninja -C "$build" -n product 2>&1 | tail -n 1)" = "ninja: no work to do." ] ||
-    { echo "release.sh: --from-build: $build is not up to date (cmake --build $build --target product)" >&2; exit 1; }
-fi
+    { echo "release.sh: $1: $repo has uncommitted changes, so $2 is no build of $head" >&2; exit 1; }
+  [ "$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$2/CMakeCache.txt" 2>/dev/null)" = "$repo" ] ||
+    { echo "release.sh: $1: $2 is no build of $repo" >&2; exit 1; }
+  [ "$(ninja -C "$2" -n product 2>&1 | tail -n 1)" = "ninja: no work to do." ] ||
+    { echo "release.sh: $1: $2 is not up to date (cmake --build $2 --target product)" >&2; exit 1; }
+}
+[ -z "$from_build" ] || given_build --from-build "$build"
+[ -z "$other_from" ] || given_build --other-build "$other_from"
 # The other compiler family's deliverables too, as this machine's default
 # compilers of that family build them (scripts/other-compilers.sh). The two
 # builds share only the source, so they run side by side, once whatever
@@ -77,9 +86,15 @@ others=$("$src/scripts/other-compilers.sh")
 read -r other_cc other_cxx other_family <<<"$others"
 "$src/scripts/install-deps.sh" deliverables tool
 CC=$other_cc CXX=$other_cxx "$src/scripts/install-deps.sh" deliverables
-echo "Building $head (version $version) with this machine's $other_family ($other_cc, $other_cxx)"
-CC=$other_cc CXX=$other_cxx BUILD_DIR="$scratch/build-$other_family" DIST_DIR="$scratch/dist-$other_family" \
-  "$src/build.sh" >"$scratch/build-$other_family.log" 2>&1 &
+other_dir=${other_from:-$scratch/build-$other_family}
+if [ -n "$other_from" ]; then
+  echo "Staging $head (version $version) from this machine's $other_family build in $other_dir"
+  "$src/scripts/stage-dist.sh" "$other_dir" "$scratch/dist-$other_family" >"$scratch/build-$other_family.log" 2>&1 &
+else
+  echo "Building $head (version $version) with this machine's $other_family ($other_cc, $other_cxx)"
+  CC=$other_cc CXX=$other_cxx BUILD_DIR="$other_dir" DIST_DIR="$scratch/dist-$other_family" \
+    "$src/build.sh" >"$scratch/build-$other_family.log" 2>&1 &
+fi
 other_build=$!
 if [ -n "$from_build" ]; then
   echo "Staging $head (version $version) from this machine's build in $build"
@@ -100,10 +115,14 @@ mine=$("$src/scripts/gather-toolchain.sh" "$build" "$scratch/dist" "$corpus")
 echo "This machine: $mine"
 if ! wait "$other_build"; then
   tail -n 30 "$scratch/build-$other_family.log" >&2
-  echo "release.sh: ./build.sh with $other_cc and $other_cxx failed on this machine" >&2
+  echo "release.sh: the $other_family build in $other_dir failed or cannot be staged" >&2
   exit 1
 fi
-echo "This machine, $other_family: $("$src/scripts/gather-toolchain.sh" "$scratch/build-$other_family" "$scratch/dist-$other_family" "$corpus")"
+theirs=$("$src/scripts/gather-toolchain.sh" "$other_dir" "$scratch/dist-$other_family" "$corpus")
+# A build of the same family would stand in for the other one's folder.
+[ "${theirs%%-*}" != "${mine%%-*}" ] ||
+  { echo "release.sh: $other_dir is a build of $theirs, not of the other family ($other_family)" >&2; exit 1; }
+echo "This machine, $other_family: $theirs"
 # The archive's own groundtruth, linked statically (scripts/release-tool.sh)
 # in the build folder: it checks and describes every file below and scores
 # the baselines, so that what the archive holds is what its tool gives.
