@@ -144,7 +144,9 @@ report() {  # one line naming each missing thing and its group
   done <<<"$1"
   echo "$text"
 }
-packages=$(cut -d'|' -f3 <<<"$lacking" | tr ' ' '\n' | sort -u | tr '\n' ' ')
+# The Debian packages of a list of what is missing, each once.
+packages_of() { cut -d'|' -f3 <<<"$1" | tr ' ' '\n' | sort -u | tr '\n' ' '; }
+packages=$(packages_of "$lacking")
 if [ "$(id -u)" -ne 0 ] || ! have apt-get; then
   echo "error: missing $(report "$lacking"). Debian packages: ${packages% }" >&2
   exit 1
@@ -152,11 +154,12 @@ fi
 
 # Runs at once (tests that release, two checkouts) install one at a time;
 # what another run installed meanwhile is not installed again.
-exec 9>"${TMPDIR:-/tmp}/sample-constructs-install-deps.lock"
+# One lock for the machine, whatever TMPDIR a run has (the release tests set theirs).
+exec 9>/tmp/sample-constructs-install-deps.lock
 flock 9
 lacking=$(missing "$@")
 [ -n "$lacking" ] || exit 0
-packages=$(cut -d'|' -f3 <<<"$lacking" | tr ' ' '\n' | sort -u | tr '\n' ' ')
+packages=$(packages_of "$lacking")
 echo "Missing $(report "$lacking"); installing: ${packages% }"
 export DEBIAN_FRONTEND=noninteractive
 # shellcheck disable=SC2086  # one package a word

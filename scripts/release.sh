@@ -119,8 +119,10 @@ if ! wait "$other_build"; then
   exit 1
 fi
 theirs=$("$src/scripts/gather-toolchain.sh" "$other_dir" "$scratch/dist-$other_family" "$corpus")
+# A toolchain folder's compiler family, as its toolchain.txt says ("GCC", "clang").
+family_of() { sed -n '2s/ .*//p' "$corpus/$1/toolchain.txt"; }
 # A build of the same family would stand in for the other one's folder.
-[ "${theirs%%-*}" != "${mine%%-*}" ] ||
+[ "$(family_of "$theirs")" != "$(family_of "$mine")" ] ||
   { echo "release.sh: $other_dir is a build of $theirs, not of the other family ($other_family)" >&2; exit 1; }
 echo "This machine, $other_family: $theirs"
 # The archive's own groundtruth, linked statically (scripts/release-tool.sh)
@@ -165,7 +167,6 @@ fi
 # machine's tool writes it: all of it for a folder of the tool's compiler
 # family, all but the settings its own build recorded for one of the other
 # (scripts/manifest-matches.sh says why that is what any tool can write).
-family_of() { sed -n '2s/ .*//p' "$corpus/$1/toolchain.txt"; }
 tool_family=$(family_of "$mine")
 mapfile -t deliverables < <("$src/variants/deliverables.sh")
 mapfile -t stripped < <("$src/variants/deliverables.sh" symbols=stripped)

@@ -90,8 +90,10 @@ struct BuildCommands {
 // command whose -o is the linked file. What is left of either once the
 // compiler, its input and output files and the options that write the
 // build's dependency files (-MD, -MT, -MF; and on the link line
-// -Wl,--dependency-file=, which CMake 3.27 and later add where the linker
-// has it) are taken out is its options.
+// --dependency-file, which CMake 3.27 and later pass to the linker where it
+// has it: -Wl,--dependency-file=PATH through GCC's driver, -Xlinker
+// --dependency-file=PATH through clang's, as scripts/link-depfile.sed drops
+// it from relink.sh) are taken out is its options.
 BuildCommands build_commands(const Deliverable& d) {
   ProcessRun r = run_process({NINJA, "-C", SAMPLE_BUILD_DIR, "-t", "commands", d.name});
   if (r.exit_status != 0) throw std::runtime_error("ninja -t commands " + d.name + " failed: " + r.err);
@@ -136,9 +138,15 @@ BuildCommands build_commands(const Deliverable& d) {
       const std::string& w = command[i];
       bool object = std::any_of(out.compiles.begin(), out.compiles.end(),
                                 [&](const Compile& c) { return c.object == w; });
+      const bool depfile = w.rfind("-Wl,--dependency-file", 0) == 0 ||
+                           (w == "-Xlinker" && i + 1 < command.size() &&
+                            command[i + 1].rfind("--dependency-file", 0) == 0);
       if (w == "-o") {
         ++i;
-      } else if (!object && w.rfind("-Wl,--dependency-file=", 0) != 0) {
+      } else if (depfile) {
+        // -Xlinker --dependency-file, and its path as a word of its own.
+        if (w == "-Xlinker") i += command[i + 1] == "--dependency-file" ? 3 : 1;
+      } else if (!object) {
         out.link_options.push_back(without_build_folder(w));
       }
     }
