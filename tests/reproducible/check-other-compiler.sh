@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# check-other-compiler.sh SOURCE_DIR
+# check-other-compiler.sh SOURCE_DIR OTHER_DIR
 #
 # The deliverables as the other compiler family makes them: where CXX (the
 # build's compiler, g++ when unset) is GCC, clang builds them, and GCC where
 # it is clang, as a user would: ./build.sh with CC and CXX set, in folders
-# of their own, which checks every property of all four before it stages
+# of their own (OTHER_DIR, made by build-other-family.sh, which the release
+# tests share), which checks every property of all four before it stages
 # them. Then each staged file's compiler line must name that family, and each
 # must run: the full variant on "126 -39" writes ten lines and ends with
 # status 9, the reduced one on "50" writes 51 and ends with 0. Skipped (77)
@@ -16,12 +17,9 @@ read -r -a other <<<"$other"
 work=$(mktemp -d "${TMPDIR:-/tmp}/other-compiler.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-if ! CC=${other[0]} CXX=${other[1]} BUILD_DIR=$work/build DIST_DIR=$work/dist "$src/build.sh" >"$work/log" 2>&1; then
-  tail -40 "$work/log"
-  echo "FAIL: ./build.sh with ${other[0]} and ${other[1]} failed"
-  exit 1
-fi
-dist=$work/dist
+dist=$2/dist
+[ -x "$dist/bin/groundtruth" ] ||
+  { echo "FAIL: $2 holds no build of ${other[0]} and ${other[1]} (the test other_family_build makes it)"; exit 1; }
 failed=0
 for name in $("$src/variants/deliverables.sh"); do
   args=("$dist/$name")

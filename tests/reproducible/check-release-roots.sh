@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# check-release-roots.sh BUILD_DIR
+# check-release-roots.sh BUILD_DIR OTHER_DIR
 #
 # scripts/release.sh's branch for the Debian roots, with a stand-in for the
 # root check (stand-in-root-check.sh, through RELEASE_ROOT_CHECK) that leaves
@@ -9,13 +9,15 @@
 # machine's tool writes; a root that fails stops the release. (A root of
 # this machine's very files, and roots that cannot be made: the second
 # release of check-release.sh.) The releases take this machine's
-# build from BUILD_DIR as check-release.sh's do (release-steps.sh); and
+# build from BUILD_DIR and the other family's from OTHER_DIR as
+# check-release.sh's do (release-steps.sh); and
 # release.sh refuses to take it from a folder that does not exist, a build of
 # another checkout or one that is not up to date.
 # Outside a git checkout it is skipped (77).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd)
+other_dir=$2
 repo=$(git -C "$here" rev-parse --show-toplevel 2>/dev/null) ||
   { echo "SKIPPED: not in a git checkout, there is no committed HEAD to release"; exit 77; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/release-roots.XXXXXX")
@@ -24,7 +26,7 @@ failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
 source "$here/release-steps.sh"
-release_from_build "$build" "$work"
+release_from_build "$build" "$other_dir" "$work"
 from=${release_args[0]#--from-build=}
 
 # This machine's toolchain folder, as the release gathers it, for the

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# check-release.sh GROUNDTRUTH BUILD_DIR
+# check-release.sh GROUNDTRUTH BUILD_DIR OTHER_DIR
 #
 # Makes the release archive of the committed HEAD twice with this machine's
 # toolchain alone (CC's compiler and the other family's default, GCC and
@@ -9,8 +9,9 @@
 # (stand-in-root-check.sh) has bookworm's root build this machine's very
 # files, kept once, and the other roots not made, left out and named. Both
 # take the deliverables and the tool from BUILD_DIR, the build
-# under test (--from-build), when the checkout holds nothing uncommitted;
-# otherwise from one build of HEAD (release-steps.sh). Unpacked, the
+# under test (--from-build), and the other family's from OTHER_DIR
+# (build-other-family.sh), when the checkout holds nothing uncommitted;
+# otherwise from one build of HEAD of each (release-steps.sh). Unpacked, the
 # archive must hold what it says: SHA256SUMS over every corpus file, an index
 # whose every entry's hash, manifest and toolchain hold for its file, every
 # deliverable passing GROUNDTRUTH check, each static file relinked from its
@@ -25,6 +26,7 @@
 set -euo pipefail
 tool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 build=$(cd "$2" && pwd)
+other_dir=$3
 repo=$(git -C "$(dirname "$0")" rev-parse --show-toplevel 2>/dev/null) ||
   { echo "SKIPPED: not in a git checkout, there is no committed HEAD to release"; exit 77; }
 head=$(git -C "$repo" rev-parse HEAD)
@@ -41,7 +43,7 @@ failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
 source "$(dirname "$0")/release-steps.sh"
-release_from_build "$build" "$work"
+release_from_build "$build" "$other_dir" "$work"
 # made RUN: the release.sh run RUN passed, or the test fails with its log.
 made() {
   if [ "$status" -ne 0 ]; then

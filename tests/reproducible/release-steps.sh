@@ -17,32 +17,32 @@ bounded() {
   "$bounded_run" "$seconds" 16777216 "$out" "$@" </dev/null
 }
 
-# release_from_build BUILD_DIR WORK sets
+# release_from_build BUILD_DIR OTHER_DIR WORK sets
 # `release` to the scripts/release.sh to run and `release_args` to its
 # --from-build and --other-build options, so that a release takes this
-# machine's deliverables and tool from a build of HEAD instead of building
-# them again. BUILD_DIR, the build under test, is that build when the
-# checkout ($repo) holds nothing uncommitted; otherwise HEAD is cloned into
-# WORK and built there once, and its own scripts/release.sh makes the
-# releases. The other compiler family's build is made once, in WORK, for all
-# the test's releases.
+# machine's deliverables and tool from builds of HEAD instead of building
+# them again. BUILD_DIR, the build under test, and OTHER_DIR/build, the
+# other compiler family's that the suite shares (build-other-family.sh), are
+# those builds when the checkout ($repo) holds nothing uncommitted; otherwise
+# HEAD is cloned into WORK and both are built there once, and its own
+# scripts/release.sh makes the releases.
 release_from_build() {
-  local build=$1 work=$2 source=$repo other_cc other_cxx
+  local build=$1 other=$2 work=$3 source other_cc other_cxx
   if [ -z "$(git -C "$repo" status --porcelain --untracked-files=no)" ]; then
+    [ -d "$other/build" ] ||
+      { echo "FAIL: $other holds no build of the other compiler family (the test other_family_build makes it)"; exit 1; }
     release=$repo/scripts/release.sh
-    release_args=(--from-build="$build")
-  else
-    echo "note: the checkout has uncommitted changes; the releases are of HEAD, built once in $work/head"
-    git clone --quiet --no-hardlinks "$repo" "$work/head/src"
-    git -C "$work/head/src" checkout --quiet --detach "$(git -C "$repo" rev-parse HEAD)"
-    if ! BUILD_DIR=$work/head/build DIST_DIR=$work/head/dist bounded 400 "$work/head/build.log" "$work/head/src/build.sh"; then
-      tail -n 30 "$work/head/build.log"
-      echo "FAIL: ./build.sh of HEAD failed"
-      exit 1
-    fi
-    source=$work/head/src
-    release=$source/scripts/release.sh
-    release_args=(--from-build="$work/head/build")
+    release_args=(--from-build="$build" --other-build="$other/build")
+    return
+  fi
+  echo "note: the checkout has uncommitted changes; the releases are of HEAD, built once in $work/head"
+  git clone --quiet --no-hardlinks "$repo" "$work/head/src"
+  git -C "$work/head/src" checkout --quiet --detach "$(git -C "$repo" rev-parse HEAD)"
+  source=$work/head/src
+  if ! BUILD_DIR=$work/head/build DIST_DIR=$work/head/dist bounded 400 "$work/head/build.log" "$source/build.sh"; then
+    tail -n 30 "$work/head/build.log"
+    echo "FAIL: ./build.sh of HEAD failed"
+    exit 1
   fi
   read -r other_cc other_cxx _ <<<"$("$source/scripts/other-compilers.sh")"
   mkdir -p "$work/other"
@@ -52,5 +52,6 @@ release_from_build() {
     echo "FAIL: ./build.sh with $other_cc and $other_cxx failed"
     exit 1
   fi
-  release_args+=(--other-build="$work/other/build")
+  release=$source/scripts/release.sh
+  release_args=(--from-build="$work/head/build" --other-build="$work/other/build")
 }
