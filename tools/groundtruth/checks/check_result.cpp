@@ -5,8 +5,8 @@
 namespace groundtruth {
 
 CheckResult names_unknown(const Facts& f) {
-  return fail(std::to_string(f.functions().size()) + " functions found by " +
-              to_string(f.located_by()) + ", not the sample's: " +
+  return fail(std::to_string(f.functions().size()) + " functions found by " + to_string(f.located_by()) +
+              ", not the sample's: " +
               (f.naming_problems().empty() ? std::string("none named") : join(texts_of(f.naming_problems()), "; ")));
 }
 

@@ -5,8 +5,8 @@
 
 #include "deliverable_folder.h"
 #include "deliverable_identities.h"
-#include "text.h"
 #include "fault.h"
+#include "text.h"
 
 namespace groundtruth {
 

@@ -4,7 +4,8 @@
 
 namespace groundtruth {
 
-FaultReport::FaultReport(const std::string& verb) : prefix_(verb.empty() ? "groundtruth: " : "groundtruth " + verb + ": ") {}
+FaultReport::FaultReport(const std::string& verb)
+    : prefix_(verb.empty() ? "groundtruth: " : "groundtruth " + verb + ": ") {}
 
 void FaultReport::print(const Fault& fault) const {
   line((fault.grade == FaultGrade::warning ? "warning: " : "") + fault_line(fault));

@@ -22,7 +22,8 @@ std::optional<VerbInput> open_verb(const VerbSyntax& syntax, const std::vector<s
 
 bool publishable(const VerbInput& input, const FaultReport& report) {
   std::optional<Fault> fault;
-  if (!input.facts.named()) fault = Fault{input.args.file, FaultPart::naming, names_unknown(input.facts).found};
+  if (!input.facts.named())
+    fault = Fault{input.args.file, FaultPart::naming, names_unknown(input.facts).found};
   else if (!input.facts.misplaced_targets().empty())
     fault = Fault{input.args.file, FaultPart::structure, join(input.facts.misplaced_targets(), "; ")};
   if (!fault) return true;

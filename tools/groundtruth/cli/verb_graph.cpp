@@ -21,7 +21,8 @@ const Function& named_function(const Facts& facts, const std::string& file, cons
     if (f.name() == name || hex(f.start) == name) return f;
   std::string known;
   for (const auto& f : facts.functions()) known += (known.empty() ? "" : ", ") + f.label();
-  throw FaultError({file, FaultPart::command_line, "has no program function '" + one_line(name, kEchoedFieldBytes) + "' (" + known + ")"});
+  throw FaultError({file, FaultPart::command_line,
+                    "has no program function '" + one_line(name, kEchoedFieldBytes) + "' (" + known + ")"});
 }
 
 }  // namespace

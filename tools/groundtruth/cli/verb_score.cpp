@@ -13,8 +13,8 @@
 #include <string>
 
 #include "fault.h"
-#include "score_page.h"
 #include "score_json.h"
+#include "score_page.h"
 #include "score_report.h"
 #include "score_run.h"
 #include "score_table.h"
@@ -50,7 +50,9 @@ void write_page(const std::string& path, const std::string& page) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (out) out << page;
   if (out) out.flush();
-  if (!out) throw FaultError({path, FaultPart::output, std::string("cannot write the page: ") + (errno ? std::strerror(errno) : "write failed")});
+  if (!out)
+    throw FaultError({path, FaultPart::output,
+                      std::string("cannot write the page: ") + (errno ? std::strerror(errno) : "write failed")});
 }
 
 // A page written over the file, its twin or a list would lose what was scored.
@@ -62,7 +64,8 @@ void refuse_page_over_an_input(const std::string& page, const ScoreRequest& requ
   for (const auto& input : inputs) {
     std::error_code ec;
     if (std::filesystem::equivalent(page, input, ec))
-      throw FaultError({page, FaultPart::command_line, "is " + input + ", which the run reads: the page would be written over it"});
+      throw FaultError(
+          {page, FaultPart::command_line, "is " + input + ", which the run reads: the page would be written over it"});
   }
 }
 

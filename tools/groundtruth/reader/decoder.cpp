@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include "fault.h"
 #include <string_view>
+
+#include "fault.h"
 
 namespace groundtruth {
 

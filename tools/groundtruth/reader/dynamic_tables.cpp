@@ -79,17 +79,17 @@ void Reader::walk() {
   }
   if (at->offset != dynamic->offset) {
     image_.fault(FaultPart::linking, "PT_DYNAMIC states file offset " + hex(dynamic->offset) +
-                                          ", but the load segments map its address " + hex(dynamic->vaddr) +
-                                          " from file offset " + hex(at->offset));
+                                         ", but the load segments map its address " + hex(dynamic->vaddr) +
+                                         " from file offset " + hex(at->offset));
   }
   const unsigned ps = image_.pointer_size();
   const uint64_t mapped = at->room / out_.entry_size;
   for (uint64_t i = 0;; ++i) {
     if (i == mapped || i == kMaxDynamicEntries) {
       image_.fault(FaultPart::linking, "PT_DYNAMIC at " + hex(dynamic->vaddr) + " holds no DT_NULL in the " +
-                                            std::to_string(i) + " entries " +
-                                            (i == mapped ? "its load segment maps" : "this tool reads") +
-                                            ": the loader reads on past them");
+                                           std::to_string(i) + " entries " +
+                                           (i == mapped ? "its load segment maps" : "this tool reads") +
+                                           ": the loader reads on past them");
       break;
     }
     auto b = file.bytes(at->offset + i * out_.entry_size, out_.entry_size, "dynamic entry");
@@ -102,8 +102,8 @@ void Reader::walk() {
   }
   if (out_.terminated && (out_.entries.size() + 1) * out_.entry_size > dynamic->file_size) {
     image_.fault(FaultPart::linking, "PT_DYNAMIC's " + std::to_string(dynamic->file_size) +
-                                          " bytes end before the DT_NULL the loader reads up to (entry " +
-                                          std::to_string(out_.entries.size()) + ")");
+                                         " bytes end before the DT_NULL the loader reads up to (entry " +
+                                         std::to_string(out_.entries.size()) + ")");
   }
   for (const auto& e : out_.entries) {
     if (e.tag == DT_TEXTREL || (e.tag == DT_FLAGS && (e.value & DF_TEXTREL))) out_.text_relocations = true;
@@ -128,7 +128,8 @@ std::optional<std::string> Reader::string(uint64_t offset, FaultPart part, const
 void Reader::read_needed() {
   for (const auto& e : out_.entries) {
     if (e.tag != DT_NEEDED) continue;
-    if (auto name = string(e.value, FaultPart::linking, "the name of a DT_NEEDED library")) out_.needed.push_back(*name);
+    if (auto name = string(e.value, FaultPart::linking, "the name of a DT_NEEDED library"))
+      out_.needed.push_back(*name);
   }
 }
 
@@ -174,11 +175,11 @@ void Reader::read_relocation_table(const std::string& table, uint64_t address_ta
   }
   if (entry_tag && out_.value(*entry_tag) && *out_.value(*entry_tag) != entry) {
     image_.fault(FaultPart::relocations, table + " states entries of " + std::to_string(*out_.value(*entry_tag)) +
-                                              " bytes, not the " + std::to_string(entry) + " the loader reads");
+                                             " bytes, not the " + std::to_string(entry) + " the loader reads");
   }
   if (*size % entry != 0) {
     image_.fault(FaultPart::relocations, table + "'s size " + std::to_string(*size) + " is no whole number of " +
-                                              std::to_string(entry) + "-byte entries");
+                                             std::to_string(entry) + "-byte entries");
   }
   uint64_t count = *size / entry;
   if (count > kMaxRelocations) {
@@ -227,12 +228,12 @@ void Reader::read_relr() {
   }
   auto entry = out_.value(DT_RELRENT);
   if (entry && *entry != ps) {
-    image_.fault(FaultPart::relocations, "DT_RELR states entries of " + std::to_string(*entry) +
-                                              " bytes, not the " + std::to_string(ps) + " the loader reads");
+    image_.fault(FaultPart::relocations, "DT_RELR states entries of " + std::to_string(*entry) + " bytes, not the " +
+                                             std::to_string(ps) + " the loader reads");
   }
   if (*size % ps != 0) {
     image_.fault(FaultPart::relocations, "DT_RELR's size " + std::to_string(*size) + " is no whole number of " +
-                                              std::to_string(ps) + "-byte entries");
+                                             std::to_string(ps) + "-byte entries");
   }
   const uint64_t count = *size / ps;
   if (count > kMaxRelocations) {
@@ -260,7 +261,8 @@ void Reader::read_relr() {
       continue;
     }
     if (!next) {
-      image_.fault(FaultPart::relocations, "entry " + std::to_string(i) + " of DT_RELR is a bitmap with no address before it");
+      image_.fault(FaultPart::relocations,
+                   "entry " + std::to_string(i) + " of DT_RELR is a bitmap with no address before it");
       return;
     }
     for (unsigned bit = 1; bit < 8 * ps; ++bit)
@@ -296,8 +298,8 @@ void Reader::read_versions() {
   size_t walked = 0;
   auto too_long = [&] {
     if (++walked <= kMaxVersionEntries) return false;
-    image_.fault(FaultPart::imports, "the version needs of DT_VERNEED run on past " +
-                                          std::to_string(kMaxVersionEntries) + " entries");
+    image_.fault(FaultPart::imports,
+                 "the version needs of DT_VERNEED run on past " + std::to_string(kMaxVersionEntries) + " entries");
     return true;
   };
   uint64_t need = *start;
@@ -308,8 +310,8 @@ void Reader::read_versions() {
     uint64_t version = word(*b, 0, 2);
     uint64_t count = word(*b, 2, 2);
     if (version != 1) {
-      image_.fault(FaultPart::imports, "the verneed entry at " + hex(need) + " has version " +
-                                            std::to_string(version) + ", which the loader refuses");
+      image_.fault(FaultPart::imports, "the verneed entry at " + hex(need) + " has version " + std::to_string(version) +
+                                           ", which the loader refuses");
     }
     std::string library = string(word(*b, 4, 4), FaultPart::imports, "a verneed entry's file").value_or("?");
     uint64_t aux = image_.wrap(need + word(*b, 8, 4));
@@ -326,8 +328,8 @@ void Reader::read_versions() {
     }
     if (chained.size() != count) {
       image_.fault(FaultPart::imports, "the loader's vna_next chain of " + library + " holds " +
-                                            std::to_string(chained.size()) + " versions (" + join(chained) +
-                                            "), but its vn_cnt counts " + std::to_string(count));
+                                           std::to_string(chained.size()) + " versions (" + join(chained) +
+                                           "), but its vn_cnt counts " + std::to_string(count));
     }
     uint64_t next = word(*b, 12, 4);
     if (next == 0) break;
@@ -335,9 +337,9 @@ void Reader::read_versions() {
   }
   auto stated = out_.value(DT_VERNEEDNUM);
   if (stated && *stated != out_.version_needs) {
-    image_.fault(FaultPart::imports, "DT_VERNEEDNUM " + std::to_string(*stated) +
-                                          ", but the loader's vn_next chain holds verneed entries: " +
-                                          std::to_string(out_.version_needs));
+    image_.fault(FaultPart::imports,
+                 "DT_VERNEEDNUM " + std::to_string(*stated) +
+                     ", but the loader's vn_next chain holds verneed entries: " + std::to_string(out_.version_needs));
   }
 }
 
@@ -374,7 +376,7 @@ void Reader::name_unread_tags() {
                               [&](const TagName& n) { return n.tag == e.tag; });
     const std::string tag = named != std::end(kUnreadTagNames) ? std::string(named->name) : "tag " + hex(e.tag);
     image_.fault(FaultPart::linking, "PT_DYNAMIC holds an entry " + tag +
-                                          ", which this tool does not read: what the loader does with it goes unjudged");
+                                         ", which this tool does not read: what the loader does with it goes unjudged");
   }
 }
 

@@ -70,7 +70,8 @@ class FaultError : public std::exception {
   explicit FaultError(Fault fault);
   // A file (the ELF file, its twin, a list, a folder) that cannot be read
   // as what it must be.
-  FaultError(std::string file, std::string text) : FaultError(Fault{std::move(file), FaultPart::file, std::move(text)}) {}
+  FaultError(std::string file, std::string text)
+      : FaultError(Fault{std::move(file), FaultPart::file, std::move(text)}) {}
   // A command line that cannot run: what() is "PROBLEM; usage: USAGE".
   static FaultError command_line(std::string problem, std::string usage);
   // The tool itself fails, whatever its input.

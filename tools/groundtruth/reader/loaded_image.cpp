@@ -20,7 +20,9 @@ uint64_t word_in(std::span<const uint8_t> bytes, unsigned size, bool little_endi
 
 bool LoadedImage::is_64() const { return file_.is_64(); }
 
-void LoadedImage::fault(FaultPart part, std::string text) const { faults_->push_back({file_.path(), part, std::move(text)}); }
+void LoadedImage::fault(FaultPart part, std::string text) const {
+  faults_->push_back({file_.path(), part, std::move(text)});
+}
 
 bool LoadedImage::x86_64() const { return file_.header().e_machine == EM_X86_64; }
 

@@ -34,13 +34,16 @@ std::optional<InterpreterHeader> read_interpreter(const ElfFile& file, std::vect
     first->path.assign(b.begin(), std::find(b.begin(), b.end(), uint8_t{0}));
     std::string size = "PT_INTERP's " + std::to_string(seg.file_size) + " bytes";
     if (seg.file_size < kMinBytes || seg.file_size > kMaxBytes) {
-      faults.push_back({file.path(), FaultPart::linking, size + " are not 2 to 4096: the kernel refuses to run the file"});
+      faults.push_back(
+          {file.path(), FaultPart::linking, size + " are not 2 to 4096: the kernel refuses to run the file"});
     } else if (b.back() != 0) {
-      faults.push_back({file.path(), FaultPart::linking, size + " do not end in a NUL byte: the kernel refuses to run the file"});
+      faults.push_back(
+          {file.path(), FaultPart::linking, size + " do not end in a NUL byte: the kernel refuses to run the file"});
     }
   }
   if (headers > 1) {
-    faults.push_back({file.path(), FaultPart::linking, std::to_string(headers) + " PT_INTERP program headers; the kernel reads the first"});
+    faults.push_back({file.path(), FaultPart::linking,
+                      std::to_string(headers) + " PT_INTERP program headers; the kernel reads the first"});
   }
   return first;
 }
@@ -78,8 +81,8 @@ void add_start_up_relocations(const ElfFile& file, const LoadedImage& image, std
     const uint64_t entry = (rela ? 3 : 2) * uint64_t{ps};
     if (*end < *start || (*end - *start) % entry != 0 || (*end - *start) / entry > kMaxEntries) {
       image.fault(FaultPart::relocations, base + "_start to " + base + "_end (" + hex(*start) + " to " + hex(*end) +
-                                               ") is no table of up to " + std::to_string(kMaxEntries) + " " +
-                                               std::to_string(entry) + "-byte relocations");
+                                              ") is no table of up to " + std::to_string(kMaxEntries) + " " +
+                                              std::to_string(entry) + "-byte relocations");
       continue;
     }
     for (uint64_t at = *start; at < *end; at += entry) {

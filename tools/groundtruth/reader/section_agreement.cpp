@@ -73,8 +73,8 @@ class Holder {
     for (const auto& other : file_.sections())
       if (other.index == s->link) linked = &other;
     fault(FaultPart::imports, "the " + s->name + " section header takes its strings from section " +
-                                   std::to_string(s->link) + (linked ? " (" + linked->name + ")" : "") +
-                                   ", not from .dynstr, which DT_STRTAB gives the loader");
+                                  std::to_string(s->link) + (linked ? " (" + linked->name + ")" : "") +
+                                  ", not from .dynstr, which DT_STRTAB gives the loader");
   }
 
  private:
@@ -102,8 +102,8 @@ void hold_dynamic(Holder& h, const DynamicTables& t) {
   uint64_t read = t.entries.size() + 1;  // the loader reads up to DT_NULL and it
   if (s->size / t.entry_size < read) {
     h.fault(FaultPart::linking, "the .dynamic section header ends after " + std::to_string(s->size / t.entry_size) +
-                                     " entries, before the DT_NULL the loader reads up to (entry " +
-                                     std::to_string(read - 1) + ")");
+                                    " entries, before the DT_NULL the loader reads up to (entry " +
+                                    std::to_string(read - 1) + ")");
   }
 }
 
@@ -121,7 +121,7 @@ void hold_imports(const ElfFile& file, Holder& h, const DynamicTables& t) {
   }
   if (listed != named) {
     h.fault(FaultPart::imports, "the .dynsym section header's undefined symbols are " + join(listed) +
-                                     ", the loader's relocations name " + join(named));
+                                    ", the loader's relocations name " + join(named));
   }
 }
 
@@ -142,19 +142,18 @@ void hold_section_headers(const ElfFile& file, const std::optional<InterpreterHe
   h.hold_link(file.section(".dynamic"), strings);
   const uint64_t symbol_size = file.is_64() ? sizeof(Elf64_Sym) : sizeof(Elf32_Sym);
   if (auto entry = t.value(DT_SYMENT); entry && *entry != symbol_size) {
-    h.fault(FaultPart::imports, "DT_SYMENT " + std::to_string(*entry) + ", not the " + std::to_string(symbol_size) +
-                                     " bytes of a symbol");
+    h.fault(FaultPart::imports,
+            "DT_SYMENT " + std::to_string(*entry) + ", not the " + std::to_string(symbol_size) + " bytes of a symbol");
   }
   if (symbols != nullptr && symbols->entry_size != 0 && symbols->size / symbols->entry_size < t.symbols_named) {
     h.fault(FaultPart::imports, "the .dynsym section header holds " +
-                                     std::to_string(symbols->size / symbols->entry_size) +
-                                     " symbols, but a relocation names symbol " +
-                                     std::to_string(t.symbols_named - 1));
+                                    std::to_string(symbols->size / symbols->entry_size) +
+                                    " symbols, but a relocation names symbol " + std::to_string(t.symbols_named - 1));
   }
   if (needs != nullptr && needs->info != t.version_needs) {
-    h.fault(FaultPart::imports, "the .gnu.version_r section header counts verneed entries: " +
-                                     std::to_string(needs->info) + ", the loader's vn_next chain holds " +
-                                     std::to_string(t.version_needs));
+    h.fault(FaultPart::imports,
+            "the .gnu.version_r section header counts verneed entries: " + std::to_string(needs->info) +
+                ", the loader's vn_next chain holds " + std::to_string(t.version_needs));
   }
   hold_imports(file, h, t);
 }

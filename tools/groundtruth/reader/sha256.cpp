@@ -55,7 +55,8 @@ std::string sha256_of_file(const std::string& path) {
   Context context = started();
   char chunk[1 << 16];
   while (std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get())) check(EVP_DigestUpdate(context.get(), chunk, got));
-  if (std::ferror(file.get())) throw FaultError(path, std::string("cannot be read for its SHA-256: ") + std::strerror(errno));
+  if (std::ferror(file.get()))
+    throw FaultError(path, std::string("cannot be read for its SHA-256: ") + std::strerror(errno));
   return finish(context.get());
 }
 

@@ -30,12 +30,12 @@ class StartUpReader {
     const unsigned ps = image_.pointer_size();
     if (bytes % ps != 0) {
       image_.fault(FaultPart::start_up, name + "'s " + std::to_string(bytes) + " bytes are no whole number of " +
-                                             std::to_string(ps) + "-byte entries");
+                                            std::to_string(ps) + "-byte entries");
     }
     uint64_t count = bytes / ps;
     if (count > kMaxArrayEntries) {
       image_.fault(FaultPart::start_up, name + " has " + std::to_string(count) + " entries, more than the " +
-                                             std::to_string(kMaxArrayEntries) + " this tool reads");
+                                            std::to_string(kMaxArrayEntries) + " this tool reads");
       count = kMaxArrayEntries;
     }
     for (uint64_t i = 0; i < count; ++i) {
@@ -72,8 +72,8 @@ class StartUpReader {
     }
     for (const Relocation* w : writes) {
       image_.fault(FaultPart::start_up, what + " at " + hex(slot) + " is rewritten at load time by a " +
-                                             relocation_type_name(image_.x86_64(), w->type) + " relocation" +
-                                             (w->symbol.empty() ? "" : " for " + w->symbol));
+                                            relocation_type_name(image_.x86_64(), w->type) + " relocation" +
+                                            (w->symbol.empty() ? "" : " for " + w->symbol));
       if (w->symbol_defined) add(what, w->symbol_value, slot);
     }
   }

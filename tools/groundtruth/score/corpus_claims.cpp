@@ -97,7 +97,8 @@ std::map<std::string, std::string> read_sums(const std::string& sums) {
     const bool escaped = line.front() == '\\';
     if (escaped) line.remove_prefix(1);
     if (line.size() < 67 || !is_hash(line.substr(0, 64)) || line[64] != ' ' || (line[65] != ' ' && line[65] != '*'))
-      throw FaultError({sums, FaultPart::corpus, "line " + std::to_string(number) + ": not 'SHA256  PATH' as sha256sum writes it"});
+      throw FaultError(
+          {sums, FaultPart::corpus, "line " + std::to_string(number) + ": not 'SHA256  PATH' as sha256sum writes it"});
     const std::string hash(line.substr(0, 64));
     std::string path;
     for (std::size_t i = 66; i < line.size(); ++i) {
@@ -142,7 +143,8 @@ void hold_to_sums(const std::string& corpus, const std::vector<DeliverableFolder
 std::string string_at(const nlohmann::json& object, const char* key, const std::string& index, const std::string& where) {
   auto it = object.find(key);
   if (it == object.end() || !it->is_string())
-    throw FaultError({index, FaultPart::corpus, "is not a release's index: " + where + " has no string \"" + key + "\""});
+    throw FaultError(
+        {index, FaultPart::corpus, "is not a release's index: " + where + " has no string \"" + key + "\""});
   return it->get<std::string>();
 }
 
@@ -167,7 +169,8 @@ std::map<std::string, std::set<std::string>> hold_to_index(const std::string& co
     const nlohmann::json& entry = doc["files"][i];
     const std::string where = "files[" + std::to_string(i) + "]";
     if (!entry.is_object() || !entry.contains("toolchain") || !entry["toolchain"].is_object())
-      throw FaultError({index, FaultPart::corpus, "is not a release's index: " + where + " has no \"toolchain\" object"});
+      throw FaultError(
+          {index, FaultPart::corpus, "is not a release's index: " + where + " has no \"toolchain\" object"});
     const std::string relative = string_at(entry, "path", index, where);
     const std::string sha256 = string_at(entry, "sha256", index, where);
     const std::string toolchain = string_at(entry["toolchain"], "name", index, where + ".toolchain");
@@ -179,7 +182,8 @@ std::map<std::string, std::set<std::string>> hold_to_index(const std::string& co
       warn(warnings, index, "lists " + relative + " as the toolchain " + toolchain + "'s, not its folder's");
     compilers[folder->toolchain].insert(compiler);
     if (const CorpusFile* f = file_named(files, relative)) hold_to_hash(*f, sha256, index);
-    else if (!fs::exists(fs::path(corpus) / relative, ec)) warn(warnings, index, "lists " + relative + ", which is not there");
+    else if (!fs::exists(fs::path(corpus) / relative, ec))
+      warn(warnings, index, "lists " + relative + ", which is not there");
   }
   for (const auto& f : files)
     if (!indexed.contains(f.relative)) warn(warnings, f.path, "not in " + index + ": nothing says whose build it is");
@@ -255,8 +259,9 @@ void hold_to_toolchain(const DeliverableFolder& folder, const std::set<std::stri
   std::optional<ToolchainSaid> by_name = said_by_name(folder.toolchain);
   if (by_name) says[by_name->compiler].push_back("its name");
   else
-    warn(warnings, folder.path, "its name does not say its toolchain as a release's does "
-                                "(gcc-VERSION_binutils-VERSION_glibc-VERSION)");
+    warn(warnings, folder.path,
+         "its name does not say its toolchain as a release's does "
+         "(gcc-VERSION_binutils-VERSION_glibc-VERSION)");
   const std::string txt = (fs::path(folder.path) / "toolchain.txt").string();
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(txt, ec))) {
@@ -288,8 +293,8 @@ void hold_to_toolchain(const DeliverableFolder& folder, const std::set<std::stri
     if (recorded_by.empty()) continue;
     std::vector<std::string> found;
     for (const auto& [recorded, names] : recorded_by) found.push_back(join(names) + " record " + recorded);
-    warn(warnings, folder.path, "not the toolchain its files record: " + say(who, compiler) + ", yet in .comment " +
-                                    join(found, "; "));
+    warn(warnings, folder.path,
+         "not the toolchain its files record: " + say(who, compiler) + ", yet in .comment " + join(found, "; "));
   }
 }
 
@@ -302,8 +307,9 @@ void warn_of_same_files(const std::vector<DeliverableFolder>& folders, const std
   for (std::size_t later = 1; later < folders.size(); ++later)
     for (std::size_t earlier = 0; earlier < later; ++earlier)
       if (!held[later].empty() && held[later] == held[earlier]) {
-        warn(warnings, folders[later].path, "holds the same files as " + folders[earlier].path +
-                                                ", byte for byte: one build under two toolchains' names");
+        warn(warnings, folders[later].path,
+             "holds the same files as " + folders[earlier].path +
+                 ", byte for byte: one build under two toolchains' names");
         break;
       }
 }

@@ -36,14 +36,16 @@ std::vector<DeliverableFolder> folders_to_score(const std::string& dist, const s
     if (!files.empty()) toolchains[entry.path().filename().string()] = std::move(files);
   }
   if (toolchains.empty())
-    throw FaultError({dist, FaultPart::folder,
-                      "holds no deliverable (" + deliverable_names() + ") and no folder of a toolchain's deliverables"});
+    throw FaultError(
+        {dist, FaultPart::folder,
+         "holds no deliverable (" + deliverable_names() + ") and no folder of a toolchain's deliverables"});
   std::vector<DeliverableFolder> out;
   std::vector<std::string> names;
   for (auto& [name, files] : toolchains) {
     DeliverableFolder folder{name, (fs::path(dist) / name).string(), std::move(files), (fs::path(dir) / name).string()};
     if (!fs::is_directory(*folder.lists, ec)) {
-      warnings.push_back(Fault::warning(folder.path, FaultPart::folder, "not scored: no folder of its lists, " + *folder.lists));
+      warnings.push_back(
+          Fault::warning(folder.path, FaultPart::folder, "not scored: no folder of its lists, " + *folder.lists));
       folder.lists.reset();
     }
     out.push_back(std::move(folder));
@@ -97,7 +99,8 @@ void score_folder(const ScoreRequest& request, ScoreRun& run) {
   const std::string& dist = request.file;
   const std::string& dir = *request.lists_dir;
   std::error_code ec;
-  if (!fs::is_directory(dist, ec)) throw FaultError({dist, FaultPart::folder, "is not a folder of deliverables (score FILE --lists takes one)"});
+  if (!fs::is_directory(dist, ec))
+    throw FaultError({dist, FaultPart::folder, "is not a folder of deliverables (score FILE --lists takes one)"});
   if (!fs::is_directory(dir, ec)) throw FaultError({dir, FaultPart::folder, "is not a folder of lists"});
   const std::vector<DeliverableFolder> folders = folders_to_score(dist, dir, run.warnings);
   const bool corpus = !folders.front().toolchain.empty();

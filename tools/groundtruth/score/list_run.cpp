@@ -18,7 +18,8 @@ ReadList read_list(ScoreCategory category, const std::string& path, bool hex) {
   }
   // UTF-16 text, as some editors save, would read as a bad first line.
   if (l.text.starts_with("\xff\xfe") || l.text.starts_with("\xfe\xff"))
-    throw FaultError(list_name(path), "is UTF-16 text (it starts with a UTF-16 byte-order mark): save it as ASCII or UTF-8");
+    throw FaultError(list_name(path),
+                     "is UTF-16 text (it starts with a UTF-16 byte-order mark): save it as ASCII or UTF-8");
   l.parsed = parse_list(l.text, list_shape(category), hex, list_name(path));
   return l;
 }
