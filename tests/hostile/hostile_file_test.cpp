@@ -401,7 +401,7 @@ class HostileFile : public testing::TestWithParam<Hostile> {
   }
 };
 
-TEST_P(HostileFile, ReaderRaisesFileErrorNamingFileAndProblem) {
+TEST_P(HostileFile, ReaderRaisesFaultErrorNamingFileAndProblem) {
   Input input = make();
   try {
     groundtruth::Facts facts = groundtruth::read_facts(input.file, input.twin);
