@@ -1,7 +1,7 @@
 // libFuzzer target: each input is a file handed to groundtruth's reader,
 // perhaps with a twin and a start list, and the facts read from it go to
 // every check, the manifest, the call graph and the score, each made as its
-// verb makes it. FileError, naming the file, the twin or the list, is the
+// verb makes it. FaultError, naming the file, the twin or the list, is the
 // answer malformed input must get, one clean line of bounded length; any
 // other exception escaping, a crash, a hang or a sanitizer report is a finding.
 //
@@ -152,9 +152,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (parts.start_list) {
     try {
       listed = groundtruth::parse_list(*parts.start_list, groundtruth::list_shape(parts.category), parts.hex, "list");
-    } catch (const groundtruth::FileError& e) {
-      require_clean_line("FileError", e.what());
-      outcome = "error in the list: " + e.problem() + "\n";
+    } catch (const groundtruth::FaultError& e) {
+      require_clean_line("FaultError", e.what());
+      outcome = "error in the list: " + e.fault().shown_text() + "\n";
     }
   }
 
@@ -164,10 +164,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   groundtruth::Facts facts;
   try {
     facts = groundtruth::read_facts(path, twin_path);
-  } catch (const groundtruth::FileError& e) {
-    require_clean_line("FileError", e.what());
-    const bool twin_at_fault = twin_path && e.file() == groundtruth::one_line(*twin_path, groundtruth::kEchoedFieldBytes);
-    outcome += std::string(twin_at_fault ? "error in the twin: " : "error in the file: ") + e.problem();
+  } catch (const groundtruth::FaultError& e) {
+    require_clean_line("FaultError", e.what());
+    const bool twin_at_fault = twin_path && e.fault().shown_file() == groundtruth::one_line(*twin_path, groundtruth::kEchoedFieldBytes);
+    outcome += std::string(twin_at_fault ? "error in the twin: " : "error in the file: ") + e.fault().shown_text();
     return 0;
   }
   // Everything the verbs print from the facts, made as they make it. A check

@@ -38,7 +38,7 @@ TEST_P(StrippedFileAlone, FramesFromMainGiveTheTwinsFunctions) {
   Facts alone = groundtruth::read_facts(d.path, std::nullopt);
   const Facts& named = facts_of(d);
   EXPECT_EQ(alone.located_by(), groundtruth::LocatedBy::structure);
-  EXPECT_TRUE(alone.naming_problems().empty()) << alone.naming_problems().front();
+  EXPECT_TRUE(alone.naming_problems().empty()) << alone.naming_problems().front().text;
   ASSERT_EQ(alone.functions().size(), named.functions().size());
   for (size_t i = 0; i < named.functions().size(); ++i) {
     const auto& a = alone.functions()[i];

@@ -1,6 +1,6 @@
 // groundtruth on malformed files, each made from a real deliverable by one
 // targeted change (or from nothing). Through the library, read_facts and
-// the checks must raise FileError; through the tool, every verb must exit 2
+// the checks must raise FaultError; through the tool, every verb must exit 2
 // with nothing on standard output and one line on standard error that names
 // the file and the problem, within a time and memory limit: never a crash, a
 // hang or an unbounded read.
@@ -401,13 +401,13 @@ class HostileFile : public testing::TestWithParam<Hostile> {
   }
 };
 
-TEST_P(HostileFile, ReaderRaisesFileErrorNamingFileAndProblem) {
+TEST_P(HostileFile, ReaderRaisesFaultErrorNamingFileAndProblem) {
   Input input = make();
   try {
     groundtruth::Facts facts = groundtruth::read_facts(input.file, input.twin);
     groundtruth::check_all(facts);
     ADD_FAILURE() << "read and checked without an error";
-  } catch (const groundtruth::FileError& e) {
+  } catch (const groundtruth::FaultError& e) {
     std::string what = e.what();
     EXPECT_TRUE(is_recorded_text(with_places_named(input.named) + ": " + GetParam().error, what));
   }
@@ -757,7 +757,7 @@ TEST(HostileTwinSymbols, EachShiftOrResizeHasItsOutcome) {
             if (!line.result.ok) failing += (failing.empty() ? "" : ", ") + line.property;
           }
           outcome = failing.empty() ? "every property ok" : "FAIL " + failing;
-        } catch (const groundtruth::FileError& e) {
+        } catch (const groundtruth::FaultError& e) {
           ++errors;
           const std::string what = e.what();
           EXPECT_EQ(what.rfind(twin + ": ", 0), 0u) << what;

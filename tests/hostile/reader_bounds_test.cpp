@@ -72,8 +72,8 @@ std::string outcome(const std::string& path) {
     std::string text;
     for (const auto& line : groundtruth::check_all(facts)) text += groundtruth::format_line(line) + "\n";
     return text + groundtruth::manifest_text(facts, "input");
-  } catch (const groundtruth::FileError& e) {
-    return "error in the file: " + e.problem();
+  } catch (const groundtruth::FaultError& e) {
+    return "error in the file: " + e.fault().shown_text();
   }
 }
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "file_error.h"
+#include "fault.h"
 #include "scratch_folder.h"
 #include "sha256.h"
 
@@ -30,7 +30,7 @@ TEST(Sha256, KnownAnswers) {
     // The same read from a file a piece at a time (a million bytes are many pieces).
     EXPECT_EQ(sha256_of_file(scratch.write("bytes", c.bytes)), c.digest) << c.bytes.size() << " bytes from a file";
   }
-  EXPECT_THROW(sha256_of_file(scratch.path("none")), FileError);
+  EXPECT_THROW(sha256_of_file(scratch.path("none")), FaultError);
 }
 
 }  // namespace

@@ -296,17 +296,17 @@ void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.name; }
 class MalformedLines : public testing::TestWithParam<MalformedCase> {};
 
 // Read and scored as the verb does, so that errors of either step count:
-// each is the list's FileError, naming its path and the line.
+// each is the list's FaultError, naming its path and the line.
 TEST_P(MalformedLines, AreRejectedNamingTheListAndTheLine) {
   const MalformedCase& c = GetParam();
   try {
     score_text(c.list, c.category);
     FAIL() << "accepted: " << c.list;
-  } catch (const FileError& e) {
-    EXPECT_EQ(e.file(), kListPath);
-    EXPECT_TRUE(e.problem().starts_with("line " + std::to_string(c.line) + ": ")) << e.what();
-    EXPECT_NE(e.problem().find(c.message), std::string::npos) << e.what();
-    EXPECT_EQ(std::string(e.what()), std::string(kListPath) + ": " + e.problem());
+  } catch (const FaultError& e) {
+    EXPECT_EQ(e.fault().shown_file(), kListPath);
+    EXPECT_TRUE(e.fault().shown_text().starts_with("line " + std::to_string(c.line) + ": ")) << e.what();
+    EXPECT_NE(e.fault().shown_text().find(c.message), std::string::npos) << e.what();
+    EXPECT_EQ(std::string(e.what()), std::string(kListPath) + ": " + e.fault().shown_text());
   }
 }
 
@@ -514,7 +514,7 @@ TEST(Score, JumpTableKeyedByItsAddress) {
 // A range that ends before it starts is the list's error, found as the list
 // is read; an edge to a lower address is none.
 TEST(Categories, EndBeforeStartIsAnErrorOfRangesOnly) {
-  EXPECT_THROW(parse_list("0x1040 0x1000\n", list_shape(ScoreCategory::ranges), false, kListPath), FileError);
+  EXPECT_THROW(parse_list("0x1040 0x1000\n", list_shape(ScoreCategory::ranges), false, kListPath), FaultError);
   EXPECT_EQ(parse_list("0x1040 0x1000\n", list_shape(ScoreCategory::edges), false, kListPath).size(), 1u);
 }
 

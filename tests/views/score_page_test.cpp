@@ -78,7 +78,7 @@ TEST(ScorePageParts, ACorpusLeadsFromARowPerFileToItsPart) {
 TEST(ScorePageParts, ShowsTheRunsWarnings) {
   const Facts facts = synthetic_facts();
   ScoreRun run = run_of(facts, {scored(facts, ScoreCategory::starts, "0x1000\n")});
-  run.warnings.push_back({"lists/<x>.starts", "the list is empty"});
+  run.warnings.push_back(Fault::warning("lists/<x>.starts", FaultPart::file, "the list is empty"));
   EXPECT_NE(score_page_html(run).find("<li>warning: lists/&lt;x&gt;.starts: the list is empty</li>"), std::string::npos);
 }
 

@@ -5,9 +5,9 @@
 namespace groundtruth {
 
 CheckResult names_unknown(const Facts& f) {
-  return fail(std::to_string(f.functions().size()) + " functions found by " +
-              to_string(f.located_by()) + ", not the sample's: " +
-              (f.naming_problems().empty() ? std::string("none named") : join(f.naming_problems(), "; ")));
+  return fail(std::to_string(f.functions().size()) + " functions found by " + to_string(f.located_by()) +
+              ", not the sample's: " +
+              (f.naming_problems().empty() ? std::string("none named") : join(texts_of(f.naming_problems()), "; ")));
 }
 
 const ElfSection* active_text(const Facts& f) {
@@ -17,7 +17,7 @@ const ElfSection* active_text(const Facts& f) {
   return nullptr;
 }
 
-std::vector<std::string> loader_faults(const Facts& f, LoaderPart part) {
+std::vector<std::string> loader_faults(const Facts& f, FaultPart part) {
   std::vector<std::string> out;
   for (const auto& fault : f.file().loader_faults)
     if (fault.part == part) out.push_back(fault.text);

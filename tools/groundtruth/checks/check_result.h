@@ -28,7 +28,7 @@ CheckResult names_unknown(const Facts& f);
 const ElfSection* active_text(const Facts& f);
 // The faults of the loader's view (FileStructure::loader_faults) that bear
 // on one part, as text.
-std::vector<std::string> loader_faults(const Facts& f, LoaderPart part);
+std::vector<std::string> loader_faults(const Facts& f, FaultPart part);
 // What of the bytes the checks judge, the program's functions, `number` and
 // the jump tables of its functions, the bytes [address, address + size)
 // touch: "main", "number", "the switch's table", "main and

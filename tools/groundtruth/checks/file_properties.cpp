@@ -75,7 +75,7 @@ std::string check_start_up(const Facts& f, std::vector<std::string>& problems) {
     problems.push_back(e.what + (fn != nullptr ? " points at " + fn->label()
                                                : " points into " + touched + " at " + hex(e.target)));
   }
-  for (auto& fault : loader_faults(f, LoaderPart::start_up)) problems.push_back(std::move(fault));
+  for (auto& fault : loader_faults(f, FaultPart::start_up)) problems.push_back(std::move(fault));
   return confirmed + (confirmed.empty() ? "" : ", ") + "no start-up or exit entry in the program";
 }
 
@@ -122,7 +122,7 @@ CheckResult kept_symbols(const Facts& f) {
     if (is_program_source_symbol(s)) sources.push_back(s);
   }
   if (sources != program_sources()) problems.push_back("file symbols of the program: " + join(sources, " "));
-  for (const auto& p : f.structure_problems()) problems.push_back(p);
+  for (const auto& p : f.structure_problems()) problems.push_back(p.text);
   if (!problems.empty()) return fail(join(problems, "; "));
   const std::string code = kCodeSection;
   return pass(std::to_string(expected.size()) + " functions global in " + code + " under their names, number a " +
@@ -140,7 +140,7 @@ CheckResult stripped_symbols(const Facts& f) {
   // Its dynamic symbol table may hold the C library imports, nothing it defines.
   if (!f.file().dynamic_exports.empty()) problems.push_back("dynamic symbols defined: " + join(f.file().dynamic_exports));
   std::string start_up = check_start_up(f, problems);
-  for (const auto& p : f.structure_problems()) problems.push_back(p);
+  for (const auto& p : f.structure_problems()) problems.push_back(p.text);
   if (!problems.empty()) return fail(join(problems, "; "));
   if (!f.named()) return names_unknown(f);
   return pass("stripped, no program name anywhere in the file; functions named by the " +
@@ -216,7 +216,7 @@ CheckResult check_linking(const Facts& f) {
             (f.file().needed.empty() ? std::string("nothing") : join(f.file().needed));
     consistent = f.file().interpreter == platform_interpreter(f.file().arch) && f.file().needed == needed_libraries();
   }
-  std::vector<std::string> faults = loader_faults(f, LoaderPart::linking);
+  std::vector<std::string> faults = loader_faults(f, FaultPart::linking);
   if (!faults.empty()) return fail(found + "; " + join(faults, "; "));
   if (!consistent) return fail(found);
   if (f.expected()) {
@@ -252,7 +252,7 @@ CheckResult check_imports(const Facts& f) {
   std::vector<std::string> problems;
   if (f.file().imports != expected || !weak_ok) problems.push_back("expected exactly " + join(expected));
   if (!too_new.empty()) problems.push_back("needs " + join(too_new) + ", later than " + oldest);
-  for (auto& fault : loader_faults(f, LoaderPart::imports)) problems.push_back(std::move(fault));
+  for (auto& fault : loader_faults(f, FaultPart::imports)) problems.push_back(std::move(fault));
   if (!problems.empty()) return fail(found + "; " + join(problems, "; "));
   return pass(found);
 }

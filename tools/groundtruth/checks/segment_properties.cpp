@@ -212,7 +212,7 @@ void check_relocations(const Facts& f, std::vector<std::string>& problems) {
                        (r.symbol.empty() ? "" : " for " + r.symbol) + ") writes " + std::to_string(r.size) +
                        " bytes into " + touched);
   }
-  for (auto& fault : loader_faults(f, LoaderPart::relocations)) problems.push_back(std::move(fault));
+  for (auto& fault : loader_faults(f, FaultPart::relocations)) problems.push_back(std::move(fault));
 }
 
 }  // namespace

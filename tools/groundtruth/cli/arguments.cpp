@@ -5,8 +5,8 @@
 
 #include "deliverable_folder.h"
 #include "deliverable_identities.h"
+#include "fault.h"
 #include "text.h"
-#include "usage_error.h"
 
 namespace groundtruth {
 
@@ -26,7 +26,7 @@ VerbArguments parse_verb_arguments(const VerbSyntax& syntax, const std::vector<s
   VerbArguments parsed;
   bool have_file = false;
   bool old_ranges_form = false;  // --ranges without a list: the starts list holds ranges
-  auto bad = [&](const std::string& problem) { return UsageError(problem, syntax.usage); };
+  auto bad = [&](const std::string& problem) { return FaultError::command_line(problem, syntax.usage); };
   auto listed = [&](ScoreCategory category) {
     return std::any_of(parsed.lists.begin(), parsed.lists.end(), [&](const auto& l) { return l.category == category; });
   };

@@ -43,9 +43,9 @@ struct VerbArguments {
   std::optional<std::string> deliverable;  // one of the deliverables' names
 };
 
-// Throws UsageError, with the verb's usage, when `args` are not what
-// `syntax` takes. The old form --starts LIST --ranges (no list after
-// --ranges) reads LIST as ranges.
+// Throws a FaultError of the command line, with the verb's usage, when
+// `args` are not what `syntax` takes. The old form --starts LIST --ranges
+// (no list after --ranges) reads LIST as ranges.
 VerbArguments parse_verb_arguments(const VerbSyntax& syntax, const std::vector<std::string>& args);
 
 // The file's bare name, as the manifest and the graph call it.

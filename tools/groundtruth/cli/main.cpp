@@ -3,16 +3,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "file_error.h"
+#include "fault.h"
+#include "fault_report.h"
 #include "standard_output.h"
 #include "text.h"
 #include "tool_version.h"
-#include "usage_error.h"
 #include "verbs.h"
 
 namespace {
@@ -21,7 +21,7 @@ struct Verb {
   const char* name;
   const char* summary;
   const char* const* usage;
-  int (*run)(const std::vector<std::string>&);
+  int (*run)(const std::vector<std::string>&, const groundtruth::FaultReport&);
 };
 
 const Verb kVerbs[] = {
@@ -35,11 +35,13 @@ const Verb kVerbs[] = {
      groundtruth::verb_graph},
 };
 
-// One line on stderr, as for every error of the tool.
+// A command line with no verb to run: one line on stderr, as for every
+// error of the tool, before any verb.
 int usage(const std::string& problem) {
-  std::cerr << "groundtruth: " << problem << "; usage: groundtruth VERB ARGS... (verbs:";
-  for (const auto& v : kVerbs) std::cerr << " " << v.name;
-  std::cerr << "; groundtruth help lists them)\n";
+  std::string usage = "groundtruth VERB ARGS... (verbs:";
+  for (const auto& v : kVerbs) usage += std::string(" ") + v.name;
+  usage += "; groundtruth help lists them)";
+  groundtruth::FaultReport("").print(groundtruth::FaultError::command_line(problem, usage));
   return 2;
 }
 
@@ -66,16 +68,13 @@ void hold_closed_stdout() {
 // Runs the verb; every error of any verb ends here, as one line on stderr
 // that names the verb, and exit status 2.
 int run(const Verb& verb, const std::vector<std::string>& args) {
-  auto report = [&](const std::string& line) { std::cerr << "groundtruth " << verb.name << ": " << line << "\n"; };
+  const groundtruth::FaultReport report(verb.name);
   try {
-    return verb.run(args);
-  } catch (const groundtruth::FileError& e) {
-    report(e.what());  // "FILE: PROBLEM", already one bounded line
-  } catch (const groundtruth::UsageError& e) {
-    report(e.what());
+    return verb.run(args, report);
+  } catch (const groundtruth::FaultError& e) {
+    report.print(e);
   } catch (const std::exception& e) {
-    // Not the input's fault (a library that fails, memory that runs out).
-    report(groundtruth::one_line(e.what(), groundtruth::kEchoedProblemBytes));
+    report.print(e);
   }
   return 2;
 }
@@ -83,9 +82,9 @@ int run(const Verb& verb, const std::vector<std::string>& args) {
 // The verb's output reached standard output, or the run fails: a verdict or
 // a manifest that nobody received is no success, and no failure either.
 int with_output_written(groundtruth::StandardOutput& out, const std::string& verb, int status) {
-  int error = out.finish();
-  if (error == 0) return status;
-  std::cerr << "groundtruth " << verb << ": cannot write to standard output: " << std::strerror(error) << "\n";
+  std::optional<groundtruth::Fault> fault = out.finish();
+  if (!fault) return status;
+  groundtruth::FaultReport(verb).print(*fault);
   return 2;
 }
 

@@ -1,8 +1,10 @@
 #include "open_verb.h"
 
 #include <iostream>
+#include <optional>
 
 #include "check_result.h"
+#include "fault.h"
 #include "read_facts.h"
 #include "text.h"
 
@@ -18,13 +20,14 @@ std::optional<VerbInput> open_verb(const VerbSyntax& syntax, const std::vector<s
   return VerbInput{std::move(parsed), std::move(facts)};
 }
 
-bool publishable(const std::string& verb, const VerbInput& input) {
-  std::string why;
-  if (!input.facts.named()) why = names_unknown(input.facts).found;
-  else if (!input.facts.misplaced_targets().empty()) why = join(input.facts.misplaced_targets(), "; ");
-  if (why.empty()) return true;
-  std::cerr << "groundtruth " << verb << ": " << one_line(input.args.file, kEchoedFieldBytes) << ": "
-            << one_line(why, kEchoedProblemBytes) << "\n";
+bool publishable(const VerbInput& input, const FaultReport& report) {
+  std::optional<Fault> fault;
+  if (!input.facts.named())
+    fault = Fault{input.args.file, FaultPart::naming, names_unknown(input.facts).found};
+  else if (!input.facts.misplaced_targets().empty())
+    fault = Fault{input.args.file, FaultPart::structure, join(input.facts.misplaced_targets(), "; ")};
+  if (!fault) return true;
+  report.print(*fault);
   return false;
 }
 

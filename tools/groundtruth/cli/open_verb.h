@@ -8,6 +8,7 @@
 
 #include "arguments.h"
 #include "facts.h"
+#include "fault_report.h"
 
 namespace groundtruth {
 
@@ -20,15 +21,15 @@ struct VerbInput {
 // Parses `args` as `syntax` says and reads the facts of the file they name,
 // as the deliverable --deliverable names when given. After --help, which
 // prints the usage on standard output, nullopt: the verb has nothing else to
-// do. Throws UsageError for bad usage and FileError for a file (or its twin)
-// that cannot be read.
+// do. Throws a FaultError for bad usage and for a file (or its twin) that
+// cannot be read.
 std::optional<VerbInput> open_verb(const VerbSyntax& syntax, const std::vector<std::string>& args);
 
 // Whether the file's functions are named as the sample's and every target
 // of their code starts an instruction. A verb that publishes names, blocks
 // and edges (describe, graph) must not publish what check rejects: when
-// either fails, this says why in one line on standard error, the reasons
-// check gives, and the verb exits 1.
-bool publishable(const std::string& verb, const VerbInput& input);
+// either fails, this reports why as the file's fault, the reasons check
+// gives, and the verb exits 1.
+bool publishable(const VerbInput& input, const FaultReport& report);
 
 }  // namespace groundtruth

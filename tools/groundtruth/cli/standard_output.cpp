@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <iostream>
 
 namespace groundtruth {
@@ -16,9 +17,9 @@ StandardOutput::~StandardOutput() {
   std::cout.rdbuf(previous_);
 }
 
-int StandardOutput::finish() {
-  drain();
-  return error_;
+std::optional<Fault> StandardOutput::finish() {
+  if (drain()) return std::nullopt;
+  return Fault{"", FaultPart::output, std::string("cannot write to standard output: ") + std::strerror(error_)};
 }
 
 bool StandardOutput::drain() {

@@ -5,7 +5,10 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <streambuf>
+
+#include "fault.h"
 
 namespace groundtruth {
 
@@ -17,9 +20,10 @@ class StandardOutput : public std::streambuf {
   StandardOutput(const StandardOutput&) = delete;
   StandardOutput& operator=(const StandardOutput&) = delete;
 
-  // Writes out what is buffered; the errno of the first write that failed,
-  // or 0 when everything reached the descriptor.
-  int finish();
+  // Writes out what is buffered; the fault of the first write that failed
+  // ("cannot write to standard output: REASON"), or none when everything
+  // reached the descriptor.
+  std::optional<Fault> finish();
 
  protected:
   int_type overflow(int_type c) override;

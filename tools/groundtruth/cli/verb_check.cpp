@@ -10,7 +10,7 @@ namespace groundtruth {
 
 const char* const kCheckUsage = "groundtruth check FILE [--symbols TWIN] [--deliverable NAME]";
 
-int verb_check(const std::vector<std::string>& args) {
+int verb_check(const std::vector<std::string>& args, const FaultReport&) {
   std::optional<VerbInput> input = open_verb({.usage = kCheckUsage, .takes_deliverable = true}, args);
   if (!input) return 0;
   bool all_ok = true;

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "block_graph.h"
-#include "file_error.h"
+#include "fault.h"
 #include "graph.h"
 #include "open_verb.h"
 #include "text.h"
@@ -21,15 +21,16 @@ const Function& named_function(const Facts& facts, const std::string& file, cons
     if (f.name() == name || hex(f.start) == name) return f;
   std::string known;
   for (const auto& f : facts.functions()) known += (known.empty() ? "" : ", ") + f.label();
-  throw FileError(file, "has no program function '" + one_line(name, kEchoedFieldBytes) + "' (" + known + ")");
+  throw FaultError({file, FaultPart::command_line,
+                    "has no program function '" + one_line(name, kEchoedFieldBytes) + "' (" + known + ")"});
 }
 
 }  // namespace
 
-int verb_graph(const std::vector<std::string>& args) {
+int verb_graph(const std::vector<std::string>& args, const FaultReport& report) {
   std::optional<VerbInput> input = open_verb({.usage = kGraphUsage, .takes_function = true}, args);
   if (!input) return 0;
-  if (!publishable("graph", *input)) return 1;
+  if (!publishable(*input, report)) return 1;
   const std::string title = file_name_of(input->args.file);
   if (input->args.function)
     std::cout << block_graph_dot(input->facts, named_function(input->facts, input->args.file, *input->args.function), title);

@@ -12,9 +12,9 @@
 #include <iostream>
 #include <string>
 
-#include "file_error.h"
-#include "score_page.h"
+#include "fault.h"
 #include "score_json.h"
+#include "score_page.h"
 #include "score_report.h"
 #include "score_run.h"
 #include "score_table.h"
@@ -37,12 +37,6 @@ namespace {
 
 const VerbSyntax kSyntax = {.usage = kScoreUsage, .takes_lists = true};
 
-void print_warnings(const std::vector<ScoreWarning>& warnings) {
-  for (const auto& w : warnings)
-    std::cerr << "groundtruth score: warning: " << one_line(w.subject, kEchoedFieldBytes) << ": "
-              << one_line(w.problem, kEchoedProblemBytes) << "\n";
-}
-
 std::string rendered(const ScoreRun& run, const VerbArguments& args) {
   const ReportOptions options{.per_function = args.per_function};
   if (args.json) return score_json_text(run, options);
@@ -50,13 +44,15 @@ std::string rendered(const ScoreRun& run, const VerbArguments& args) {
   return run.form == RunForm::one_file ? score_report_text(run, options) : score_table_text(run, options);
 }
 
-// The page, written whole to `path`; a FileError names the path when it cannot be.
+// The page, written whole to `path`; a FaultError names the path when it cannot be.
 void write_page(const std::string& path, const std::string& page) {
   errno = 0;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (out) out << page;
   if (out) out.flush();
-  if (!out) throw FileError(path, std::string("cannot write the page: ") + (errno ? std::strerror(errno) : "write failed"));
+  if (!out)
+    throw FaultError({path, FaultPart::output,
+                      std::string("cannot write the page: ") + (errno ? std::strerror(errno) : "write failed")});
 }
 
 // A page written over the file, its twin or a list would lose what was scored.
@@ -68,13 +64,14 @@ void refuse_page_over_an_input(const std::string& page, const ScoreRequest& requ
   for (const auto& input : inputs) {
     std::error_code ec;
     if (std::filesystem::equivalent(page, input, ec))
-      throw FileError(page, "is " + input + ", which the run reads: the page would be written over it");
+      throw FaultError(
+          {page, FaultPart::command_line, "is " + input + ", which the run reads: the page would be written over it"});
   }
 }
 
 }  // namespace
 
-int verb_score(const std::vector<std::string>& args) {
+int verb_score(const std::vector<std::string>& args, const FaultReport& report) {
   VerbArguments parsed = parse_verb_arguments(kSyntax, args);
   if (parsed.help) {
     std::cout << "usage: " << kSyntax.usage << "\n";
@@ -89,10 +86,10 @@ int verb_score(const std::vector<std::string>& args) {
     score_run(request, run);
   } catch (...) {
     // What was warned of before the error is said before it.
-    print_warnings(run.warnings);
+    report.print(run.warnings);
     throw;
   }
-  print_warnings(run.warnings);
+  report.print(run.warnings);
   if (parsed.html) write_page(*parsed.html, score_page_html(run, {.per_function = parsed.per_function}));
   std::cout << rendered(run, parsed);
   return 0;  // main makes sure the output is written

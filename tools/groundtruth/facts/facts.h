@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "deliverable_identities.h"
+#include "fault.h"
 #include "file_structure.h"
 #include "instruction.h"
 #include "machine.h"
@@ -298,11 +299,12 @@ struct KeptAsFound {
   std::optional<Deliverable> expected;
   ExpectedBy expected_by = ExpectedBy::file_name;
   LocatedBy located_by = LocatedBy::nothing;
-  // What a stripped file's structure lacked to lead to the sample.
-  std::vector<std::string> naming_problems;
+  // What a stripped file's structure lacked to lead to the sample: faults
+  // of its naming.
+  std::vector<Fault> naming_problems;
   // Where the code's structure alone does not lead to the names the symbols
-  // give, for functions named by symbols.
-  std::vector<std::string> structure_problems;
+  // give, for functions named by symbols: faults of its structure.
+  std::vector<Fault> structure_problems;
   std::optional<uint64_t> main_from_entry;
   std::optional<NumberTable> number;
   std::vector<ProgramSymbol> program_symbols;
@@ -323,11 +325,11 @@ class Facts {
   LocatedBy located_by() const { return kept_.located_by; }
   // What a stripped file's structure lacked to lead to the sample; empty
   // when its functions are named.
-  const std::vector<std::string>& naming_problems() const { return kept_.naming_problems; }
+  const std::vector<Fault>& naming_problems() const { return kept_.naming_problems; }
   // Where the code's structure alone does not lead to the names that
   // symbols (the file's own or its twin's) give; empty when it agrees, and
   // for a file named by its structure.
-  const std::vector<std::string>& structure_problems() const { return kept_.structure_problems; }
+  const std::vector<Fault>& structure_problems() const { return kept_.structure_problems; }
   // Whether the functions are the sample's, named: no naming problem, and a
   // function found under one of the sample's names.
   bool named() const;

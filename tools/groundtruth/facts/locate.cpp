@@ -278,8 +278,9 @@ const ElfFile* locate(const ElfFile& file, const ElfFile* twin, const CallFrames
     // only name them, since nothing holds its library symbols to the file.
     if (names == &file)
       for (const auto& [address, name] : found.library_functions) found.library_entries.insert(address);
-    found.structure_problems = structure_against(file, names == twin ? twin : nullptr, frames, decoder, code,
-                                                 found.main_from_entry, listed);
+    found.structure_problems = faults_of(
+        file.path(), FaultPart::structure,
+        structure_against(file, names == twin ? twin : nullptr, frames, decoder, code, found.main_from_entry, listed));
     if (twin != nullptr && names == &file) check_twin_symbols(file, *twin, listed);
     found.functions = std::move(listed.functions);
     found.number = listed.number;
@@ -290,7 +291,7 @@ const ElfFile* locate(const ElfFile& file, const ElfFile* twin, const CallFrames
     found.functions = std::move(named.functions);
     found.number = named.number;
     found.library_functions = std::move(named.library_functions);
-    found.naming_problems = std::move(named.naming_problems);
+    found.naming_problems = faults_of(file.path(), FaultPart::naming, named.naming_problems);
   }
   for (const auto& [address, name] : plt_entries(file, decoder)) {
     found.library_functions[address] = name;

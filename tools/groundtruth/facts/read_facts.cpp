@@ -216,7 +216,8 @@ Found read_found(const std::string& path, const std::optional<std::string>& twin
   found.file = read_structure(file);
   if (deliverable) {
     found.expected = deliverable_named(*deliverable);
-    if (!found.expected) throw FileError(path, "no deliverable is named '" + *deliverable + "'");
+    if (!found.expected)
+      throw FaultError({path, FaultPart::command_line, "no deliverable is named '" + *deliverable + "'"});
     found.expected_by = ExpectedBy::option;
   } else {
     found.expected = deliverable_named(std::filesystem::path(path).filename().string());

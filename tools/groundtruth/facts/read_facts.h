@@ -1,7 +1,7 @@
 // Reads one deliverable (and, for a stripped one, its unstripped twin) and
 // derives every fact the verbs show. The deliverable the file must be is the
 // one named by `deliverable` (the command line's --deliverable), else the one
-// the file's name names, else none. Throws FileError when a file cannot be
+// the file's name names, else none. Throws FaultError when a file cannot be
 // read as an executable.
 #pragma once
 
@@ -10,7 +10,7 @@
 
 #include "facts.h"
 #include "facts_builder.h"
-#include "file_error.h"
+#include "fault.h"
 
 namespace groundtruth {
 

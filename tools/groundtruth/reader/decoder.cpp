@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <stdexcept>
 #include <string_view>
+
+#include "fault.h"
 
 namespace groundtruth {
 
@@ -125,7 +126,7 @@ std::string describe(const Instruction& in) {
 Decoder::Decoder(Arch arch) : arch_(arch) {
   csh h = 0;
   if (cs_open(CS_ARCH_X86, arch == Arch::i386 ? CS_MODE_32 : CS_MODE_64, &h) != CS_ERR_OK) {
-    throw std::runtime_error("capstone cannot be opened for x86");
+    throw FaultError::in_tool("capstone cannot be opened for x86");
   }
   cs_option(h, CS_OPT_DETAIL, CS_OPT_ON);
   handle_ = h;

@@ -42,7 +42,7 @@ class Reader {
   uint64_t word(std::span<const uint8_t> b, uint64_t at, unsigned size) const {
     return word_in(b.subspan(at), size, little_);
   }
-  std::optional<std::string> string(uint64_t offset, LoaderPart part, const std::string& what) const;
+  std::optional<std::string> string(uint64_t offset, FaultPart part, const std::string& what) const;
   std::optional<DynamicSymbol> symbol(uint64_t index);
   void read_relocation_table(const std::string& table, uint64_t address_tag, uint64_t size_tag,
                              std::optional<uint64_t> entry_tag, bool rela);
@@ -65,7 +65,7 @@ void Reader::walk() {
     }
   }
   if (dynamic == nullptr) return;
-  if (headers > 1) image_.fault(LoaderPart::linking, std::to_string(headers) + " PT_DYNAMIC program headers");
+  if (headers > 1) image_.fault(FaultPart::linking, std::to_string(headers) + " PT_DYNAMIC program headers");
   out_.present = true;
   out_.address = dynamic->vaddr;
   out_.offset = dynamic->offset;
@@ -73,23 +73,23 @@ void Reader::walk() {
   out_.entry_size = 2 * image_.pointer_size();
   auto at = file.loaded_at(dynamic->vaddr);
   if (!at) {
-    image_.fault(LoaderPart::linking,
+    image_.fault(FaultPart::linking,
                  "PT_DYNAMIC at " + hex(dynamic->vaddr) + " is not in the file bytes of a load segment");
     return;
   }
   if (at->offset != dynamic->offset) {
-    image_.fault(LoaderPart::linking, "PT_DYNAMIC states file offset " + hex(dynamic->offset) +
-                                          ", but the load segments map its address " + hex(dynamic->vaddr) +
-                                          " from file offset " + hex(at->offset));
+    image_.fault(FaultPart::linking, "PT_DYNAMIC states file offset " + hex(dynamic->offset) +
+                                         ", but the load segments map its address " + hex(dynamic->vaddr) +
+                                         " from file offset " + hex(at->offset));
   }
   const unsigned ps = image_.pointer_size();
   const uint64_t mapped = at->room / out_.entry_size;
   for (uint64_t i = 0;; ++i) {
     if (i == mapped || i == kMaxDynamicEntries) {
-      image_.fault(LoaderPart::linking, "PT_DYNAMIC at " + hex(dynamic->vaddr) + " holds no DT_NULL in the " +
-                                            std::to_string(i) + " entries " +
-                                            (i == mapped ? "its load segment maps" : "this tool reads") +
-                                            ": the loader reads on past them");
+      image_.fault(FaultPart::linking, "PT_DYNAMIC at " + hex(dynamic->vaddr) + " holds no DT_NULL in the " +
+                                           std::to_string(i) + " entries " +
+                                           (i == mapped ? "its load segment maps" : "this tool reads") +
+                                           ": the loader reads on past them");
       break;
     }
     auto b = file.bytes(at->offset + i * out_.entry_size, out_.entry_size, "dynamic entry");
@@ -101,16 +101,16 @@ void Reader::walk() {
     out_.entries.push_back(e);
   }
   if (out_.terminated && (out_.entries.size() + 1) * out_.entry_size > dynamic->file_size) {
-    image_.fault(LoaderPart::linking, "PT_DYNAMIC's " + std::to_string(dynamic->file_size) +
-                                          " bytes end before the DT_NULL the loader reads up to (entry " +
-                                          std::to_string(out_.entries.size()) + ")");
+    image_.fault(FaultPart::linking, "PT_DYNAMIC's " + std::to_string(dynamic->file_size) +
+                                         " bytes end before the DT_NULL the loader reads up to (entry " +
+                                         std::to_string(out_.entries.size()) + ")");
   }
   for (const auto& e : out_.entries) {
     if (e.tag == DT_TEXTREL || (e.tag == DT_FLAGS && (e.value & DF_TEXTREL))) out_.text_relocations = true;
   }
 }
 
-std::optional<std::string> Reader::string(uint64_t offset, LoaderPart part, const std::string& what) const {
+std::optional<std::string> Reader::string(uint64_t offset, FaultPart part, const std::string& what) const {
   auto table = out_.value(DT_STRTAB);
   if (!table) {
     image_.fault(part, what + " without DT_STRTAB");
@@ -128,7 +128,8 @@ std::optional<std::string> Reader::string(uint64_t offset, LoaderPart part, cons
 void Reader::read_needed() {
   for (const auto& e : out_.entries) {
     if (e.tag != DT_NEEDED) continue;
-    if (auto name = string(e.value, LoaderPart::linking, "the name of a DT_NEEDED library")) out_.needed.push_back(*name);
+    if (auto name = string(e.value, FaultPart::linking, "the name of a DT_NEEDED library"))
+      out_.needed.push_back(*name);
   }
 }
 
@@ -141,8 +142,8 @@ std::optional<DynamicSymbol> Reader::symbol(uint64_t index) {
   auto table = out_.value(DT_SYMTAB);
   std::string what = "symbol " + std::to_string(index) + " of DT_SYMTAB";
   if (!table) {
-    image_.fault(LoaderPart::imports, "a relocation names " + what + ", but there is no DT_SYMTAB");
-  } else if (auto b = image_.bytes(image_.wrap(*table + index * entry), entry, LoaderPart::imports, what)) {
+    image_.fault(FaultPart::imports, "a relocation names " + what + ", but there is no DT_SYMTAB");
+  } else if (auto b = image_.bytes(image_.wrap(*table + index * entry), entry, FaultPart::imports, what)) {
     uint64_t name = word(*b, 0, 4);
     unsigned info = (*b)[is_64 ? 4 : 12];
     uint64_t section = word(*b, is_64 ? 6 : 14, 2);
@@ -151,7 +152,7 @@ std::optional<DynamicSymbol> Reader::symbol(uint64_t index) {
     s.size = word(*b, is_64 ? 16 : 8, is_64 ? 8 : 4);
     s.defined = section != SHN_UNDEF;
     s.weak = (info >> 4) == STB_WEAK;
-    if (auto n = string(name, LoaderPart::imports, "the name of " + what)) {
+    if (auto n = string(name, FaultPart::imports, "the name of " + what)) {
       s.name = *n;
       out = s;
     }
@@ -169,16 +170,16 @@ void Reader::read_relocation_table(const std::string& table, uint64_t address_ta
   const uint64_t entry = (rela ? 3 : 2) * uint64_t{ps};
   auto size = out_.value(size_tag);
   if (!size) {
-    image_.fault(LoaderPart::relocations, table + " without its size");
+    image_.fault(FaultPart::relocations, table + " without its size");
     return;
   }
   if (entry_tag && out_.value(*entry_tag) && *out_.value(*entry_tag) != entry) {
-    image_.fault(LoaderPart::relocations, table + " states entries of " + std::to_string(*out_.value(*entry_tag)) +
-                                              " bytes, not the " + std::to_string(entry) + " the loader reads");
+    image_.fault(FaultPart::relocations, table + " states entries of " + std::to_string(*out_.value(*entry_tag)) +
+                                             " bytes, not the " + std::to_string(entry) + " the loader reads");
   }
   if (*size % entry != 0) {
-    image_.fault(LoaderPart::relocations, table + "'s size " + std::to_string(*size) + " is no whole number of " +
-                                              std::to_string(entry) + "-byte entries");
+    image_.fault(FaultPart::relocations, table + "'s size " + std::to_string(*size) + " is no whole number of " +
+                                             std::to_string(entry) + "-byte entries");
   }
   uint64_t count = *size / entry;
   if (count > kMaxRelocations) {
@@ -186,7 +187,7 @@ void Reader::read_relocation_table(const std::string& table, uint64_t address_ta
                        std::to_string(kMaxRelocations) + " this tool reads");
   }
   for (uint64_t i = 0; i < count; ++i) {
-    auto b = image_.bytes(image_.wrap(*address + i * entry), entry, LoaderPart::relocations,
+    auto b = image_.bytes(image_.wrap(*address + i * entry), entry, FaultPart::relocations,
                           "relocation " + std::to_string(i) + " of " + table);
     if (!b) return;
     uint64_t info = word(*b, ps, ps);
@@ -222,17 +223,17 @@ void Reader::read_relr() {
   const unsigned ps = image_.pointer_size();
   auto size = out_.value(DT_RELRSZ);
   if (!size) {
-    image_.fault(LoaderPart::relocations, "DT_RELR without its size");
+    image_.fault(FaultPart::relocations, "DT_RELR without its size");
     return;
   }
   auto entry = out_.value(DT_RELRENT);
   if (entry && *entry != ps) {
-    image_.fault(LoaderPart::relocations, "DT_RELR states entries of " + std::to_string(*entry) +
-                                              " bytes, not the " + std::to_string(ps) + " the loader reads");
+    image_.fault(FaultPart::relocations, "DT_RELR states entries of " + std::to_string(*entry) + " bytes, not the " +
+                                             std::to_string(ps) + " the loader reads");
   }
   if (*size % ps != 0) {
-    image_.fault(LoaderPart::relocations, "DT_RELR's size " + std::to_string(*size) + " is no whole number of " +
-                                              std::to_string(ps) + "-byte entries");
+    image_.fault(FaultPart::relocations, "DT_RELR's size " + std::to_string(*size) + " is no whole number of " +
+                                             std::to_string(ps) + "-byte entries");
   }
   const uint64_t count = *size / ps;
   if (count > kMaxRelocations) {
@@ -251,7 +252,7 @@ void Reader::read_relr() {
   };
   std::optional<uint64_t> next;  // where the next bitmap's first bit lands
   for (uint64_t i = 0; i < count; ++i) {
-    auto word = image_.word(image_.wrap(*address + i * ps), ps, LoaderPart::relocations,
+    auto word = image_.word(image_.wrap(*address + i * ps), ps, FaultPart::relocations,
                             "entry " + std::to_string(i) + " of DT_RELR");
     if (!word) return;
     if ((*word & 1) == 0) {
@@ -260,7 +261,8 @@ void Reader::read_relr() {
       continue;
     }
     if (!next) {
-      image_.fault(LoaderPart::relocations, "entry " + std::to_string(i) + " of DT_RELR is a bitmap with no address before it");
+      image_.fault(FaultPart::relocations,
+                   "entry " + std::to_string(i) + " of DT_RELR is a bitmap with no address before it");
       return;
     }
     for (unsigned bit = 1; bit < 8 * ps; ++bit)
@@ -277,9 +279,9 @@ void Reader::read_relocations() {
     auto kind = out_.value(DT_PLTREL);
     // Without DT_PLTREL, the kind the processor's ABI uses.
     bool rela = kind ? *kind == DT_RELA : image_.is_64();
-    if (!kind) image_.fault(LoaderPart::relocations, "DT_JMPREL without DT_PLTREL");
+    if (!kind) image_.fault(FaultPart::relocations, "DT_JMPREL without DT_PLTREL");
     else if (*kind != DT_REL && *kind != DT_RELA)
-      image_.fault(LoaderPart::relocations, "DT_PLTREL " + std::to_string(*kind) + " is neither DT_REL nor DT_RELA");
+      image_.fault(FaultPart::relocations, "DT_PLTREL " + std::to_string(*kind) + " is neither DT_REL nor DT_RELA");
     read_relocation_table("DT_JMPREL", DT_JMPREL, DT_PLTRELSZ, std::nullopt, rela);
   }
   for (auto* names : {&out_.imports, &out_.weak_imports}) {
@@ -296,28 +298,28 @@ void Reader::read_versions() {
   size_t walked = 0;
   auto too_long = [&] {
     if (++walked <= kMaxVersionEntries) return false;
-    image_.fault(LoaderPart::imports, "the version needs of DT_VERNEED run on past " +
-                                          std::to_string(kMaxVersionEntries) + " entries");
+    image_.fault(FaultPart::imports,
+                 "the version needs of DT_VERNEED run on past " + std::to_string(kMaxVersionEntries) + " entries");
     return true;
   };
   uint64_t need = *start;
   while (!too_long()) {
-    auto b = image_.bytes(need, 16, LoaderPart::imports, "the verneed entry");
+    auto b = image_.bytes(need, 16, FaultPart::imports, "the verneed entry");
     if (!b) return;
     ++out_.version_needs;
     uint64_t version = word(*b, 0, 2);
     uint64_t count = word(*b, 2, 2);
     if (version != 1) {
-      image_.fault(LoaderPart::imports, "the verneed entry at " + hex(need) + " has version " +
-                                            std::to_string(version) + ", which the loader refuses");
+      image_.fault(FaultPart::imports, "the verneed entry at " + hex(need) + " has version " + std::to_string(version) +
+                                           ", which the loader refuses");
     }
-    std::string library = string(word(*b, 4, 4), LoaderPart::imports, "a verneed entry's file").value_or("?");
+    std::string library = string(word(*b, 4, 4), FaultPart::imports, "a verneed entry's file").value_or("?");
     uint64_t aux = image_.wrap(need + word(*b, 8, 4));
     std::vector<std::string> chained;
     while (!too_long()) {
-      auto a = image_.bytes(aux, 16, LoaderPart::imports, "a vernaux entry of " + library);
+      auto a = image_.bytes(aux, 16, FaultPart::imports, "a vernaux entry of " + library);
       if (!a) break;
-      std::string name = string(word(*a, 8, 4), LoaderPart::imports, "a version name of " + library).value_or("?");
+      std::string name = string(word(*a, 8, 4), FaultPart::imports, "a version name of " + library).value_or("?");
       out_.versions.push_back({library, name});
       chained.push_back(name);
       uint64_t next = word(*a, 12, 4);
@@ -325,9 +327,9 @@ void Reader::read_versions() {
       aux = image_.wrap(aux + next);
     }
     if (chained.size() != count) {
-      image_.fault(LoaderPart::imports, "the loader's vna_next chain of " + library + " holds " +
-                                            std::to_string(chained.size()) + " versions (" + join(chained) +
-                                            "), but its vn_cnt counts " + std::to_string(count));
+      image_.fault(FaultPart::imports, "the loader's vna_next chain of " + library + " holds " +
+                                           std::to_string(chained.size()) + " versions (" + join(chained) +
+                                           "), but its vn_cnt counts " + std::to_string(count));
     }
     uint64_t next = word(*b, 12, 4);
     if (next == 0) break;
@@ -335,9 +337,9 @@ void Reader::read_versions() {
   }
   auto stated = out_.value(DT_VERNEEDNUM);
   if (stated && *stated != out_.version_needs) {
-    image_.fault(LoaderPart::imports, "DT_VERNEEDNUM " + std::to_string(*stated) +
-                                          ", but the loader's vn_next chain holds verneed entries: " +
-                                          std::to_string(out_.version_needs));
+    image_.fault(FaultPart::imports,
+                 "DT_VERNEEDNUM " + std::to_string(*stated) +
+                     ", but the loader's vn_next chain holds verneed entries: " + std::to_string(out_.version_needs));
   }
 }
 
@@ -373,8 +375,8 @@ void Reader::name_unread_tags() {
     auto named = std::find_if(std::begin(kUnreadTagNames), std::end(kUnreadTagNames),
                               [&](const TagName& n) { return n.tag == e.tag; });
     const std::string tag = named != std::end(kUnreadTagNames) ? std::string(named->name) : "tag " + hex(e.tag);
-    image_.fault(LoaderPart::linking, "PT_DYNAMIC holds an entry " + tag +
-                                          ", which this tool does not read: what the loader does with it goes unjudged");
+    image_.fault(FaultPart::linking, "PT_DYNAMIC holds an entry " + tag +
+                                         ", which this tool does not read: what the loader does with it goes unjudged");
   }
 }
 

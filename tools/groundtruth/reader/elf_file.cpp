@@ -9,7 +9,7 @@
 #include <iterator>
 #include <fstream>
 
-#include "file_error.h"
+#include "fault.h"
 #include "libelf_data.h"
 #include "text.h"
 
@@ -122,7 +122,7 @@ ElfFile::ElfFile(const std::string& path) : path_(path) {
 
 ElfFile::~ElfFile() = default;
 
-void ElfFile::fail(const std::string& problem) const { throw FileError(path_, problem); }
+void ElfFile::fail(const std::string& problem) const { throw FaultError(path_, problem); }
 
 std::span<const uint8_t> ElfFile::bytes(uint64_t offset, uint64_t size, const std::string& what) const {
   if (offset > image_.size() || size > image_.size() - offset) {

@@ -1,7 +1,7 @@
 // One ELF file opened with libelf: header, program headers, sections,
 // symbols and relocation sections, and where the load segments put an
 // address. The file is read into memory once. Every byte the tool reads
-// itself comes through bytes(), which checks its bounds and throws FileError
+// itself comes through bytes(), which checks its bounds and throws FaultError
 // naming the file and the problem. The one exception is libelf's and libdw's
 // own structured readers (symbols, relocation sections, notes, version
 // needs, call frames): they get a section through section_data() or
@@ -101,7 +101,7 @@ class ElfFile {
   // section_data (libelf_data.h).
   Elf* libelf_handle() const { return elf_; }
   // A string of a string table (checked to end in NUL at open): nullopt,
-  // or for string_at a FileError, when the offset lies outside the table.
+  // or for string_at a FaultError, when the offset lies outside the table.
   std::optional<std::string> find_string(size_t section_index, size_t offset) const;
   std::string string_at(size_t section_index, size_t offset) const;
 

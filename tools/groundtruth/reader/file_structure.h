@@ -62,7 +62,7 @@ struct FileStructure {
   std::vector<Relocation> relocations;         // what the loader (or static start-up code) writes
   std::vector<StartUpEntry> start_up;          // what runs before main and after it
   std::optional<EntryCall> entry_call;         // the entry code's call that hands main over
-  std::vector<LoaderFault> loader_faults;      // where the loader refuses, or the section headers disagree
+  std::vector<Fault> loader_faults;            // where the loader refuses, or the section headers disagree
   std::vector<std::string> dynamic_exports;    // defined dynamic symbols, sorted
   bool has_symbol_table = false;               // a SHT_SYMTAB section, whatever its name
   std::vector<std::string> symbol_tables;      // the SHT_SYMTAB sections' names
@@ -77,7 +77,7 @@ struct FileStructure {
   uint64_t address(int64_t value) const { return address_of(value, elf_class == 64); }
 };
 
-// Throws FileError for a file whose code is not x86 and so cannot be decoded.
+// Throws FaultError for a file whose code is not x86 and so cannot be decoded.
 FileStructure read_structure(const ElfFile& file);
 
 // For a file without symbols of its own (a stripped file): what the symbol

@@ -20,9 +20,13 @@ uint64_t word_in(std::span<const uint8_t> bytes, unsigned size, bool little_endi
 
 bool LoadedImage::is_64() const { return file_.is_64(); }
 
+void LoadedImage::fault(FaultPart part, std::string text) const {
+  faults_->push_back({file_.path(), part, std::move(text)});
+}
+
 bool LoadedImage::x86_64() const { return file_.header().e_machine == EM_X86_64; }
 
-std::optional<std::span<const uint8_t>> LoadedImage::bytes(uint64_t address, uint64_t size, LoaderPart part,
+std::optional<std::span<const uint8_t>> LoadedImage::bytes(uint64_t address, uint64_t size, FaultPart part,
                                                            const std::string& what) const {
   auto at = file_.loaded_at(address);
   if (!at || size > at->room) {
@@ -33,14 +37,14 @@ std::optional<std::span<const uint8_t>> LoadedImage::bytes(uint64_t address, uin
   return file_.bytes(at->offset, size, what);
 }
 
-std::optional<uint64_t> LoadedImage::word(uint64_t address, unsigned size, LoaderPart part,
+std::optional<uint64_t> LoadedImage::word(uint64_t address, unsigned size, FaultPart part,
                                           const std::string& what) const {
   auto b = bytes(address, size, part, what);
   if (!b) return std::nullopt;
   return word_in(*b, size, file_.header().e_ident[EI_DATA] == ELFDATA2LSB);
 }
 
-std::optional<std::string> LoadedImage::string(uint64_t address, LoaderPart part, const std::string& what) const {
+std::optional<std::string> LoadedImage::string(uint64_t address, FaultPart part, const std::string& what) const {
   auto at = file_.loaded_at(address);
   if (!at) {
     fault(part, what + " at " + hex(address) + " is not in the file bytes of a load segment");

@@ -18,7 +18,7 @@ class ElfFile;
 
 class LoadedImage {
  public:
-  LoadedImage(const ElfFile& file, std::vector<LoaderFault>& faults) : file_(file), faults_(&faults) {}
+  LoadedImage(const ElfFile& file, std::vector<Fault>& faults) : file_(file), faults_(&faults) {}
 
   const ElfFile& file() const { return file_; }
   bool is_64() const;
@@ -30,21 +30,22 @@ class LoadedImage {
 
   // The `size` bytes at `address`; nullopt, with a fault naming `what`, when
   // the load segments' file bytes do not hold them all.
-  std::optional<std::span<const uint8_t>> bytes(uint64_t address, uint64_t size, LoaderPart part,
+  std::optional<std::span<const uint8_t>> bytes(uint64_t address, uint64_t size, FaultPart part,
                                                 const std::string& what) const;
-  std::optional<uint64_t> word(uint64_t address, unsigned size, LoaderPart part, const std::string& what) const;
+  std::optional<uint64_t> word(uint64_t address, unsigned size, FaultPart part, const std::string& what) const;
   // The string at `address`, up to its NUL, which must come within
   // kMaxStringBytes and the bytes its load segment maps.
-  std::optional<std::string> string(uint64_t address, LoaderPart part, const std::string& what) const;
+  std::optional<std::string> string(uint64_t address, FaultPart part, const std::string& what) const;
 
-  void fault(LoaderPart part, std::string text) const { faults_->push_back({part, std::move(text)}); }
+  // Records a fault of `part` in the file.
+  void fault(FaultPart part, std::string text) const;
 
   // A name or path the loader reads is no longer than this (PATH_MAX).
   static constexpr uint64_t kMaxStringBytes = 4096;
 
  private:
   const ElfFile& file_;
-  std::vector<LoaderFault>* faults_;
+  std::vector<Fault>* faults_;
 };
 
 // A little- or big-endian word of `size` bytes at the start of `bytes`.

@@ -22,7 +22,7 @@ namespace {
 
 // PT_INTERP as the kernel takes it: the first one, of 2 to PATH_MAX bytes
 // that end in NUL; the path it opens runs to the first NUL.
-std::optional<InterpreterHeader> read_interpreter(const ElfFile& file, std::vector<LoaderFault>& faults) {
+std::optional<InterpreterHeader> read_interpreter(const ElfFile& file, std::vector<Fault>& faults) {
   constexpr uint64_t kMinBytes = 2;
   constexpr uint64_t kMaxBytes = 4096;
   std::optional<InterpreterHeader> first;
@@ -34,13 +34,16 @@ std::optional<InterpreterHeader> read_interpreter(const ElfFile& file, std::vect
     first->path.assign(b.begin(), std::find(b.begin(), b.end(), uint8_t{0}));
     std::string size = "PT_INTERP's " + std::to_string(seg.file_size) + " bytes";
     if (seg.file_size < kMinBytes || seg.file_size > kMaxBytes) {
-      faults.push_back({LoaderPart::linking, size + " are not 2 to 4096: the kernel refuses to run the file"});
+      faults.push_back(
+          {file.path(), FaultPart::linking, size + " are not 2 to 4096: the kernel refuses to run the file"});
     } else if (b.back() != 0) {
-      faults.push_back({LoaderPart::linking, size + " do not end in a NUL byte: the kernel refuses to run the file"});
+      faults.push_back(
+          {file.path(), FaultPart::linking, size + " do not end in a NUL byte: the kernel refuses to run the file"});
     }
   }
   if (headers > 1) {
-    faults.push_back({LoaderPart::linking, std::to_string(headers) + " PT_INTERP program headers; the kernel reads the first"});
+    faults.push_back({file.path(), FaultPart::linking,
+                      std::to_string(headers) + " PT_INTERP program headers; the kernel reads the first"});
   }
   return first;
 }
@@ -77,16 +80,16 @@ void add_start_up_relocations(const ElfFile& file, const LoadedImage& image, std
     if (!start || !end) continue;
     const uint64_t entry = (rela ? 3 : 2) * uint64_t{ps};
     if (*end < *start || (*end - *start) % entry != 0 || (*end - *start) / entry > kMaxEntries) {
-      image.fault(LoaderPart::relocations, base + "_start to " + base + "_end (" + hex(*start) + " to " + hex(*end) +
-                                               ") is no table of up to " + std::to_string(kMaxEntries) + " " +
-                                               std::to_string(entry) + "-byte relocations");
+      image.fault(FaultPart::relocations, base + "_start to " + base + "_end (" + hex(*start) + " to " + hex(*end) +
+                                              ") is no table of up to " + std::to_string(kMaxEntries) + " " +
+                                              std::to_string(entry) + "-byte relocations");
       continue;
     }
     for (uint64_t at = *start; at < *end; at += entry) {
       const std::string what = "the start-up relocation at " + hex(at);
-      auto offset = image.word(at, ps, LoaderPart::relocations, what);
-      auto info = image.word(at + ps, ps, LoaderPart::relocations, what);
-      auto addend = rela ? image.word(at + 2 * ps, ps, LoaderPart::relocations, what) : std::optional<uint64_t>(0);
+      auto offset = image.word(at, ps, FaultPart::relocations, what);
+      auto info = image.word(at + ps, ps, FaultPart::relocations, what);
+      auto addend = rela ? image.word(at + 2 * ps, ps, FaultPart::relocations, what) : std::optional<uint64_t>(0);
       if (!offset || !info || !addend) break;
       const auto type = static_cast<unsigned>(image.is_64() ? *info & 0xffffffffu : *info & 0xffu);
       bool known = std::any_of(out.begin(), out.end(), [&](const Relocation& r) { return r.at == *offset && r.type == type; });

@@ -5,8 +5,9 @@
 // vna_next), what runs before main and after it, and the entry code's call
 // that hands main over. The section headers that describe the same tables
 // are held against them: each disagreement is a fault naming both, as is
-// anything the loader would refuse or read past. Faults are recorded, never
-// thrown: such a file can be read, and is wrong.
+// anything the loader would refuse or read past. Faults (of the parts
+// linking, imports, relocations and start-up) are recorded, never thrown:
+// such a file can be read, and is wrong.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fault.h"
 #include "machine.h"
 #include "relocation.h"
 #include "toolchain.h"
@@ -22,19 +24,6 @@ namespace groundtruth {
 
 class Decoder;
 class ElfFile;
-
-// Which of the file's properties a fault bears on.
-enum class LoaderPart : uint8_t {
-  linking,      // the interpreter, the dynamic table and the libraries it needs
-  imports,      // the string, symbol and version tables
-  relocations,  // what the relocations write
-  start_up,     // what runs before main and after it, and the entry code's call
-};
-
-struct LoaderFault {
-  LoaderPart part = LoaderPart::linking;
-  std::string text;
-};
 
 // Code that runs before main or after it: a start-up or exit entry, or the
 // resolver an IRELATIVE relocation calls at load time.

@@ -13,7 +13,7 @@ std::map<uint64_t, std::string> plt_entries(const ElfFile& file, const Decoder& 
   std::map<uint64_t, std::string> slots;
   // The slots as the loader relocates them; a static file's from its
   // sections. What the loader's reading finds wrong, the structure reports.
-  std::vector<LoaderFault> reported_elsewhere;
+  std::vector<Fault> reported_elsewhere;
   DynamicTables tables = read_dynamic_tables(LoadedImage(file, reported_elsewhere));
   std::optional<uint64_t> got;
   if (tables.present) {

@@ -27,14 +27,14 @@ std::string describe(const Extent& e) {
 
 class Holder {
  public:
-  Holder(const ElfFile& file, std::vector<LoaderFault>& faults) : file_(file), faults_(faults) {}
+  Holder(const ElfFile& file, std::vector<Fault>& faults) : file_(file), faults_(faults) {}
 
-  void fault(LoaderPart part, std::string text) { faults_.push_back({part, std::move(text)}); }
+  void fault(FaultPart part, std::string text) { faults_.push_back({file_.path(), part, std::move(text)}); }
 
   // The section `name` against the table the loader reads as `what` at
   // `loader` (none: the loader reads no such table). The size is compared
   // only where the loader knows one.
-  const ElfSection* hold(LoaderPart part, const std::string& name, const std::string& what,
+  const ElfSection* hold(FaultPart part, const std::string& name, const std::string& what,
                          const std::optional<Extent>& loader) {
     const ElfSection* s = file_.section(name);
     if (!loader) {
@@ -72,38 +72,38 @@ class Holder {
     const ElfSection* linked = nullptr;
     for (const auto& other : file_.sections())
       if (other.index == s->link) linked = &other;
-    fault(LoaderPart::imports, "the " + s->name + " section header takes its strings from section " +
-                                   std::to_string(s->link) + (linked ? " (" + linked->name + ")" : "") +
-                                   ", not from .dynstr, which DT_STRTAB gives the loader");
+    fault(FaultPart::imports, "the " + s->name + " section header takes its strings from section " +
+                                  std::to_string(s->link) + (linked ? " (" + linked->name + ")" : "") +
+                                  ", not from .dynstr, which DT_STRTAB gives the loader");
   }
 
  private:
   const ElfFile& file_;
-  std::vector<LoaderFault>& faults_;
+  std::vector<Fault>& faults_;
 };
 
 void hold_interpreter(const ElfFile& file, Holder& h, const std::optional<InterpreterHeader>& interp) {
   std::optional<Extent> loader;
   if (interp) loader = Extent{interp->address, interp->offset, interp->size};
-  const ElfSection* s = h.hold(LoaderPart::linking, ".interp", "PT_INTERP", loader);
+  const ElfSection* s = h.hold(FaultPart::linking, ".interp", "PT_INTERP", loader);
   if (s == nullptr || s->type == SHT_NOBITS) return;
   auto b = file.section_bytes(*s);
   std::string held(b.begin(), std::find(b.begin(), b.end(), uint8_t{0}));
   if (held != interp->path) {
-    h.fault(LoaderPart::linking, "the .interp section header holds " + held + " where PT_INTERP names " + interp->path);
+    h.fault(FaultPart::linking, "the .interp section header holds " + held + " where PT_INTERP names " + interp->path);
   }
 }
 
 void hold_dynamic(Holder& h, const DynamicTables& t) {
   std::optional<Extent> loader;
   if (t.present) loader = Extent{t.address, t.offset, t.size};
-  const ElfSection* s = h.hold(LoaderPart::linking, ".dynamic", "PT_DYNAMIC", loader);
+  const ElfSection* s = h.hold(FaultPart::linking, ".dynamic", "PT_DYNAMIC", loader);
   if (s == nullptr || !t.terminated || t.entry_size == 0) return;
   uint64_t read = t.entries.size() + 1;  // the loader reads up to DT_NULL and it
   if (s->size / t.entry_size < read) {
-    h.fault(LoaderPart::linking, "the .dynamic section header ends after " + std::to_string(s->size / t.entry_size) +
-                                     " entries, before the DT_NULL the loader reads up to (entry " +
-                                     std::to_string(read - 1) + ")");
+    h.fault(FaultPart::linking, "the .dynamic section header ends after " + std::to_string(s->size / t.entry_size) +
+                                    " entries, before the DT_NULL the loader reads up to (entry " +
+                                    std::to_string(read - 1) + ")");
   }
 }
 
@@ -120,41 +120,40 @@ void hold_imports(const ElfFile& file, Holder& h, const DynamicTables& t) {
     v->erase(std::unique(v->begin(), v->end()), v->end());
   }
   if (listed != named) {
-    h.fault(LoaderPart::imports, "the .dynsym section header's undefined symbols are " + join(listed) +
-                                     ", the loader's relocations name " + join(named));
+    h.fault(FaultPart::imports, "the .dynsym section header's undefined symbols are " + join(listed) +
+                                    ", the loader's relocations name " + join(named));
   }
 }
 
 }  // namespace
 
 void hold_section_headers(const ElfFile& file, const std::optional<InterpreterHeader>& interpreter,
-                          const DynamicTables& t, std::vector<LoaderFault>& faults) {
+                          const DynamicTables& t, std::vector<Fault>& faults) {
   Holder h(file, faults);
   hold_interpreter(file, h, interpreter);
   hold_dynamic(h, t);
   if (!t.present) return;
-  const ElfSection* strings = h.hold(LoaderPart::imports, ".dynstr", "DT_STRTAB", h.placed(t, DT_STRTAB, DT_STRSZ));
-  const ElfSection* symbols = h.hold(LoaderPart::imports, ".dynsym", "DT_SYMTAB", h.placed(t, DT_SYMTAB));
-  const ElfSection* needs = h.hold(LoaderPart::imports, ".gnu.version_r", "DT_VERNEED", h.placed(t, DT_VERNEED));
-  h.hold(LoaderPart::imports, ".gnu.version", "DT_VERSYM", h.placed(t, DT_VERSYM));
+  const ElfSection* strings = h.hold(FaultPart::imports, ".dynstr", "DT_STRTAB", h.placed(t, DT_STRTAB, DT_STRSZ));
+  const ElfSection* symbols = h.hold(FaultPart::imports, ".dynsym", "DT_SYMTAB", h.placed(t, DT_SYMTAB));
+  const ElfSection* needs = h.hold(FaultPart::imports, ".gnu.version_r", "DT_VERNEED", h.placed(t, DT_VERNEED));
+  h.hold(FaultPart::imports, ".gnu.version", "DT_VERSYM", h.placed(t, DT_VERSYM));
   h.hold_link(symbols, strings);
   h.hold_link(needs, strings);
   h.hold_link(file.section(".dynamic"), strings);
   const uint64_t symbol_size = file.is_64() ? sizeof(Elf64_Sym) : sizeof(Elf32_Sym);
   if (auto entry = t.value(DT_SYMENT); entry && *entry != symbol_size) {
-    h.fault(LoaderPart::imports, "DT_SYMENT " + std::to_string(*entry) + ", not the " + std::to_string(symbol_size) +
-                                     " bytes of a symbol");
+    h.fault(FaultPart::imports,
+            "DT_SYMENT " + std::to_string(*entry) + ", not the " + std::to_string(symbol_size) + " bytes of a symbol");
   }
   if (symbols != nullptr && symbols->entry_size != 0 && symbols->size / symbols->entry_size < t.symbols_named) {
-    h.fault(LoaderPart::imports, "the .dynsym section header holds " +
-                                     std::to_string(symbols->size / symbols->entry_size) +
-                                     " symbols, but a relocation names symbol " +
-                                     std::to_string(t.symbols_named - 1));
+    h.fault(FaultPart::imports, "the .dynsym section header holds " +
+                                    std::to_string(symbols->size / symbols->entry_size) +
+                                    " symbols, but a relocation names symbol " + std::to_string(t.symbols_named - 1));
   }
   if (needs != nullptr && needs->info != t.version_needs) {
-    h.fault(LoaderPart::imports, "the .gnu.version_r section header counts verneed entries: " +
-                                     std::to_string(needs->info) + ", the loader's vn_next chain holds " +
-                                     std::to_string(t.version_needs));
+    h.fault(FaultPart::imports,
+            "the .gnu.version_r section header counts verneed entries: " + std::to_string(needs->info) +
+                ", the loader's vn_next chain holds " + std::to_string(t.version_needs));
   }
   hold_imports(file, h, t);
 }

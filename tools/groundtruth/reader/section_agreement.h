@@ -26,6 +26,6 @@ struct InterpreterHeader {
 };
 
 void hold_section_headers(const ElfFile& file, const std::optional<InterpreterHeader>& interpreter,
-                          const DynamicTables& tables, std::vector<LoaderFault>& faults);
+                          const DynamicTables& tables, std::vector<Fault>& faults);
 
 }  // namespace groundtruth

@@ -7,9 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <stdexcept>
 
-#include "file_error.h"
+#include "fault.h"
 
 namespace groundtruth {
 
@@ -18,7 +17,7 @@ namespace {
 using Context = std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)>;
 
 void check(int status) {
-  if (status != 1) throw std::runtime_error("SHA-256 failed");
+  if (status != 1) throw FaultError::in_tool("SHA-256 failed");
 }
 
 std::string finish(EVP_MD_CTX* context) {
@@ -36,7 +35,7 @@ std::string finish(EVP_MD_CTX* context) {
 
 Context started() {
   Context context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  if (!context) throw std::runtime_error("SHA-256 failed");
+  if (!context) throw FaultError::in_tool("SHA-256 failed");
   check(EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr));
   return context;
 }
@@ -52,11 +51,12 @@ std::string sha256_hex(std::span<const uint8_t> bytes) {
 std::string sha256_of_file(const std::string& path) {
   errno = 0;
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!file) throw FileError(path, std::string("cannot be read for its SHA-256: ") + std::strerror(errno));
+  if (!file) throw FaultError(path, std::string("cannot be read for its SHA-256: ") + std::strerror(errno));
   Context context = started();
   char chunk[1 << 16];
   while (std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get())) check(EVP_DigestUpdate(context.get(), chunk, got));
-  if (std::ferror(file.get())) throw FileError(path, std::string("cannot be read for its SHA-256: ") + std::strerror(errno));
+  if (std::ferror(file.get()))
+    throw FaultError(path, std::string("cannot be read for its SHA-256: ") + std::strerror(errno));
   return finish(context.get());
 }
 

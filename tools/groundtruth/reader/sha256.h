@@ -10,7 +10,7 @@ namespace groundtruth {
 std::string sha256_hex(std::span<const uint8_t> bytes);
 
 // Of the file at `path`, read a piece at a time, so that a large file costs
-// no memory; throws FileError when it cannot be read. The caller opens only
+// no memory; throws FaultError when it cannot be read. The caller opens only
 // a regular file (a FIFO would block the open).
 std::string sha256_of_file(const std::string& path);
 

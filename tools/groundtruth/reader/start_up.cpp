@@ -29,20 +29,20 @@ class StartUpReader {
   void array(const std::string& name, uint64_t address, uint64_t bytes) {
     const unsigned ps = image_.pointer_size();
     if (bytes % ps != 0) {
-      image_.fault(LoaderPart::start_up, name + "'s " + std::to_string(bytes) + " bytes are no whole number of " +
-                                             std::to_string(ps) + "-byte entries");
+      image_.fault(FaultPart::start_up, name + "'s " + std::to_string(bytes) + " bytes are no whole number of " +
+                                            std::to_string(ps) + "-byte entries");
     }
     uint64_t count = bytes / ps;
     if (count > kMaxArrayEntries) {
-      image_.fault(LoaderPart::start_up, name + " has " + std::to_string(count) + " entries, more than the " +
-                                             std::to_string(kMaxArrayEntries) + " this tool reads");
+      image_.fault(FaultPart::start_up, name + " has " + std::to_string(count) + " entries, more than the " +
+                                            std::to_string(kMaxArrayEntries) + " this tool reads");
       count = kMaxArrayEntries;
     }
     for (uint64_t i = 0; i < count; ++i) {
       uint64_t slot = image_.wrap(address + i * ps);
       if (slots_.count(slot)) continue;  // read already, under another name
       std::string what = name + "[" + std::to_string(i) + "]";
-      auto stored = image_.word(slot, ps, LoaderPart::start_up, what);
+      auto stored = image_.word(slot, ps, FaultPart::start_up, what);
       if (!stored) return;
       entry(what, slot, *stored);
     }
@@ -71,9 +71,9 @@ class StartUpReader {
       return;
     }
     for (const Relocation* w : writes) {
-      image_.fault(LoaderPart::start_up, what + " at " + hex(slot) + " is rewritten at load time by a " +
-                                             relocation_type_name(image_.x86_64(), w->type) + " relocation" +
-                                             (w->symbol.empty() ? "" : " for " + w->symbol));
+      image_.fault(FaultPart::start_up, what + " at " + hex(slot) + " is rewritten at load time by a " +
+                                            relocation_type_name(image_.x86_64(), w->type) + " relocation" +
+                                            (w->symbol.empty() ? "" : " for " + w->symbol));
       if (w->symbol_defined) add(what, w->symbol_value, slot);
     }
   }
@@ -122,7 +122,7 @@ std::vector<StartUpEntry> read_start_up(const LoadedImage& image, const DynamicT
       if (!address) continue;
       auto size = tables.value(a.size_tag);
       if (!size) {
-        image.fault(LoaderPart::start_up, std::string(a.name) + " without its size");
+        image.fault(FaultPart::start_up, std::string(a.name) + " without its size");
         continue;
       }
       reader.array(a.name, *address, *size);
@@ -143,7 +143,7 @@ std::vector<StartUpEntry> read_start_up(const LoadedImage& image, const DynamicT
     std::string what = "the resolver of the IRELATIVE relocation at " + hex(r.at) + " (" + r.table + ")";
     if (r.addend) {
       reader.add(what, image.wrap(static_cast<uint64_t>(*r.addend)));
-    } else if (auto stored = image.word(r.at, image.pointer_size(), LoaderPart::start_up, what)) {
+    } else if (auto stored = image.word(r.at, image.pointer_size(), FaultPart::start_up, what)) {
       reader.add(what, *stored);
     }
   }
@@ -164,7 +164,7 @@ void read_start_up_ranges(const ElfFile& symbols, const LoadedImage& image, cons
     auto end = bounds.find(std::string(array) + "_end");
     if (start == bounds.end() || end == bounds.end()) continue;
     if (end->second < start->second) {
-      image.fault(LoaderPart::start_up, std::string(array) + "_end lies before " + array + "_start");
+      image.fault(FaultPart::start_up, std::string(array) + "_end lies before " + array + "_start");
       continue;
     }
     reader.array(std::string(array) + "_start", start->second, end->second - start->second);

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <set>
 
-#include "file_error.h"
+#include "fault.h"
 #include "list_file.h"
 #include "sha256.h"
 #include "text.h"
@@ -20,6 +20,12 @@ namespace groundtruth {
 namespace fs = std::filesystem;
 
 namespace {
+
+// What the corpus claims that nothing backs, or that disagrees: a warning,
+// and the run goes on.
+void warn(std::vector<Fault>& warnings, std::string subject, std::string text) {
+  warnings.push_back(Fault::warning(std::move(subject), FaultPart::corpus, std::move(text)));
+}
 
 // A file of the corpus that the run reads (a deliverable or its twin).
 struct CorpusFile {
@@ -64,8 +70,9 @@ std::string lower_case(std::string text) {
 // `listed` in either case, as a list may write hex.
 void hold_to_hash(const CorpusFile& file, const std::string& listed, const std::string& list) {
   if (file.sha256 != lower_case(listed))
-    throw FileError(file.path, "its SHA-256 is " + file.sha256 + ", not " + listed + " as " + list +
-                                   " says: it is not the file the corpus was made with");
+    throw FaultError({file.path, FaultPart::corpus,
+                      "its SHA-256 is " + file.sha256 + ", not " + listed + " as " + list +
+                          " says: it is not the file the corpus was made with"});
 }
 
 bool is_hash(std::string_view text) {
@@ -90,7 +97,8 @@ std::map<std::string, std::string> read_sums(const std::string& sums) {
     const bool escaped = line.front() == '\\';
     if (escaped) line.remove_prefix(1);
     if (line.size() < 67 || !is_hash(line.substr(0, 64)) || line[64] != ' ' || (line[65] != ' ' && line[65] != '*'))
-      throw FileError(sums, "line " + std::to_string(number) + ": not 'SHA256  PATH' as sha256sum writes it");
+      throw FaultError(
+          {sums, FaultPart::corpus, "line " + std::to_string(number) + ": not 'SHA256  PATH' as sha256sum writes it"});
     const std::string hash(line.substr(0, 64));
     std::string path;
     for (std::size_t i = 66; i < line.size(); ++i) {
@@ -106,17 +114,17 @@ std::map<std::string, std::string> read_sums(const std::string& sums) {
 }
 
 void hold_to_sums(const std::string& corpus, const std::vector<DeliverableFolder>& folders,
-                  const std::vector<CorpusFile>& files, std::vector<ScoreWarning>& warnings) {
+                  const std::vector<CorpusFile>& files, std::vector<Fault>& warnings) {
   const std::string sums = (fs::path(corpus) / "SHA256SUMS").string();
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(sums, ec))) {
-    warnings.push_back({corpus, "has no SHA256SUMS: its files' bytes are not checked"});
+    warn(warnings, corpus, "has no SHA256SUMS: its files' bytes are not checked");
     return;
   }
   const std::map<std::string, std::string> listed = read_sums(sums);
   for (const auto& f : files) {
     auto it = listed.find(f.relative);
-    if (it == listed.end()) warnings.push_back({f.path, "not in " + sums + ": its bytes are not checked"});
+    if (it == listed.end()) warn(warnings, f.path, "not in " + sums + ": its bytes are not checked");
     else hold_to_hash(f, it->second, sums);
   }
   // What else the toolchains' folders hold (manifests, toolchain.txt, the
@@ -125,7 +133,7 @@ void hold_to_sums(const std::string& corpus, const std::vector<DeliverableFolder
     if (file_named(files, relative) || !folder_of(folders, relative)) continue;
     const std::string path = (fs::path(corpus) / relative).string();
     if (!fs::is_regular_file(path, ec)) {
-      warnings.push_back({path, "listed in " + sums + ", but no regular file is there"});
+      warn(warnings, path, "listed in " + sums + ", but no regular file is there");
       continue;
     }
     hold_to_hash({relative, path, sha256_of_file(path), nullptr}, hash, sums);
@@ -135,7 +143,8 @@ void hold_to_sums(const std::string& corpus, const std::vector<DeliverableFolder
 std::string string_at(const nlohmann::json& object, const char* key, const std::string& index, const std::string& where) {
   auto it = object.find(key);
   if (it == object.end() || !it->is_string())
-    throw FileError(index, "is not a release's index: " + where + " has no string \"" + key + "\"");
+    throw FaultError(
+        {index, FaultPart::corpus, "is not a release's index: " + where + " has no string \"" + key + "\""});
   return it->get<std::string>();
 }
 
@@ -143,24 +152,25 @@ std::string string_at(const nlohmann::json& object, const char* key, const std::
 std::map<std::string, std::set<std::string>> hold_to_index(const std::string& corpus,
                                                            const std::vector<DeliverableFolder>& folders,
                                                            const std::vector<CorpusFile>& files,
-                                                           std::vector<ScoreWarning>& warnings) {
+                                                           std::vector<Fault>& warnings) {
   std::map<std::string, std::set<std::string>> compilers;
   const std::string index = (fs::path(corpus) / "index.json").string();
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(index, ec))) {
-    warnings.push_back({corpus, "has no index.json: nothing says which file is which toolchain's"});
+    warn(warnings, corpus, "has no index.json: nothing says which file is which toolchain's");
     return compilers;
   }
   nlohmann::json doc = nlohmann::json::parse(read_list_file(index, "index.json"), nullptr, false);
-  if (doc.is_discarded()) throw FileError(index, "is not JSON");
+  if (doc.is_discarded()) throw FaultError({index, FaultPart::corpus, "is not JSON"});
   if (!doc.is_object() || !doc.contains("files") || !doc["files"].is_array())
-    throw FileError(index, "is not a release's index: no \"files\" list");
+    throw FaultError({index, FaultPart::corpus, "is not a release's index: no \"files\" list"});
   std::set<std::string> indexed;
   for (std::size_t i = 0; i < doc["files"].size(); ++i) {
     const nlohmann::json& entry = doc["files"][i];
     const std::string where = "files[" + std::to_string(i) + "]";
     if (!entry.is_object() || !entry.contains("toolchain") || !entry["toolchain"].is_object())
-      throw FileError(index, "is not a release's index: " + where + " has no \"toolchain\" object");
+      throw FaultError(
+          {index, FaultPart::corpus, "is not a release's index: " + where + " has no \"toolchain\" object"});
     const std::string relative = string_at(entry, "path", index, where);
     const std::string sha256 = string_at(entry, "sha256", index, where);
     const std::string toolchain = string_at(entry["toolchain"], "name", index, where + ".toolchain");
@@ -169,13 +179,14 @@ std::map<std::string, std::set<std::string>> hold_to_index(const std::string& co
     if (!folder) continue;  // of no toolchain scored here
     indexed.insert(relative);
     if (toolchain != folder->toolchain)
-      warnings.push_back({index, "lists " + relative + " as the toolchain " + toolchain + "'s, not its folder's"});
+      warn(warnings, index, "lists " + relative + " as the toolchain " + toolchain + "'s, not its folder's");
     compilers[folder->toolchain].insert(compiler);
     if (const CorpusFile* f = file_named(files, relative)) hold_to_hash(*f, sha256, index);
-    else if (!fs::exists(fs::path(corpus) / relative, ec)) warnings.push_back({index, "lists " + relative + ", which is not there"});
+    else if (!fs::exists(fs::path(corpus) / relative, ec))
+      warn(warnings, index, "lists " + relative + ", which is not there");
   }
   for (const auto& f : files)
-    if (!indexed.contains(f.relative)) warnings.push_back({f.path, "not in " + index + ": nothing says whose build it is"});
+    if (!indexed.contains(f.relative)) warn(warnings, f.path, "not in " + index + ": nothing says whose build it is");
   return compilers;
 }
 
@@ -242,32 +253,33 @@ std::string say(const std::vector<std::string>& who, const std::string& what) {
 }
 
 void hold_to_toolchain(const DeliverableFolder& folder, const std::set<std::string>& indexed_compilers,
-                       FactsCache& cache, std::vector<ScoreWarning>& warnings) {
+                       FactsCache& cache, std::vector<Fault>& warnings) {
   // Who says which compiler built the folder's files.
   std::map<std::string, std::vector<std::string>> says;
   std::optional<ToolchainSaid> by_name = said_by_name(folder.toolchain);
   if (by_name) says[by_name->compiler].push_back("its name");
   else
-    warnings.push_back({folder.path, "its name does not say its toolchain as a release's does "
-                                     "(gcc-VERSION_binutils-VERSION_glibc-VERSION)"});
+    warn(warnings, folder.path,
+         "its name does not say its toolchain as a release's does "
+         "(gcc-VERSION_binutils-VERSION_glibc-VERSION)");
   const std::string txt = (fs::path(folder.path) / "toolchain.txt").string();
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(txt, ec))) {
-    warnings.push_back({folder.path, "has no toolchain.txt: nothing in it says which toolchain built its files"});
+    warn(warnings, folder.path, "has no toolchain.txt: nothing in it says which toolchain built its files");
   } else if (std::optional<ToolchainSaid> by_text = said_by_text(read_list_file(txt, "toolchain.txt")); !by_text) {
-    warnings.push_back({txt, "its second line is not 'GCC VERSION, binutils VERSION, glibc VERSION'"});
+    warn(warnings, txt, "its second line is not 'GCC VERSION, binutils VERSION, glibc VERSION'");
   } else {
     says[by_text->compiler].push_back("toolchain.txt");
     if (by_name && by_name->binutils != by_text->binutils)
-      warnings.push_back({txt, "says binutils " + by_text->binutils + ", its folder's name binutils " + by_name->binutils});
+      warn(warnings, txt, "says binutils " + by_text->binutils + ", its folder's name binutils " + by_name->binutils);
     if (by_name && by_name->c_library != by_text->c_library && !by_name->c_library.starts_with(by_text->c_library + "-"))
-      warnings.push_back({txt, "says glibc " + by_text->c_library + ", its folder's name glibc " + by_name->c_library});
+      warn(warnings, txt, "says glibc " + by_text->c_library + ", its folder's name glibc " + by_name->c_library);
   }
   for (const auto& compiler : indexed_compilers) says[compiler].push_back("index.json");
   if (says.size() > 1) {
     std::vector<std::string> each;
     for (const auto& [compiler, who] : says) each.push_back(say(who, compiler));
-    warnings.push_back({folder.path, "its claims disagree on its compiler: " + join(each, "; ")});
+    warn(warnings, folder.path, "its claims disagree on its compiler: " + join(each, "; "));
   }
   // Each claim held against what the files record.
   for (const auto& [compiler, who] : says) {
@@ -281,22 +293,23 @@ void hold_to_toolchain(const DeliverableFolder& folder, const std::set<std::stri
     if (recorded_by.empty()) continue;
     std::vector<std::string> found;
     for (const auto& [recorded, names] : recorded_by) found.push_back(join(names) + " record " + recorded);
-    warnings.push_back({folder.path, "not the toolchain its files record: " + say(who, compiler) + ", yet in .comment " +
-                                         join(found, "; ")});
+    warn(warnings, folder.path,
+         "not the toolchain its files record: " + say(who, compiler) + ", yet in .comment " + join(found, "; "));
   }
 }
 
 // Two toolchains' folders whose files are the same bytes are one build
 // under two names.
 void warn_of_same_files(const std::vector<DeliverableFolder>& folders, const std::vector<CorpusFile>& files,
-                        std::vector<ScoreWarning>& warnings) {
+                        std::vector<Fault>& warnings) {
   std::vector<std::map<std::string, std::string>> held(folders.size());
   for (const auto& f : files) held[static_cast<std::size_t>(f.folder - folders.data())][fs::path(f.path).filename().string()] = f.sha256;
   for (std::size_t later = 1; later < folders.size(); ++later)
     for (std::size_t earlier = 0; earlier < later; ++earlier)
       if (!held[later].empty() && held[later] == held[earlier]) {
-        warnings.push_back({folders[later].path, "holds the same files as " + folders[earlier].path +
-                                                     ", byte for byte: one build under two toolchains' names"});
+        warn(warnings, folders[later].path,
+             "holds the same files as " + folders[earlier].path +
+                 ", byte for byte: one build under two toolchains' names");
         break;
       }
 }
@@ -304,7 +317,7 @@ void warn_of_same_files(const std::vector<DeliverableFolder>& folders, const std
 }  // namespace
 
 void hold_corpus_to_its_claims(const std::string& corpus, const std::vector<DeliverableFolder>& folders,
-                               FactsCache& cache, std::vector<ScoreWarning>& warnings) {
+                               FactsCache& cache, std::vector<Fault>& warnings) {
   const std::vector<CorpusFile> files = files_read(folders);
   hold_to_sums(corpus, folders, files, warnings);
   std::map<std::string, std::set<std::string>> indexed = hold_to_index(corpus, folders, files, warnings);

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "deliverable_identities.h"
-#include "file_error.h"
+#include "fault.h"
 #include "read_facts.h"
 #include "text.h"
 
@@ -46,21 +46,21 @@ std::string deliverable_names() { return join(deliverable_name_list()); }
 
 std::shared_ptr<const Facts> FactsCache::to_score(const FolderFile& file) {
   std::shared_ptr<const Facts> facts = for_hint(file);
-  // Not readable: read again, so that its error is the one thrown.
-  if (!facts) facts = std::make_shared<const Facts>(read_facts(file.path, file.twin));
-  if (facts->functions().empty()) throw FileError(file.path, "no program functions found to score against");
+  // Not readable: the fault its reading met stops the run.
+  if (!facts) throw FaultError(unreadable_.at(file.path));
+  if (facts->functions().empty()) throw FaultError(file.path, "no program functions found to score against");
   return facts;
 }
 
 std::shared_ptr<const Facts> FactsCache::for_hint(const FolderFile& file) {
   if (auto it = read_.find(file.path); it != read_.end()) return it->second;
   if (unreadable_.contains(file.path)) return nullptr;
-  // The reading reports a file it cannot read by throwing; for a hint that
-  // is only a file to leave out.
+  // The reading throws the fault of a file it cannot read. A hint only
+  // leaves the file out; the fault is kept for a run that scores the file.
   try {
     return read_[file.path] = std::make_shared<const Facts>(read_facts(file.path, file.twin));
-  } catch (const FileError&) {
-    unreadable_.insert(file.path);
+  } catch (const FaultError& e) {
+    unreadable_.emplace(file.path, e.fault());
     return nullptr;
   }
 }

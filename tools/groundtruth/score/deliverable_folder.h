@@ -6,11 +6,11 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "facts.h"
+#include "fault.h"
 
 namespace groundtruth {
 
@@ -42,8 +42,8 @@ std::string deliverable_names();
 // Each file's facts, read once.
 class FactsCache {
  public:
-  // Throws FileError when the file cannot be read, or holds no program
-  // function to score against.
+  // Throws FaultError when the file cannot be read (the fault its reading
+  // met, read once), or holds no program function to score against.
   std::shared_ptr<const Facts> to_score(const FolderFile& file);
   // Facts to hold a list against for a hint only: null for a file that
   // cannot be read (no hint comes from it).
@@ -51,7 +51,7 @@ class FactsCache {
 
  private:
   std::map<std::string, std::shared_ptr<const Facts>> read_;
-  std::set<std::string> unreadable_;
+  std::map<std::string, Fault> unreadable_;  // what each file's reading met
 };
 
 }  // namespace groundtruth

@@ -6,7 +6,7 @@
 #include "category_traits.h"
 #include "deliverable_folder.h"
 #include "deliverable_identities.h"
-#include "file_error.h"
+#include "fault.h"
 #include "corpus_claims.h"
 #include "list_run.h"
 #include "lists_folder.h"
@@ -24,7 +24,7 @@ namespace {
 // toolchain with no lists folder (kept, for the hints of the others' lists)
 // is warned of, and so is everything in DIR but the toolchains' folders.
 std::vector<DeliverableFolder> folders_to_score(const std::string& dist, const std::string& dir,
-                                                std::vector<ScoreWarning>& warnings) {
+                                                std::vector<Fault>& warnings) {
   std::vector<FolderFile> present = deliverables_in(dist);
   if (!present.empty()) return {{"", dist, std::move(present), dir}};
   // Each toolchain's deliverables, by its folder's name (so in name order).
@@ -36,13 +36,16 @@ std::vector<DeliverableFolder> folders_to_score(const std::string& dist, const s
     if (!files.empty()) toolchains[entry.path().filename().string()] = std::move(files);
   }
   if (toolchains.empty())
-    throw FileError(dist, "holds no deliverable (" + deliverable_names() + ") and no folder of a toolchain's deliverables");
+    throw FaultError(
+        {dist, FaultPart::folder,
+         "holds no deliverable (" + deliverable_names() + ") and no folder of a toolchain's deliverables"});
   std::vector<DeliverableFolder> out;
   std::vector<std::string> names;
   for (auto& [name, files] : toolchains) {
     DeliverableFolder folder{name, (fs::path(dist) / name).string(), std::move(files), (fs::path(dir) / name).string()};
     if (!fs::is_directory(*folder.lists, ec)) {
-      warnings.push_back({folder.path, "not scored: no folder of its lists, " + *folder.lists});
+      warnings.push_back(
+          Fault::warning(folder.path, FaultPart::folder, "not scored: no folder of its lists, " + *folder.lists));
       folder.lists.reset();
     }
     out.push_back(std::move(folder));
@@ -51,7 +54,9 @@ std::vector<DeliverableFolder> folders_to_score(const std::string& dist, const s
   // In a corpus's lists folder every list belongs in a toolchain's folder.
   for (const auto& entry : entries_in(dir)) {
     const std::string name = entry.path().filename().string();
-    auto warn = [&](std::string problem) { warnings.push_back({entry.path().string(), std::move(problem)}); };
+    auto warn = [&](std::string problem) {
+      warnings.push_back(Fault::warning(entry.path().string(), FaultPart::folder, std::move(problem)));
+    };
     if (auto link = broken_link(entry)) {
       warn("not scored: " + *link);
     } else if (!entry.is_directory(ec)) {
@@ -94,8 +99,9 @@ void score_folder(const ScoreRequest& request, ScoreRun& run) {
   const std::string& dist = request.file;
   const std::string& dir = *request.lists_dir;
   std::error_code ec;
-  if (!fs::is_directory(dist, ec)) throw FileError(dist, "is not a folder of deliverables (score FILE --lists takes one)");
-  if (!fs::is_directory(dir, ec)) throw FileError(dir, "is not a folder of lists");
+  if (!fs::is_directory(dist, ec))
+    throw FaultError({dist, FaultPart::folder, "is not a folder of deliverables (score FILE --lists takes one)"});
+  if (!fs::is_directory(dir, ec)) throw FaultError({dir, FaultPart::folder, "is not a folder of lists"});
   const std::vector<DeliverableFolder> folders = folders_to_score(dist, dir, run.warnings);
   const bool corpus = !folders.front().toolchain.empty();
   run.form = corpus ? RunForm::corpus : RunForm::folder;
@@ -116,8 +122,9 @@ void score_folder(const ScoreRequest& request, ScoreRun& run) {
     }
   }
   if (work.empty())
-    throw FileError(dir, corpus ? "holds no list named TOOLCHAIN/DELIVERABLE.CATEGORY for the toolchains in " + dist
-                                : "holds no list named DELIVERABLE.CATEGORY for the deliverables in " + dist);
+    throw FaultError({dir, FaultPart::folder,
+                      corpus ? "holds no list named TOOLCHAIN/DELIVERABLE.CATEGORY for the toolchains in " + dist
+                             : "holds no list named DELIVERABLE.CATEGORY for the deliverables in " + dist});
 
   // Each deliverable read once; one a list fits poorly is held against every
   // other file of the folder or corpus, since a list of another toolchain's

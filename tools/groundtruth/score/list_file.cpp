@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "file_error.h"
+#include "fault.h"
 
 namespace groundtruth {
 
@@ -25,10 +25,10 @@ std::string read_capped(FILE* file, const std::string& name, const std::string& 
   char chunk[1 << 16];
   while (std::size_t got = std::fread(chunk, 1, sizeof chunk, file)) {
     if (text.size() + got > kMaxListBytes)
-      throw FileError(name, label + " has more than " + std::to_string(kMaxListBytes) + " bytes");
+      throw FaultError(name, label + " has more than " + std::to_string(kMaxListBytes) + " bytes");
     text.append(chunk, got);
   }
-  if (std::ferror(file)) throw FileError(name, "cannot read " + label + ": " + reason(errno));
+  if (std::ferror(file)) throw FaultError(name, "cannot read " + label + ": " + reason(errno));
   return text;
 }
 
@@ -44,11 +44,11 @@ std::string read_list_file(const std::string& path, const std::string& label) {
   // and a FIFO would block the open.
   std::error_code ec;
   auto status = std::filesystem::status(path, ec);
-  if (ec) throw FileError(path, "cannot open " + label + ": " + ec.message());
-  if (!std::filesystem::is_regular_file(status)) throw FileError(path, label + " is not a regular file");
+  if (ec) throw FaultError(path, "cannot open " + label + ": " + ec.message());
+  if (!std::filesystem::is_regular_file(status)) throw FaultError(path, label + " is not a regular file");
   errno = 0;
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!file) throw FileError(path, "cannot open " + label + ": " + reason(errno));
+  if (!file) throw FaultError(path, "cannot open " + label + ": " + reason(errno));
   std::size_t size = static_cast<std::size_t>(std::filesystem::file_size(path, ec));
   return read_capped(file.get(), path, label, ec ? 0 : size);
 }

@@ -12,7 +12,7 @@ namespace groundtruth {
 constexpr std::size_t kMaxListBytes = std::size_t{64} << 20;
 
 // The text of the list at `path`; `label` ("the edges list") names it in the
-// problem of the FileError thrown when it cannot be read.
+// problem of the FaultError thrown when it cannot be read.
 std::string read_list_file(const std::string& path, const std::string& label);
 
 // How errors and warnings name the list at `path`: "standard input" for "-".

@@ -108,7 +108,8 @@ std::variant<ParsedList, BadLine> read_list_lines(std::string_view text, const L
 
 ParsedList parse_list(std::string_view text, const ListShape& shape, bool hex, const std::string& path) {
   auto read = read_list_lines(text, shape, hex);
-  if (auto* bad = std::get_if<BadLine>(&read)) throw FileError(path, "line " + std::to_string(bad->line) + ": " + bad->problem);
+  if (auto* bad = std::get_if<BadLine>(&read))
+    throw FaultError({path, FaultPart::list_line, "line " + std::to_string(bad->line) + ": " + bad->problem});
   return std::move(std::get<ParsedList>(read));
 }
 

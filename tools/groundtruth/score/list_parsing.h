@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "file_error.h"
+#include "fault.h"
 
 namespace groundtruth {
 
@@ -62,7 +62,7 @@ class ParsedList {
 // skipped. A line of another shape stops the reading there.
 std::variant<ParsedList, BadLine> read_list_lines(std::string_view text, const ListShape& shape, bool hex);
 
-// The same for the list at `path`, which a FileError names, with a problem
+// The same for the list at `path`, which a FaultError names, with a problem
 // "line N: ...", when a line is of another shape.
 ParsedList parse_list(std::string_view text, const ListShape& shape, bool hex, const std::string& path);
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "category_traits.h"
-#include "file_error.h"
+#include "fault.h"
 #include "list_file.h"
 
 namespace groundtruth {
@@ -18,16 +18,19 @@ ReadList read_list(ScoreCategory category, const std::string& path, bool hex) {
   }
   // UTF-16 text, as some editors save, would read as a bad first line.
   if (l.text.starts_with("\xff\xfe") || l.text.starts_with("\xfe\xff"))
-    throw FileError(list_name(path), "is UTF-16 text (it starts with a UTF-16 byte-order mark): save it as ASCII or UTF-8");
+    throw FaultError(list_name(path),
+                     "is UTF-16 text (it starts with a UTF-16 byte-order mark): save it as ASCII or UTF-8");
   l.parsed = parse_list(l.text, list_shape(category), hex, list_name(path));
   return l;
 }
 
 CategoryScore score_read_list(const Facts& facts, ReadList& l, bool hex, ScoreScope scope, ScoreReading reading,
-                              std::vector<ScoreWarning>& warnings) {
+                              std::vector<Fault>& warnings) {
   const CategoryTruth truth = truth_of(facts, l.category, scope, reading);
   CategoryScore s = score_list(facts, l.category, truth, l.parsed, scope, reading);
-  auto warn = [&](std::string problem) { warnings.push_back({list_name(l.path), std::move(problem)}); };
+  auto warn = [&](std::string problem) {
+    warnings.push_back(Fault::warning(list_name(l.path), FaultPart::file, std::move(problem)));
+  };
   if (l.parsed.empty()) warn("the list is empty");
   if (auto other = more_true_positives_read_otherwise(facts, truth, s, l.parsed, l.text, hex)) {
     std::string counts = std::to_string(*other) + " true positives, not " + std::to_string(s.true_positives);

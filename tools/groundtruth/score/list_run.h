@@ -25,13 +25,13 @@ struct ReadList {
   bool byte_order_mark = false;  // the text started with one, which was taken off
 };
 
-// Throws FileError naming the list when it cannot be read, is UTF-16 text or
+// Throws FaultError naming the list when it cannot be read, is UTF-16 text or
 // holds a bad line. A UTF-8 byte-order mark is taken off.
 ReadList read_list(ScoreCategory category, const std::string& path, bool hex);
 
 // The list's score with its diagnosis of a shift; its warnings go to `warnings`.
 CategoryScore score_read_list(const Facts& facts, ReadList& list, bool hex, ScoreScope scope, ScoreReading reading,
-                              std::vector<ScoreWarning>& warnings);
+                              std::vector<Fault>& warnings);
 
 // Each score that fits poorly held against the files `others` gives (called
 // once, and only when a score fits poorly); `lists[i]` is what `scores[i]` scored.

@@ -67,10 +67,12 @@ std::string nearest_or_all(const std::string& name, const std::vector<std::strin
   return " (" + join(known) + ")";
 }
 
-std::vector<ListInFolder> lists_in(const DeliverableFolder& folder, std::vector<ScoreWarning>& warnings) {
+std::vector<ListInFolder> lists_in(const DeliverableFolder& folder, std::vector<Fault>& warnings) {
   std::vector<ListInFolder> out;
   for (const auto& entry : entries_in(*folder.lists)) {
-    auto warn = [&](std::string problem) { warnings.push_back({entry.path().string(), std::move(problem)}); };
+    auto warn = [&](std::string problem) {
+      warnings.push_back(Fault::warning(entry.path().string(), FaultPart::folder, std::move(problem)));
+    };
     if (auto link = broken_link(entry)) {
       warn("not scored: " + *link);
       continue;

@@ -24,7 +24,7 @@ struct ListInFolder {
 
 // The lists in `folder.lists` for `folder`'s deliverables, in name order;
 // every other entry of it is warned of.
-std::vector<ListInFolder> lists_in(const DeliverableFolder& folder, std::vector<ScoreWarning>& warnings);
+std::vector<ListInFolder> lists_in(const DeliverableFolder& folder, std::vector<Fault>& warnings);
 
 // A folder's entries in name order (none when it cannot be read).
 std::vector<std::filesystem::directory_entry> entries_in(const std::filesystem::path& folder);

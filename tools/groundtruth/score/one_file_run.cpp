@@ -5,7 +5,7 @@
 #include "one_file_run.h"
 
 #include "deliverable_folder.h"
-#include "file_error.h"
+#include "fault.h"
 #include "list_run.h"
 #include "read_facts.h"
 

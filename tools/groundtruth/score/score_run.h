@@ -11,17 +11,10 @@
 
 #include "category.h"
 #include "facts.h"
+#include "fault.h"
 #include "list_scoring.h"
 
 namespace groundtruth {
-
-// Something given to the run that it scored otherwise or not at all: a
-// list, a folder, a deliverable's folder. Printed as one line
-// "groundtruth score: warning: SUBJECT: PROBLEM".
-struct ScoreWarning {
-  std::string subject;
-  std::string problem;
-};
 
 struct ScoredFile {
   std::string toolchain;    // the corpus folder it is in; empty outside a corpus
@@ -39,7 +32,10 @@ enum class RunForm {
 struct ScoreRun {
   RunForm form = RunForm::one_file;
   std::vector<ScoredFile> files;
-  std::vector<ScoreWarning> warnings;  // in the order they arose
+  // Faults of the warning grade, in the order they arose: what was given to
+  // the run that it scored otherwise or not at all (a list, a folder, a
+  // corpus's claim), each naming it as its file.
+  std::vector<Fault> warnings;
 };
 
 // How the run names a file beside others: in a corpus, "toolchain/deliverable".
@@ -63,7 +59,7 @@ struct ScoreRequest {
 
 // Scores what `request` names into `run`. Every list is read and parsed
 // before any is scored, so that a bad one stops the run before anything is
-// scored. Throws FileError for a file, list or folder that cannot be read as
+// scored. Throws FaultError for a file, list or folder that cannot be read as
 // what it must be; `run` then holds the warnings that came before.
 void score_run(const ScoreRequest& request, ScoreRun& run);
 

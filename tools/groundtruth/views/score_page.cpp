@@ -133,7 +133,7 @@ class Page : public ScoreRunFormat {
 
   // What the run warned of stands on the page too, above the files.
   void end_run(const ScoreRun& run) override {
-    for (const auto& w : run.warnings) warnings_.push_back(w.subject + ": " + w.problem);
+    for (const auto& w : run.warnings) warnings_.push_back(w.file + ": " + w.text);
   }
 
   std::string html() const {
