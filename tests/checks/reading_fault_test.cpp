@@ -1,19 +1,24 @@
 // The check on the model built from what the reader found in a deliverable
-// with one fault put in (reader_faults.cpp), for faults that no build
-// setting of the sample produces: each must fail its property with the
-// row's whole line; and a tail caller's frame released in other compilers'
-// ways, which passes while the tail-call fault still fails it.
+// with one fault put in (the ReadingFault rows of every property's table of
+// wrong cases, tests/wrong_cases), for faults that no build setting of the
+// sample produces: each must fail its property with the row's whole line;
+// and a tail caller's frame released in other compilers' ways, which passes
+// while the tail-call fault still fails it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "check_table.h"
 #include "deliverables.h"
 #include "facts_builder.h"
-#include "reader_faults.h"
+#include "pinned_line.h"
+#include "reading_faults.h"
 #include "test_name.h"
+#include "wrong_cases.h"
 
 namespace sample_test {
 namespace {
@@ -23,24 +28,25 @@ using groundtruth::Found;
 using groundtruth::FoundFunction;
 using groundtruth::SampleFunction;
 
-// One fault put into what was found in a deliverable (reader_faults.cpp);
-// the model built from it then derives everything from the fault.
-class PredicateWithFault : public testing::TestWithParam<Fault> {};
+// One fault put into what was found in a deliverable; the model built from
+// it then derives everything from the fault.
+class PredicateWithFault : public testing::TestWithParam<WrongCase> {};
 
 TEST_P(PredicateWithFault, ReportsTheProperty) {
-  const Fault& fault = GetParam();
+  const WrongCase& c = GetParam();
+  const ReadingFault& fault = std::get<ReadingFault>(c.made);
   Found found = found_in(deliverable(fault.deliverable));
   fault.put_in(found);
   bool seen = false;
   for (const auto& line : groundtruth::check_all(groundtruth::build_facts(found))) {
-    if (line.property != fault.property) continue;
+    if (line.property != c.property) continue;
     seen = true;
-    EXPECT_TRUE(is_pinned_line(fault.fails_with, groundtruth::format_line(line)));
+    EXPECT_TRUE(is_pinned_line(c.fails_with, groundtruth::format_line(line)));
   }
-  EXPECT_TRUE(seen) << "no line for " << fault.property;
+  EXPECT_TRUE(seen) << "no line for " << c.property;
 }
 
-INSTANTIATE_TEST_SUITE_P(OneFaultEach, PredicateWithFault, testing::ValuesIn(reader_faults()),
+INSTANTIATE_TEST_SUITE_P(OneFaultEach, PredicateWithFault, testing::ValuesIn(wrong_cases_made_by<ReadingFault>()),
                          [](const auto& info) { return test_name(info.param.name); });
 
 // Other compilers release a tail caller's frame in other ways than the

@@ -13,7 +13,7 @@
 #include "deliverables.h"
 #include "facts_builder.h"
 #include "read_facts.h"
-#include "reader_faults.h"
+#include "reading_faults.h"
 #include "test_name.h"
 #include "toolchain.h"
 

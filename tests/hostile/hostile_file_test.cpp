@@ -19,6 +19,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "check_table.h"
@@ -33,8 +34,10 @@
 #include "recorded_build.h"
 #include "scratch_folder.h"
 #include "test_name.h"
+#include "file_edits.h"
+#include "pinned_line.h"
 #include "whole_output.h"
-#include "wrong_files.h"
+#include "wrong_cases.h"
 
 namespace sample_test {
 namespace {
@@ -592,35 +595,37 @@ void expect_check_fails(const std::vector<std::string>& args, const std::string&
   EXPECT_TRUE(is_pinned_line(fails_with, line_of(run.out, property))) << run.out;
 }
 
-// Wrong files the tool reads (wrong_files.cpp): each must fail its
-// property, with the row's line, while every line stays a verdict.
-class WrongFileRefused : public testing::TestWithParam<WrongFile> {};
+// Wrong files the tool reads (the FileEdit rows of every property's table
+// of wrong cases, tests/wrong_cases): each must fail its property, with the
+// row's line, while every line stays a verdict.
+class WrongFileRefused : public testing::TestWithParam<WrongCase> {};
 
 TEST_P(WrongFileRefused, CheckFailsThePropertyAndExitsOne) {
-  std::string out = scratch_file(GetParam().name);
+  const WrongCase& c = GetParam();
+  std::string out = scratch_file(c.name);
   fs::remove_all(out);
-  expect_check_fails(GetParam().make(out), GetParam().property, GetParam().fails_with);
+  expect_check_fails(std::get<FileEdit>(c.made).make(out), c.property, c.fails_with);
 }
 
-INSTANTIATE_TEST_SUITE_P(Wrong, WrongFileRefused, testing::ValuesIn(wrong_files()),
+INSTANTIATE_TEST_SUITE_P(Wrong, WrongFileRefused, testing::ValuesIn(wrong_cases_made_by<FileEdit>()),
                          [](const auto& info) { return test_name(info.param.name); });
 
 // A file whose code sends control into an instruction has no true blocks
 // or edges: describe and graph publish none, and say why as check does.
 TEST(MisplacedTargets, DescribeAndGraphPublishNothing) {
   int files = 0;
-  for (const WrongFile& w : wrong_files()) {
-    if (std::string(w.property) != "targets") continue;
+  for (const WrongCase& w : wrong_cases_made_by<FileEdit>()) {
+    if (w.property != "targets") continue;
     ++files;
     std::string out = scratch_file(w.name);
     fs::remove_all(out);
-    std::vector<std::string> file = w.make(out);
+    std::vector<std::string> file = std::get<FileEdit>(w.made).make(out);
     for (const std::vector<std::string>& verb : {std::vector<std::string>{"describe"}, {"graph"},
                                                  {"graph", "--function", "NonReturnCallTestHard"}}) {
       std::vector<std::string> args = verb;
       args.insert(args.begin() + 1, file.begin(), file.end());
       ProcessRun run = run_tool(args);
-      SCOPED_TRACE(std::string(w.name) + " " + verb[0] + ": " + run.err);
+      SCOPED_TRACE(w.name + " " + verb[0] + ": " + run.err);
       EXPECT_EQ(run.exit_status, 1);
       EXPECT_EQ(run.out, "");
       // The check's finding, after "FAIL targets: ", as the one error line.

@@ -1,9 +1,5 @@
-// The one row shape of a wrong case of `groundtruth check`: the property it
-// must fail, how the fault is made (a build of the sample with one wrong
-// setting, tests/fixtures; a fault put into what the reader found,
-// tests/checks; an edited copy of a deliverable, tests/hostile), and the
-// whole line the check must then print for that property. Each kind's table
-// holds these columns beside what it needs to make its fault.
+// How a wrong case's pinned line is compared with the line the check
+// printed, and that line found in a check report.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,15 +7,6 @@
 #include <string>
 
 namespace sample_test {
-
-enum class Made { by_build_setting, by_reading_fault, by_file_edit };
-
-struct WrongCase {
-  std::string name;
-  std::string property;
-  Made made;
-  std::string fails_with;  // the whole "FAIL property: ..." line
-};
 
 // Whether `line` is the pinned `expected` line. The lines were taken from the
 // build README.md records and are compared whole there. Another toolchain's

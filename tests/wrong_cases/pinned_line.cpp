@@ -1,4 +1,4 @@
-#include "wrong_case.h"
+#include "pinned_line.h"
 
 #include <sstream>
 
