@@ -24,7 +24,8 @@
 // The README's outputs were measured on the build its first recorded
 // SHA256SUMS describe. A build on another toolchain places the code
 // elsewhere, so there every command must still succeed quietly and print the
-// same lines but for their numbers.
+// same lines but for their numbers, and the recorded runs are not compared
+// (whole_output.h).
 #include <gtest/gtest.h>
 
 #include <filesystem>
