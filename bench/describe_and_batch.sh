@@ -28,13 +28,12 @@ median_seconds() {
     awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
   done | sort -n | awk '{ v[NR] = $1 } END { printf "%.3f", v[int((NR + 1) / 2)] }'
 }
-twin_of() { [ -f "$dist/$1.unstripped" ] && echo "--symbols $dist/$1.unstripped" || true; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 echo "== describe of a static deliverable against objdump -d of it (median of $rounds)"
 for name in "${statics[@]}"; do
-  # shellcheck disable=SC2046  # the twin's two words
-  d=$(median_seconds "$tool" describe "$dist/$name" $(twin_of "$name"))
+  mapfile -t args < <("$repo/scripts/file-args.sh" "$dist" "$name")
+  d=$(median_seconds "$tool" describe "${args[@]}")
   o=$(median_seconds objdump -d "$dist/$name")
   echo "$name: describe $d s, objdump -d $o s, $(ratio "$d" "$o") of it"
 done
@@ -43,8 +42,8 @@ echo
 echo "== score DIST_DIR --lists over all four deliverables, every category, against objdump -d of the four"
 mkdir -p "$work/lists"
 for name in "${names[@]}"; do
-  # shellcheck disable=SC2046
-  "$tool" describe "$dist/$name" $(twin_of "$name") >"$work/$name.json"
+  mapfile -t args < <("$repo/scripts/file-args.sh" "$dist" "$name")
+  "$tool" describe "${args[@]}" >"$work/$name.json"
   python3 - "$work/$name.json" "$work/lists/$name" <<'PY'
 import json, sys
 m = json.load(open(sys.argv[1]))

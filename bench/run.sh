@@ -15,6 +15,10 @@ build=$work/build
 dist=$work/dist
 table=$repo/variants/deliverables.sh
 mapfile -t deliverables < <("$table")
+# Each deliverable as the tool's verbs take it, its twin's arguments on
+# further lines (scripts/file-args.sh), found before any round is timed.
+declare -A tool_files
+for name in "${deliverables[@]}"; do tool_files[$name]=$("$repo/scripts/file-args.sh" "$dist" "$name"); done
 
 now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
@@ -66,15 +70,16 @@ bench_endless_chain() {
 time_rounds() {  # time_rounds COUNT kind command...
   local count=$1 kind=$2
   shift 2
-  local t0 i name
+  local t0 i name files
   t0=$(now)
   for ((i = 0; i < count; i++)); do
     for name in "${deliverables[@]}"; do
-      if [ "$kind" = tool ] && [ -e "$dist/$name.unstripped" ]; then
-        timeout 60 "$@" "$dist/$name" --symbols "$dist/$name.unstripped" </dev/null >/dev/null || return 1
+      if [ "$kind" = tool ]; then
+        mapfile -t files <<<"${tool_files[$name]}"
       else
-        timeout 60 "$@" "$dist/$name" </dev/null >/dev/null || return 1
+        files=("$dist/$name")
       fi
+      timeout 60 "$@" "${files[@]}" </dev/null >/dev/null || return 1
     done
   done
   elapsed "$t0" "$(now)"

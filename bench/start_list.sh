@@ -11,6 +11,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 dist=${1:-$repo/dist}
 lines=${2:-6000000}
 name=$("$repo/variants/deliverables.sh" processor=x86_64 linking=dynamic)
+mapfile -t file_args < <("$repo/scripts/file-args.sh" "$dist" "$name")
 tool=$dist/bin/groundtruth
 [ -x "$tool" ] && [ -f "$dist/$name" ] || { echo "no $tool or $dist/$name: run ./build.sh first" >&2; exit 1; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/start-list.XXXXXX")
@@ -19,7 +20,7 @@ list=$work/list.txt
 
 bounded_run=$repo/scripts/bounded-run.sh
 "$bounded_run" 60 16777216 "$work/manifest.json" --errors "$work/errors" \
-  "$tool" describe "$dist/$name" --symbols "$dist/$name.unstripped" </dev/null ||
+  "$tool" describe "${file_args[@]}" </dev/null ||
   { cat "$work/errors" >&2; exit 1; }
 python3 - "$work/manifest.json" "$lines" >"$list" <<'PY'
 import json, random, sys
@@ -48,14 +49,14 @@ echo "list: $(wc -l <"$list") lines, $(du -h "$list" | cut -f1)"
 for run in 1 2 3; do
   t0=$(now)
   "$bounded_run" 300 16777216 "$work/score.txt" --errors "$work/errors" \
-    "$tool" score "$dist/$name" --symbols "$dist/$name.unstripped" --instructions "$list" </dev/null ||
+    "$tool" score "${file_args[@]}" --instructions "$list" </dev/null ||
     { cat "$work/errors" >&2; exit 1; }
   t1=$(now)
   LC_ALL=C sort -u --parallel=1 "$list" >"$work/sorted.txt"
   t2=$(now)
   echo "run $run: groundtruth score --instructions $(elapsed "$t0" "$t1") s, sort -u --parallel=1 (LC_ALL=C) $(elapsed "$t1" "$t2") s"
 done
-echo "peak memory: groundtruth score $(peak "$tool" score "$dist/$name" --symbols "$dist/$name.unstripped" --instructions "$list"), sort -u --parallel=1 (LC_ALL=C) $(LC_ALL=C peak sort -u --parallel=1 "$list")"
+echo "peak memory: groundtruth score $(peak "$tool" score "${file_args[@]}" --instructions "$list"), sort -u --parallel=1 (LC_ALL=C) $(LC_ALL=C peak sort -u --parallel=1 "$list")"
 t0=$(now)
 sort -u "$list" >"$work/sorted.txt"
 t1=$(now)

@@ -81,7 +81,9 @@ file's bytes or a manifest's meaning change (CHANGELOG.md).
 |---|---|---|
 EOF
 for toolchain in "${toolchains[@]}"; do
-  echo "| \`$toolchain\` | $(sed -n 2p "$corpus/$toolchain/toolchain.txt") | $(sed -n 1p "$corpus/$toolchain/toolchain.txt") |"
+  versions=$("$src/scripts/toolchain-txt.sh" "$corpus/$toolchain" versions)
+  packages=$("$src/scripts/toolchain-txt.sh" "$corpus/$toolchain" packages)
+  echo "| \`$toolchain\` | $versions | $packages |"
 done
 cat <<EOF
 

@@ -120,7 +120,7 @@ if ! wait "$other_build"; then
 fi
 theirs=$("$src/scripts/gather-toolchain.sh" "$other_dir" "$scratch/dist-$other_family" "$corpus")
 # A toolchain folder's compiler family, as its toolchain.txt says ("GCC", "clang").
-family_of() { sed -n '2s/ .*//p' "$corpus/$1/toolchain.txt"; }
+family_of() { "$src/scripts/toolchain-txt.sh" "$corpus/$1" family; }
 # A build of the same family would stand in for the other one's folder.
 [ "$(family_of "$theirs")" != "$(family_of "$mine")" ] ||
   { echo "release.sh: $other_dir is a build of $theirs, not of the other family ($other_family)" >&2; exit 1; }
@@ -169,13 +169,11 @@ fi
 # (scripts/manifest-matches.sh says why that is what any tool can write).
 tool_family=$(family_of "$mine")
 mapfile -t deliverables < <("$src/variants/deliverables.sh")
-mapfile -t stripped < <("$src/variants/deliverables.sh" symbols=stripped)
 mapfile -t toolchains < <(cd "$corpus" && find . -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | LC_ALL=C sort)
 for toolchain in "${toolchains[@]}"; do
   for name in "${deliverables[@]}"; do
     file=$corpus/$toolchain/$name
-    args=("$file")
-    if [[ " ${stripped[*]} " == *" $name "* ]]; then args+=(--symbols "$file.unstripped"); fi
+    mapfile -t args < <("$src/scripts/file-args.sh" "$corpus/$toolchain" "$name")
     if ! "$tool" check "${args[@]}" --deliverable "$name" >"$scratch/report"; then
       grep -v '^ok ' "$scratch/report" >&2 || true
       echo "release.sh: $toolchain/$name fails groundtruth check" >&2
@@ -191,18 +189,20 @@ done
 
 # The index: each deliverable and twin with its toolchain, hash and manifest.
 for toolchain in "${toolchains[@]}"; do
-  versions=$(sed -n 2p "$corpus/$toolchain/toolchain.txt")
+  compiler=$("$src/scripts/toolchain-txt.sh" "$corpus/$toolchain" compiler)
+  binutils=$("$src/scripts/toolchain-txt.sh" "$corpus/$toolchain" binutils)
+  glibc=$("$src/scripts/toolchain-txt.sh" "$corpus/$toolchain" glibc)
+  packages=$("$src/scripts/toolchain-txt.sh" "$corpus/$toolchain" packages)
   for name in $("$src/variants/deliverables.sh" --twins); do
     deliverable=${name%.unstripped}
-    jq -n --arg path "$toolchain/$name" --arg toolchain "$toolchain" --arg versions "$versions" \
-      --arg packages "$(sed -n 1p "$corpus/$toolchain/toolchain.txt")" \
+    jq -n --arg path "$toolchain/$name" --arg toolchain "$toolchain" \
+      --arg compiler "$compiler" --arg binutils "$binutils" --arg glibc "$glibc" --arg packages "$packages" \
       --arg deliverable "$deliverable" --arg kind "$([ "$name" = "$deliverable" ] && echo deliverable || echo twin)" \
       --arg sha256 "$(sha256sum "$corpus/$toolchain/$name" | cut -d' ' -f1)" \
       --arg manifest "$toolchain/$deliverable.truth.json" '
-      ($versions | capture("^(?<compiler>(GCC|clang) [^,]+), binutils (?<binutils>[^,]+), glibc (?<glibc>.+)$")) as $v
-      | {path: $path, deliverable: $deliverable, kind: $kind, sha256: $sha256, manifest: $manifest,
-         toolchain: {name: $toolchain, compiler: $v.compiler, binutils: $v.binutils,
-                     c_library: ("glibc " + $v.glibc), debian_packages: $packages}}'
+      {path: $path, deliverable: $deliverable, kind: $kind, sha256: $sha256, manifest: $manifest,
+       toolchain: {name: $toolchain, compiler: $compiler, binutils: $binutils,
+                   c_library: ("glibc " + $glibc), debian_packages: $packages}}'
   done
 done | jq -s --arg version "$version" --arg commit "$head" '{version: $version, commit: $commit, files: .}' \
   >"$corpus/index.json"

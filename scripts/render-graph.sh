@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 build=${1:-${BUILD_DIR:-build}}
 name=$(variants/deliverables.sh processor=x86_64 variant=full symbols=stripped | head -1)
 [ -n "$name" ] || { echo "error: the table has no stripped x86-64 full deliverable" >&2; exit 1; }
-file=$build/deliverables/$name
+mapfile -t file_args < <(scripts/file-args.sh "$build/deliverables" "$name")
 
 command -v dot >/dev/null || { echo "error: dot not found; run scripts/install-deps.sh" >&2; exit 1; }
 [ -x "$build/tools/groundtruth/groundtruth" ] || { echo "error: no groundtruth in $build; run ./build.sh" >&2; exit 1; }
@@ -20,7 +20,7 @@ draw() {  # draw PNG DPI GRAPH_ARGUMENT...
   local png=$1 dpi=$2
   shift 2
   scripts/bounded-run.sh 60 1048576 "$work/graph.dot" --errors "$work/errors" \
-    "$build/tools/groundtruth/groundtruth" graph "$file" --symbols "$file.unstripped" "$@" </dev/null ||
+    "$build/tools/groundtruth/groundtruth" graph "${file_args[@]}" "$@" </dev/null ||
     { cat "$work/errors" >&2; echo "error: groundtruth graph failed" >&2; exit 1; }
   timeout 120 dot -Tpng -Gdpi="$dpi" -o "$png" "$work/graph.dot"
 }

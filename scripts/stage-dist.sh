@@ -15,16 +15,16 @@ mapfile -t stripped < <("$table" symbols=stripped)
 [ ${#deliverables[@]} -gt 0 ] || { echo "error: variants/deliverables.tsv lists no deliverable" >&2; exit 1; }
 tool=$build/tools/groundtruth/groundtruth
 bounded_run=$(dirname "$0")/bounded-run.sh
+file_args=$(dirname "$0")/file-args.sh
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/stage-dist.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-# is_stripped NAME: the table says NAME is stripped, so it has a twin.
+# is_stripped NAME: the table says NAME is stripped, so it has a twin to stage.
 is_stripped() { [[ " ${stripped[*]} " == *" $1 "* ]]; }
 
 failed=()
 for name in "${deliverables[@]}"; do
-  file=$build/deliverables/$name
-  args=("$file" --deliverable "$name")
-  if is_stripped "$name"; then args+=(--symbols "$file.unstripped"); fi
+  mapfile -t args < <("$file_args" "$build/deliverables" "$name")
+  args+=(--deliverable "$name")
   # A check takes a fraction of a second and writes a few KiB.
   if ! "$bounded_run" 120 1048576 "$scratch/report" "$tool" check "${args[@]}" </dev/null; then
     echo "error: $name fails groundtruth check:" >&2
@@ -50,12 +50,9 @@ cp "$tool" "$dist/bin/groundtruth"
 
 staged=()
 for name in "${deliverables[@]}"; do
-  args=("$dist/$name")
+  mapfile -t args < <("$file_args" "$dist" "$name")
   staged+=("$name")
-  if is_stripped "$name"; then
-    args+=(--symbols "$dist/$name.unstripped")
-    staged+=("$name.unstripped")
-  fi
+  if is_stripped "$name"; then staged+=("$name.unstripped"); fi
   # A manifest is about 40 KiB.
   if ! "$bounded_run" 120 16777216 "$dist/$name.truth.json" --errors "$scratch/errors" \
       "$tool" describe "${args[@]}" </dev/null; then

@@ -32,9 +32,7 @@ testing::AssertionResult is_recorded_text(const std::string& expected, const std
   return testing::AssertionFailure() << "the text is\n  " << named << "\nnot\n  " << expected;
 }
 
-testing::AssertionResult is_expected_output(const ProcessRun& run, const std::string& expected_dir,
-                                            const std::string& tag) {
-  const std::string path = expected_path(expected_dir, tag);
+testing::AssertionResult is_expected_file(const ProcessRun& run, const std::string& path) {
   const std::string actual = whole_output(run);
   const char* save = std::getenv("SAMPLE_SAVE_EXPECTED");
   if (save && std::string(save) == "1") {
@@ -47,6 +45,11 @@ testing::AssertionResult is_expected_output(const ProcessRun& run, const std::st
   const std::string expected{std::istreambuf_iterator<char>(in), {}};
   if (actual == expected) return testing::AssertionSuccess();
   return testing::AssertionFailure() << "the run is not " << path << ":\n" << actual;
+}
+
+testing::AssertionResult is_expected_output(const ProcessRun& run, const std::string& expected_dir,
+                                            const std::string& tag) {
+  return is_expected_file(run, expected_path(expected_dir, tag));
 }
 
 }  // namespace sample_test

@@ -29,6 +29,10 @@ std::string whole_output(const ProcessRun& run);
 testing::AssertionResult is_expected_output(const ProcessRun& run, const std::string& expected_dir,
                                             const std::string& tag = "");
 
+// The same with the text at `path`, for a run that several tests make alike
+// and whose text is kept once.
+testing::AssertionResult is_expected_file(const ProcessRun& run, const std::string& path);
+
 // Whether `actual`, with its places named, is the recorded text `expected`:
 // whole on the build README.md records; on another toolchain's, whose files
 // have other addresses and sizes, with the numbers of both masked.

@@ -13,7 +13,7 @@ tool=$1
 page=$2
 dist=$3
 file=$dist/sample-x86_64-dynamic
-twin=(--symbols "$file.unstripped")
+mapfile -t file_args < <("$(dirname "$0")/../../scripts/file-args.sh" "$dist" "$(basename "$file")")
 work=$(mktemp -d "${TMPDIR:-/tmp}/score-lists-page.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 failed=0
@@ -39,7 +39,7 @@ on_page=$(cut -d'|' -f1 "$work/rows" | sed 's/^--//' | sort)
 # status in $work/status, its errors in $work/err.
 score_one() {
   local status=0
-  "$tool" score "$file" "${twin[@]}" --json --scope "$3" "$1" "$2" >"$work/out" 2>"$work/err" || status=$?
+  "$tool" score "${file_args[@]}" --json --scope "$3" "$1" "$2" >"$work/out" 2>"$work/err" || status=$?
   echo "$status" >"$work/status"
 }
 

@@ -26,16 +26,16 @@ head=$(jq -r .commit index.json)
 source_tarball=sample-constructs-$version-source.tar.xz
 mapfile -t toolchains < <(jq -r '.files[].toolchain.name' index.json | sort -u)
 mapfile -t deliverables < <("$repo/variants/deliverables.sh")
-mapfile -t stripped < <("$repo/variants/deliverables.sh" symbols=stripped)
 mkdir -p "$scratch"
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
 # The compiler family that built the tool (clang where its .comment names a
 # clang among the C library's GCC lines), whose build's settings its
-# manifests carry, and that of a toolchain folder's files, as index.json names it.
+# manifests carry, and that of a toolchain folder's files, as its
+# toolchain.txt names it.
 tool_family=$(readelf -p .comment bin/groundtruth | grep -q 'clang version' && echo clang || echo GCC)
-family_of() { jq -r --arg t "$1" '[.files[] | select(.toolchain.name == $t)][0].toolchain.compiler | split(" ")[0]' index.json; }
+family_of() { "$repo/scripts/toolchain-txt.sh" "$1" family; }
 
 # The tool needs nothing from the machine: no interpreter, no shared object.
 readelf -lW bin/groundtruth | grep -q 'Requesting program interpreter' && fail "bin/groundtruth asks for a loader"
@@ -65,8 +65,7 @@ else
   for toolchain in "${toolchains[@]}"; do
     mkdir "$root/lists/$toolchain"
     for deliverable in "${deliverables[@]}"; do
-      args=("/$toolchain/$deliverable")
-      if [[ " ${stripped[*]} " == *" $deliverable "* ]]; then args+=(--symbols "/$toolchain/$deliverable.unstripped"); fi
+      mapfile -t args < <("$repo/scripts/file-args.sh" "/$toolchain" "$deliverable")
       in_root /bin/groundtruth check "${args[@]}" >"$scratch/report" 2>&1 ||
         { grep -v '^ok ' "$scratch/report"; fail "in the archive's root, $toolchain/$deliverable fails groundtruth check"; }
       in_root /bin/groundtruth describe "${args[@]}" >"$scratch/written" 2>&1 || true

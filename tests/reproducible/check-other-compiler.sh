@@ -22,8 +22,7 @@ dist=$2/dist
   { echo "FAIL: $2 holds no build of ${other[0]} and ${other[1]} (the test other_family_build makes it)"; exit 1; }
 failed=0
 for name in $("$src/variants/deliverables.sh"); do
-  args=("$dist/$name")
-  [ -e "$dist/$name.unstripped" ] && args+=(--symbols "$dist/$name.unstripped")
+  mapfile -t args < <("$src/scripts/file-args.sh" "$dist" "$name")
   if ! "$dist/bin/groundtruth" check "${args[@]}" >"$work/report"; then
     grep -v '^ok ' "$work/report"
     echo "FAIL: $name fails groundtruth check"

@@ -112,13 +112,12 @@ diff <({ find "${toolchains[@]}" bin -type f; echo "$source_tarball"; } | LC_ALL
 
 mapfile -t files < <("$repo/variants/deliverables.sh" --twins)
 mapfile -t deliverables < <("$repo/variants/deliverables.sh")
-mapfile -t stripped < <("$repo/variants/deliverables.sh" symbols=stripped)
 built_by=()
 for toolchain in "${toolchains[@]}"; do
   listed=$(jq -r --arg t "$toolchain" '.files[] | select(.toolchain.name == $t) | .path' index.json | sort)
   [ "$listed" = "$(printf "$toolchain/%s\n" "${files[@]}" | sort)" ] ||
     fail "index.json lists for $toolchain: $listed"
-  versions=$(sed -n 2p "$toolchain/toolchain.txt")
+  versions=$("$repo/scripts/toolchain-txt.sh" "$toolchain" versions)
   for file in "${files[@]}"; do
     entry=$(jq -c --arg p "$toolchain/$file" '.files[] | select(.path == $p)' index.json)
     [ -n "$entry" ] || continue
@@ -135,11 +134,11 @@ for toolchain in "${toolchains[@]}"; do
       [ "$(jq -r .sha256 "$manifest")" = "$(jq -r .sha256 <<<"$entry")" ] || fail "$manifest describes another file"
     fi
   done
-  built_by+=("${versions%%,*}")
+  built_by+=("$("$repo/scripts/toolchain-txt.sh" "$toolchain" compiler)")
 
   for deliverable in "${deliverables[@]}"; do
-    args=("$toolchain/$deliverable" --deliverable "$deliverable")
-    if [[ " ${stripped[*]} " == *" $deliverable "* ]]; then args+=(--symbols "$toolchain/$deliverable.unstripped"); fi
+    mapfile -t args < <("$repo/scripts/file-args.sh" "$toolchain" "$deliverable")
+    args+=(--deliverable "$deliverable")
     bounded 60 "$work/report" "$tool" check "${args[@]}" ||
       { grep -v '^ok ' "$work/report"; fail "$toolchain/$deliverable fails groundtruth check"; }
   done

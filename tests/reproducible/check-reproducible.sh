@@ -46,8 +46,8 @@ done
 # describe_in DIR NAME OUT: the manifest of DIR/NAME (with its twin, if
 # stripped) into OUT, within a minute and 16 MiB (a manifest is about 40 KiB).
 describe_in() {
-  local args=("$1/$2")
-  [ -e "$1/$2.unstripped" ] && args+=(--symbols "$1/$2.unstripped")
+  local args
+  mapfile -t args < <("$src/scripts/file-args.sh" "$1" "$2")
   "$bounded_run" 60 16777216 "$3" --errors "$3.errors" "$tool" describe "${args[@]}" </dev/null
 }
 for name in "${deliverables[@]}"; do

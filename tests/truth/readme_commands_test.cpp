@@ -14,10 +14,18 @@
 // A block's test is named by what it runs (its groundtruth verbs and
 // options), which stays put when lines are added above it.
 //
+// The README shows a part of some runs of the tool (`| head -3`, `| jq`), so
+// each run of groundtruth in a block is also recorded and compared whole,
+// its exit status, standard output and standard error: a describe run of a
+// deliverable with its pinned manifest (pinned_manifest.h), every other run
+// with its text in expected/ (whole_output.h), numbered in the order the
+// block runs them.
+//
 // The README's outputs were measured on the build its first recorded
 // SHA256SUMS describe. A build on another toolchain places the code
 // elsewhere, so there every command must still succeed quietly and print the
-// same lines but for their numbers.
+// same lines but for their numbers, and the recorded runs are not compared
+// (whole_output.h).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,10 +33,12 @@
 #include <sstream>
 
 #include "deliverables.h"
+#include "pinned_manifest.h"
 #include "process_run.h"
 #include "recorded_build.h"
 #include "scratch_folder.h"
 #include "test_name.h"
+#include "whole_output.h"
 
 namespace sample_test {
 namespace {
@@ -45,6 +55,7 @@ struct Block {
   bool on_all_four = false;      // its paragraph says it holds on every deliverable
   std::vector<Command> commands;
   std::string runs;              // what it runs, e.g. "describe --symbols, jq"; see what_it_runs
+  std::size_t tool_commands = 0;  // its groundtruth commands, each run once
   std::string name;              // the test's name, from `runs`, unique among the blocks
 };
 
@@ -68,11 +79,17 @@ void drop_trailing_blanks(std::vector<std::string>& lines) {
   while (!lines.empty() && blank(lines.back())) lines.pop_back();
 }
 
+struct WhatItRuns {
+  std::string text;
+  std::size_t tool_commands = 0;
+};
+
 // What a block runs, so that its test is named by that and not by where it
 // stands in the README: each groundtruth command's verb and options
 // ("score --hex --json --starts"), or where the block runs none, the programs
-// of its commands; ", " between commands.
-std::string what_it_runs(const std::vector<Command>& commands) {
+// of its commands; ", " between commands. Also how many groundtruth commands
+// it holds.
+WhatItRuns what_it_runs(const std::vector<Command>& commands) {
   auto ends_command = [](const std::string& word) {
     return word == "|" || word == ";" || word == "&&" || word == "||" || word.find_first_of("<>") == 0;
   };
@@ -96,7 +113,7 @@ std::string what_it_runs(const std::vector<Command>& commands) {
   const std::vector<std::string>& parts = tool_commands.empty() ? programs : tool_commands;
   std::string out;
   for (const std::string& p : parts) out += (out.empty() ? "" : ", ") + p;
-  return out;
+  return {out, tool_commands.size()};
 }
 
 // `runs` as a test name: "score --symbols --starts, score --edges" becomes
@@ -152,7 +169,9 @@ std::vector<Block> tool_author_blocks() {
       block.commands.push_back(command);
     }
     if (block.commands.empty()) continue;
-    block.runs = what_it_runs(block.commands);
+    const WhatItRuns runs = what_it_runs(block.commands);
+    block.runs = runs.text;
+    block.tool_commands = runs.tool_commands;
     block.name = name_from(block.runs);
     // Blocks that run the same are told apart by their order among those.
     int same = 0;
@@ -176,16 +195,73 @@ struct CommandRun {
   std::string err;
 };
 
+// One run of groundtruth inside a command, as the recording tool kept it.
+struct ToolRun {
+  std::vector<std::string> args;  // after the program's name
+  ProcessRun run;
+};
+
+struct BlockRun {
+  std::vector<CommandRun> commands;
+  std::vector<ToolRun> tool_runs;  // in the order they started
+};
+
 const std::string kEndMarker = "@@readme-command-end ";
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
+// dist/bin/groundtruth as a shell script that runs the tool and records
+// each run whole in RUNS/N/ (N counting from 1 in the order the runs start):
+// its arguments a line each, standard output, standard error and exit
+// status. The output still goes where the command sends it, and tee -p goes
+// on recording it after a reader that stops early (`| head`) has gone, so
+// that the record holds all the tool wrote.
+void install_recording_tool(const fs::path& program, const fs::path& runs) {
+  fs::create_directories(runs);
+  const std::string r = quoted(runs.string());
+  std::ofstream(program) << "#!/bin/sh\n"
+                         << "n=1\n"
+                         << "until mkdir " << r << "/$n 2>/dev/null; do\n"
+                         << "  [ -d " << r << "/$n ] || exit 125\n"
+                         << "  n=$((n + 1))\n"
+                         << "done\n"
+                         << "printf '%s\\n' \"$@\" >" << r << "/$n/args\n"
+                         << "{ " << quoted(GROUNDTRUTH) << " \"$@\" 2>" << r << "/$n/err; echo $? >" << r
+                         << "/$n/status; } | tee -p " << r << "/$n/out\n"
+                         << "cat " << r << "/$n/err >&2\n"
+                         << "exit \"$(cat " << r << "/$n/status)\"\n";
+  fs::permissions(program, fs::perms::owner_all, fs::perm_options::replace);
+}
+
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The runs install_recording_tool kept in `runs`.
+std::vector<ToolRun> recorded_tool_runs(const fs::path& runs) {
+  std::vector<ToolRun> out;
+  for (int n = 1; fs::is_directory(runs / std::to_string(n)); ++n) {
+    const fs::path dir = runs / std::to_string(n);
+    ToolRun t;
+    t.args = split_lines(file_text(dir / "args"));
+    const std::string status = file_text(dir / "status");
+    t.run.exited = !status.empty();
+    t.run.exit_status = status.empty() ? -1 : std::stoi(status);
+    t.run.out = file_text(dir / "out");
+    t.run.lines = split_lines(t.run.out);
+    t.run.err = file_text(dir / "err");
+    out.push_back(t);
+  }
+  return out;
+}
+
 // A scratch folder holding dist/ as ./build.sh stages it, minus the manifests
-// and hashes the recipes do not read.
+// and hashes the recipes do not read, the tool in it the recording one.
 void stage_dist(const ScratchFolder& scratch) {
   const fs::path dist = scratch.dir() / "dist";
   fs::create_directories(dist / "bin");
-  fs::copy_file(GROUNDTRUTH, dist / "bin" / "groundtruth");
+  install_recording_tool(dist / "bin" / "groundtruth", scratch.dir() / "tool-runs");
   for (const Deliverable& d : deliverables()) {
     fs::copy_file(d.path, dist / d.name);
     if (d.twin) fs::copy_file(*d.twin, dist / (d.name + ".unstripped"));
@@ -194,7 +270,7 @@ void stage_dist(const ScratchFolder& scratch) {
 
 // Runs the block's commands in one shell, each one's standard error into a
 // file of its own, and splits standard output at a marker after each.
-std::vector<CommandRun> run_block(const std::vector<Command>& commands) {
+BlockRun run_block(const std::vector<Command>& commands) {
   ScratchFolder scratch;
   stage_dist(scratch);
   std::string script = "cd " + quoted(scratch.dir().string()) + " || exit 99\n";
@@ -223,7 +299,25 @@ std::vector<CommandRun> run_block(const std::vector<Command>& commands) {
   }
   runs.pop_back();
   EXPECT_EQ(runs.size(), commands.size()) << "the shell stopped early; its output:\n" << r.out;
-  return runs;
+  return {runs, recorded_tool_runs(scratch.dir() / "tool-runs")};
+}
+
+// Each run of the tool in the block compared whole: a describe run with the
+// pinned manifest of the deliverable it names, every other run with its text
+// in expected/, tagged `tag` and the run's number.
+void expect_whole_tool_runs(const Block& block, const std::vector<ToolRun>& runs, const std::string& tag) {
+  EXPECT_EQ(runs.size(), block.tool_commands) << "runs of groundtruth, one for each of the block's commands";
+  for (std::size_t n = 0; n < runs.size(); ++n) {
+    const ToolRun& t = runs[n];
+    std::string command = "groundtruth";
+    for (const std::string& a : t.args) command += " " + a;
+    SCOPED_TRACE("run " + std::to_string(n + 1) + " of the tool: " + command);
+    if (t.args.size() >= 2 && t.args[0] == "describe") {
+      EXPECT_TRUE(is_pinned_manifest(t.run, fs::path(t.args[1]).filename().string()));
+    } else {
+      EXPECT_TRUE(is_expected_output(t.run, EXPECTED_VERB_OUTPUTS, tag + std::to_string(n + 1)));
+    }
+  }
 }
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -237,7 +331,8 @@ class ReadmeBlock : public testing::TestWithParam<Block> {};
 TEST_P(ReadmeBlock, PrintsWhatTheReadmeShows) {
   if (!fs::exists(JQ)) GTEST_FAIL() << "the README's commands use jq, which is not installed (" << JQ << ")";
   const Block& block = GetParam();
-  const std::vector<CommandRun> runs = run_block(block.commands);
+  const BlockRun block_run = run_block(block.commands);
+  const std::vector<CommandRun>& runs = block_run.commands;
   for (std::size_t i = 0; i < runs.size() && i < block.commands.size(); ++i) {
     const Command& c = block.commands[i];
     SCOPED_TRACE("README.md:" + std::to_string(block.line) + ", command \"$ " + c.text + "\"");
@@ -250,10 +345,12 @@ TEST_P(ReadmeBlock, PrintsWhatTheReadmeShows) {
           << "(another build than the README's: compared but for the numbers)";
     }
   }
+  expect_whole_tool_runs(block, block_run.tool_runs, "");
 }
 
 // The same commands with `f=` naming each other deliverable: the lists they
-// make must be read without a warning, and the report keep its shape.
+// make must be read without a warning, the report keep its shape, and each
+// run of the tool be its text in expected/, tagged with the deliverable.
 class ReadmeBlockOnAllFour : public testing::TestWithParam<Block> {};
 
 TEST_P(ReadmeBlockOnAllFour, HoldsOnEveryDeliverable) {
@@ -269,13 +366,16 @@ TEST_P(ReadmeBlockOnAllFour, HoldsOnEveryDeliverable) {
     std::vector<Command> commands = block.commands;
     for (Command& c : commands)
       if (c.text.rfind("f=", 0) == 0) c.text = "f=" + d.name;
-    const std::vector<CommandRun> runs = run_block(commands);
+    const BlockRun block_run = run_block(commands);
+    const std::vector<CommandRun>& runs = block_run.commands;
     for (std::size_t i = 0; i < runs.size() && i < commands.size(); ++i) {
       SCOPED_TRACE(d.name + ", README.md:" + std::to_string(block.line) + ", command \"$ " + commands[i].text + "\"");
       EXPECT_EQ(runs[i].status, 0) << runs[i].err;
       EXPECT_EQ(runs[i].err, "");
       EXPECT_EQ(runs[i].out.size(), commands[i].expected.size()) << joined(runs[i].out);
     }
+    SCOPED_TRACE(d.name);
+    expect_whole_tool_runs(block, block_run.tool_runs, d.name + "-");
   }
   EXPECT_TRUE(shown_is_a_deliverable) << "f=" << shown << " names no deliverable";
 }

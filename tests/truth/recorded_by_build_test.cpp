@@ -4,7 +4,9 @@
 // exactly the recorded compile options (and its source's own after them),
 // and the link line exactly the recorded link options, in the same order, so
 // that an option left out of the record or added to the build alone fails.
-// The record writes the build folder as <build>; so do the lines here.
+// The record writes the build folder as <build>; so do the lines here. The
+// describe run the record is read from is compared whole with the
+// deliverable's pinned manifest (pinned_manifest.h).
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "deliverables.h"
+#include "pinned_manifest.h"
 #include "process_run.h"
 #include "test_name.h"
 
@@ -154,12 +157,10 @@ BuildCommands build_commands(const Deliverable& d) {
   return out;
 }
 
-std::string manifest_text(const Deliverable& d) {
+ProcessRun describe(const Deliverable& d) {
   std::vector<std::string> argv = {GROUNDTRUTH, "describe"};
   for (const std::string& a : file_arguments(d)) argv.push_back(a);
-  ProcessRun r = run_process(argv);
-  if (r.exit_status != 0) throw std::runtime_error("describe failed on " + d.name + ": " + r.err);
-  return r.out;
+  return run_process(argv);
 }
 
 std::string joined(const Options& options) {
@@ -190,10 +191,13 @@ testing::AssertionResult same_options(const Options& built, const Options& recor
 class RecordedByBuild : public testing::TestWithParam<Deliverable> {
  protected:
   void SetUp() override {
-    manifest_ = manifest_text(GetParam());
+    described_ = describe(GetParam());
+    ASSERT_EQ(described_.exit_status, 0) << "describe failed on " << GetParam().name << ": " << described_.err;
+    manifest_ = described_.out;
     record_ = json::parse(manifest_).at("recorded_by_build");
     commands_ = build_commands(GetParam());
   }
+  ProcessRun described_;
   std::string manifest_;
   json record_;
   BuildCommands commands_;
@@ -226,9 +230,15 @@ TEST_P(RecordedByBuild, TheLinkLineHoldsTheRecordedOptions) {
   EXPECT_TRUE(same_options(commands_.link_options, recorded));
 }
 
-// The build folder differs from build to build and from machine to machine.
+// The build folder differs from build to build and from machine to machine;
+// on another toolchain's build, whose manifests are not pinned, this still
+// holds the manifest to naming none.
 TEST_P(RecordedByBuild, TheManifestNamesNoBuildFolder) {
   EXPECT_EQ(manifest_.find(SAMPLE_BUILD_DIR), std::string::npos);
+}
+
+TEST_P(RecordedByBuild, TheDescribeRunIsThePinnedManifestWhole) {
+  EXPECT_TRUE(is_pinned_manifest(described_, GetParam().name));
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, RecordedByBuild, testing::ValuesIn(deliverables()),
