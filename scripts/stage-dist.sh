@@ -11,15 +11,14 @@ dist=$2
 
 table=$(dirname "$0")/../variants/deliverables.sh
 mapfile -t deliverables < <("$table")
-mapfile -t stripped < <("$table" symbols=stripped)
 [ ${#deliverables[@]} -gt 0 ] || { echo "error: variants/deliverables.tsv lists no deliverable" >&2; exit 1; }
 tool=$build/tools/groundtruth/groundtruth
 bounded_run=$(dirname "$0")/bounded-run.sh
 file_args=$(dirname "$0")/file-args.sh
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/stage-dist.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-# is_stripped NAME: the table says NAME is stripped, so it has a twin to stage.
-is_stripped() { [[ " ${stripped[*]} " == *" $1 "* ]]; }
+# files_of NAME: NAME's files, NAME and the twin the table gives it when stripped.
+files_of() { "$table" --twins name="$1"; }
 
 failed=()
 for name in "${deliverables[@]}"; do
@@ -41,18 +40,14 @@ echo "groundtruth check: all properties hold on ${deliverables[*]}"
 rm -rf "$dist"
 mkdir -p "$dist/bin"
 for name in "${deliverables[@]}"; do
-  cp "$build/deliverables/$name" "$dist/$name"
-  if is_stripped "$name"; then
-    cp "$build/deliverables/$name.unstripped" "$dist/$name.unstripped"
-  fi
+  for file in $(files_of "$name"); do cp "$build/deliverables/$file" "$dist/$file"; done
 done
 cp "$tool" "$dist/bin/groundtruth"
 
 staged=()
 for name in "${deliverables[@]}"; do
   mapfile -t args < <("$file_args" "$dist" "$name")
-  staged+=("$name")
-  if is_stripped "$name"; then staged+=("$name.unstripped"); fi
+  mapfile -t -O ${#staged[@]} staged < <(files_of "$name")
   # A manifest is about 40 KiB.
   if ! "$bounded_run" 120 16777216 "$dist/$name.truth.json" --errors "$scratch/errors" \
       "$tool" describe "${args[@]}" </dev/null; then
