@@ -577,8 +577,9 @@ INSTANTIATE_TEST_SUITE_P(Stripped, StructureNotTheSample, testing::ValuesIn(kWro
                          [](const auto& info) { return test_name(info.param.name); });
 
 // `check args...` must exit 1 with every line a verdict, and fail
-// `property` with the line `fails_with`; its whole report is the test's
-// text in expected/ (whole_output.h).
+// `property` with the line `fails_with` (a path in it named as
+// output_places.h names it: a twin the edit changed lies in the scratch
+// folder); its whole report is the test's text in expected/ (whole_output.h).
 void expect_check_fails(const std::vector<std::string>& args, const std::string& property,
                         const std::string& fails_with) {
   std::vector<std::string> argv = {"check"};
@@ -592,7 +593,7 @@ void expect_check_fails(const std::vector<std::string>& args, const std::string&
   for (std::string line; std::getline(lines, line);) {
     EXPECT_TRUE(line.rfind("ok   ", 0) == 0 || line.rfind("FAIL ", 0) == 0) << line;
   }
-  EXPECT_TRUE(is_pinned_line(fails_with, line_of(run.out, property))) << run.out;
+  EXPECT_TRUE(is_pinned_line(fails_with, with_places_named(line_of(run.out, property)))) << run.out;
 }
 
 // Wrong files the tool reads (the FileEdit rows of every property's table

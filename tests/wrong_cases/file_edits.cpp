@@ -1,5 +1,6 @@
 #include "file_edits.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <stdexcept>
 
@@ -7,6 +8,13 @@ namespace sample_test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The bytes of .text, which a stripped file and its twin must share.
+std::vector<uint8_t> text_of(const ElfImage& image) {
+  GElf_Shdr text = image.section(".text");
+  auto begin = image.bytes().begin() + static_cast<std::ptrdiff_t>(text.sh_offset);
+  return {begin, begin + static_cast<std::ptrdiff_t>(text.sh_size)};
+}
 
 }  // namespace
 
@@ -31,6 +39,26 @@ MakeFile wrong_with_twin(const Deliverable& d, std::function<void(ElfImage&)> ch
     ElfImage twin(*d.twin);
     change(twin);
     return std::vector<std::string>{image.write(out), "--symbols", twin.write(out + ".unstripped")};
+  };
+}
+
+MakeFile wrong_under_its_name(const Deliverable& d, std::function<void(ElfImage&)> change) {
+  return [=](const std::string& out) {
+    fs::create_directories(out);
+    const fs::path copy = fs::path(out) / d.name;
+    ElfImage image(d.path);
+    const std::vector<uint8_t> text = text_of(image);
+    change(image);
+    std::vector<std::string> args = {image.write(copy.string())};
+    if (!d.twin) return args;
+    std::string twin = *d.twin;
+    if (text_of(image) != text) {
+      ElfImage changed_twin(twin);
+      change(changed_twin);
+      twin = changed_twin.write(copy.string() + ".unstripped");
+    }
+    args.insert(args.end(), {"--symbols", twin});
+    return args;
   };
 }
 

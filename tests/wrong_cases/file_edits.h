@@ -1,8 +1,9 @@
 // The pieces that the file edits of the wrong cases (FileEdit rows,
 // wrong_case.h) are made of: the deliverables they start from; a changed
-// copy checked alone or with its twin, a copy under another deliverable's
-// name, a file checked as another deliverable; and the changes to the code
-// that more than one property's table, or another test, makes.
+// copy checked alone or with its twin, or under its own name, a copy under
+// another deliverable's name, a file checked as another deliverable; and the
+// changes to the code that more than one property's table, or another test,
+// makes (loader_edits.h: those to what the loader reads).
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,11 @@ MakeFile wrong(const Deliverable& d, std::function<void(ElfImage&)> change);
 // A copy of the stripped `d` and of its twin, both changed by `change`,
 // checked together: the twin adds names, never a kinder verdict.
 MakeFile wrong_with_twin(const Deliverable& d, std::function<void(ElfImage&)> change);
+// A copy of `d` changed by `change`, in the folder `out` under `d`'s own
+// name, so that it is checked as `d`; a stripped `d` is checked with its
+// twin, and where the change reaches .text with a copy of the twin changed
+// alike (a twin holds the same code as its stripped file).
+MakeFile wrong_under_its_name(const Deliverable& d, std::function<void(ElfImage&)> change);
 // An unchanged copy of `file`, put in a folder of its own under the name of `as`.
 MakeFile named_as(const std::string& file, const Deliverable& as);
 // A file checked as a deliverable it is not.
