@@ -1,6 +1,6 @@
-// Every way that `compiler` must fail: a file whose .comment says another
-// compiler made it than the one whose settings the build recorded, or
-// names none.
+// Every way that `compiler` must fail: a file whose .comment names no
+// compiler of the program's code, or more than one clang. (A file of the
+// other family than the tool's build passes: it is read as what it is.)
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -33,9 +33,6 @@ void write_comment(ElfImage& image, const std::string& text) {
 
 std::vector<WrongCase> compiler_cases() {
   return {
-      // The file says another compiler made it than the one whose
-      // settings the build recorded, or names none; the twin, kept as built,
-      // does not make the stripped file's verdict kinder.
       {"CommentNamesTwoClangs", "compiler",
        FileEdit{wrong(
            kDyn32, [](ElfImage& i) { write_long_comment(i, std::string("clang version 16\0clang version 14", 33)); })},
