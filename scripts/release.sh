@@ -168,18 +168,26 @@ fi
 # family, all but the settings its own build recorded for one of the other
 # (scripts/manifest-matches.sh says why that is what any tool can write).
 tool_family=$(family_of "$mine")
+bounded_run=$src/scripts/bounded-run.sh
 mapfile -t deliverables < <("$src/variants/deliverables.sh")
 mapfile -t toolchains < <(cd "$corpus" && find . -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | LC_ALL=C sort)
 for toolchain in "${toolchains[@]}"; do
   for name in "${deliverables[@]}"; do
     file=$corpus/$toolchain/$name
     mapfile -t args < <("$src/scripts/file-args.sh" "$corpus/$toolchain" "$name")
-    if ! "$tool" check "${args[@]}" --deliverable "$name" >"$scratch/report"; then
+    # Bounded as stage-dist.sh bounds them: a check takes a fraction of a
+    # second and writes a few KiB, a manifest is some hundred KiB.
+    if ! "$bounded_run" 120 1048576 "$scratch/report" "$tool" check "${args[@]}" --deliverable "$name" </dev/null; then
       grep -v '^ok ' "$scratch/report" >&2 || true
       echo "release.sh: $toolchain/$name fails groundtruth check" >&2
       exit 1
     fi
-    "$tool" describe "${args[@]}" >"$scratch/manifest"
+    if ! "$bounded_run" 120 16777216 "$scratch/manifest" --errors "$scratch/errors" \
+        "$tool" describe "${args[@]}" </dev/null; then
+      head -n 5 "$scratch/errors" >&2
+      echo "release.sh: groundtruth describe failed on $toolchain/$name" >&2
+      exit 1
+    fi
     own_family=$([ "$(family_of "$toolchain")" = "$tool_family" ] && echo yes || echo no)
     "$src/scripts/manifest-matches.sh" "$scratch/manifest" "$file.truth.json" "$own_family" >&2 ||
       { echo "release.sh: $toolchain/$name.truth.json is not what this machine's tool writes" >&2; exit 1; }

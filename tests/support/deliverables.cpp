@@ -68,8 +68,9 @@ std::vector<std::string> check_properties(Processor processor, Linking linking, 
   if (linking == Linking::dynamically) names.push_back("imports");
   names.insert(names.end(), {"symbols", "no-debug", "call-frames", "layout", "number", "switch", "targets", "tail-calls",
                              "nonret-calls", "exit-calls"});
-  // The reduced variant's driver passes one argument, and its bodies may be copied.
-  if (!reduced) names.insert(names.end(), {"switch-arguments", "no-copied-bodies"});
+  // The reduced variant's driver passes one argument.
+  if (!reduced) names.push_back("switch-arguments");
+  names.push_back("no-copied-bodies");
   if (processor == Processor::i386) names.push_back("cmov");
   if (reduced) names.push_back("separate-pieces");
   return names;

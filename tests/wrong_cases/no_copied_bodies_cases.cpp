@@ -114,6 +114,16 @@ std::vector<WrongCase> no_copied_bodies_cases() {
                         add_call(i, truth, fn, fn.start);
                       })},
        R"line(FAIL no-copied-bodies: unexpected call or jump NonReturnCall1->NonReturnCall1)line"},
+      // The reduced variant's calls are held to its own source's sites.
+      {"ReducedSelfCall", "no-copied-bodies",
+       FileEdit{wrong_under_its_name(kReduced64,
+                                     [](ElfImage& i) {
+                                       groundtruth::Facts truth =
+                                           groundtruth::read_facts(kReduced64.path, kReduced64.twin);
+                                       const groundtruth::Function& fn = function_of(truth, F::NonReturnCall1);
+                                       add_call(i, truth, fn, fn.start);
+                                     })},
+       R"line(FAIL no-copied-bodies: unexpected call or jump NonReturnCall1->NonReturnCall1)line"},
       {"CallIntoItsOwnMiddle", "no-copied-bodies",
        FileEdit{wrong(kStatic32,
                       [](ElfImage& i) {

@@ -382,8 +382,14 @@ CheckResult check_no_copied_bodies(const Facts& f) {
   }
   if (!f.clone_symbols().empty()) problems.push_back("copies " + join(f.clone_symbols()));
   if (!problems.empty()) return fail(join(problems, "; "));
-  return pass("every call, jump and table reference where the source makes it; C library calls only from "
-              "VariableNumberArgs, TailCallee, TailCallHardCallee (printf), main (scanf), the nonret functions (exit)");
+  // The variant's callers of printf, of those the full variant has.
+  std::vector<std::string> printing;
+  const auto kept = variant_functions(f.reduced());
+  for (SampleFunction fn : {SampleFunction::VariableNumberArgs, SampleFunction::TailCallee, SampleFunction::TailCallHardCallee}) {
+    if (std::find(kept.begin(), kept.end(), fn) != kept.end()) printing.push_back(name_of(fn));
+  }
+  return pass("every call, jump and table reference where the source makes it; C library calls only from " +
+              join(printing, ", ") + " (printf), main (scanf), the nonret functions (exit)");
 }
 
 CheckResult check_cmov(const Facts& f) {

@@ -34,7 +34,7 @@ const std::vector<Property>& properties() {
       {"nonret-calls", all, check_nonret_calls},
       {"exit-calls", all, check_exit_calls},
       {"switch-arguments", full, check_switch_arguments},
-      {"no-copied-bodies", full, check_no_copied_bodies},
+      {"no-copied-bodies", all, check_no_copied_bodies},
       {"cmov", i386, check_cmov},
       {"separate-pieces", reduced, check_separate_pieces},
   };
