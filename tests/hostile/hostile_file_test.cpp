@@ -612,8 +612,11 @@ INSTANTIATE_TEST_SUITE_P(Wrong, WrongFileRefused, testing::ValuesIn(wrong_cases_
                          [](const auto& info) { return test_name(info.param.name); });
 
 // A file whose code sends control into an instruction has no true blocks
-// or edges: describe and graph publish none, and say why as check does.
-TEST(MisplacedTargets, DescribeAndGraphPublishNothing) {
+// or edges: describe and graph publish none, and say why as check does;
+// score scores nothing against it, an error (exit 2) saying the same.
+TEST(MisplacedTargets, DescribeGraphAndScorePublishNothing) {
+  const std::string starts = scratch_file("misplaced-targets.starts");
+  std::ofstream(starts) << "0x1000\n";
   int files = 0;
   for (const WrongCase& w : wrong_cases_made_by<FileEdit>()) {
     if (w.property != "targets") continue;
@@ -622,12 +625,13 @@ TEST(MisplacedTargets, DescribeAndGraphPublishNothing) {
     fs::remove_all(out);
     std::vector<std::string> file = std::get<FileEdit>(w.made).make(out);
     for (const std::vector<std::string>& verb : {std::vector<std::string>{"describe"}, {"graph"},
-                                                 {"graph", "--function", "NonReturnCallTestHard"}}) {
+                                                 {"graph", "--function", "NonReturnCallTestHard"},
+                                                 {"score", "--starts", starts}}) {
       std::vector<std::string> args = verb;
       args.insert(args.begin() + 1, file.begin(), file.end());
       ProcessRun run = run_tool(args);
       SCOPED_TRACE(w.name + " " + verb[0] + ": " + run.err);
-      EXPECT_EQ(run.exit_status, 1);
+      EXPECT_EQ(run.exit_status, verb[0] == "score" ? 2 : 1);
       EXPECT_EQ(run.out, "");
       // The check's finding, after "FAIL targets: ", as the one error line.
       const std::string finding = w.fails_with.substr(w.fails_with.find(": ") + 2);

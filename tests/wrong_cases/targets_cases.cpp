@@ -58,8 +58,8 @@ std::vector<WrongCase> targets_cases() {
       {"BranchIntoAnInstructionWithTwin", "targets",
        FileEdit{wrong_with_twin(kDyn64, hard_test_branch_into_its_target(kDyn64))},
        R"line(FAIL targets: NonReturnCallTestHard's jle 0x4013ba at 0x401397 goes to 0x4013ba, inside NonReturnCallTestHard's instruction at 0x4013b9 (add edi, 0xa))line"},
-      // The reduced variant's TailCallee calls one byte into printf, which
-      // no other property looks at in that variant.
+      // The reduced variant's TailCallee calls one byte into printf (which
+      // no-copied-bodies also fails: the source calls printf there).
       {"ReducedCallsOneByteIntoPrintf", "targets",
        FileEdit{wrong(kReduced64, [](ElfImage& i) { call_one_byte_past_printf(i, kReduced64); })},
        R"line(FAIL targets: TailCallee's call 0x40a2f1 at 0x4017dc goes to 0x40a2f1, outside the program, where no C library entry or function starts)line"},

@@ -49,6 +49,10 @@ std::shared_ptr<const Facts> FactsCache::to_score(const FolderFile& file) {
   // Not readable: the fault its reading met stops the run.
   if (!facts) throw FaultError(unreadable_.at(file.path));
   if (facts->functions().empty()) throw FaultError(file.path, "no program functions found to score against");
+  // Control sent into an instruction leaves no true instructions, blocks or
+  // edges to score against, as describe publishes none.
+  if (!facts->misplaced_targets().empty())
+    throw FaultError({file.path, FaultPart::structure, join(facts->misplaced_targets(), "; ")});
   return facts;
 }
 
