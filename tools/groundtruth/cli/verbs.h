@@ -3,7 +3,8 @@
 // fails, or when describe or graph find a file whose functions cannot all be
 // named or whose calls and jumps land where no instruction of its code
 // starts (the one line on stderr, through `report`, says which). A file that
-// cannot be read and bad usage are thrown as a FaultError; main reports it
+// cannot be read, one score finds no true items in (no program functions,
+// or such calls and jumps) and bad usage are thrown as a FaultError; main reports it
 // in one line on stderr and exits 2, as it does when the output did not
 // reach standard output. What a verb reports itself (score's warnings) goes
 // through `report`, which carries the verb's name.
