@@ -20,6 +20,9 @@ trap 'rm -rf "$work"' EXIT
 dist=$2/dist
 [ -x "$dist/bin/groundtruth" ] ||
   { echo "FAIL: $2 holds no build of ${other[0]} and ${other[1]} (the test other_family_build makes it)"; exit 1; }
+# Files of an older build would pass for this source's.
+[ "$(ninja -C "$2/build" -n product 2>&1 | tail -n 1)" = "ninja: no work to do." ] ||
+  { echo "FAIL: the build in $2 is not up to date with $src (the test other_family_build makes it)"; exit 1; }
 failed=0
 for name in $("$src/variants/deliverables.sh"); do
   mapfile -t args < <("$src/scripts/file-args.sh" "$dist" "$name")
