@@ -382,14 +382,16 @@ CheckResult check_no_copied_bodies(const Facts& f) {
   }
   if (!f.clone_symbols().empty()) problems.push_back("copies " + join(f.clone_symbols()));
   if (!problems.empty()) return fail(join(problems, "; "));
-  // The variant's callers of printf, of those the full variant has.
-  std::vector<std::string> printing;
-  const auto kept = variant_functions(f.reduced());
-  for (SampleFunction fn : {SampleFunction::VariableNumberArgs, SampleFunction::TailCallee, SampleFunction::TailCallHardCallee}) {
-    if (std::find(kept.begin(), kept.end(), fn) != kept.end()) printing.push_back(name_of(fn));
-  }
+  // The variant's callers of each C library function, as its source has them.
+  auto callers_of = [&](LibraryFunction library) {
+    std::vector<std::string> callers;
+    for (const auto& c : expected_library_calls(f.reduced()))
+      if (c.to == library) callers.push_back(name_of(c.from));
+    return join(callers, ", ");
+  };
   return pass("every call, jump and table reference where the source makes it; C library calls only from " +
-              join(printing, ", ") + " (printf), main (scanf), the nonret functions (exit)");
+              callers_of(LibraryFunction::printf) + " (printf), " + callers_of(LibraryFunction::scanf) +
+              " (scanf), the nonret functions (exit)");
 }
 
 CheckResult check_cmov(const Facts& f) {

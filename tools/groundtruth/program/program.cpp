@@ -200,8 +200,8 @@ const std::vector<ExpectedLibraryCall>& expected_library_calls(bool reduced) {
   using L = LibraryFunction;
   static const std::vector<ExpectedLibraryCall> full = {
       {F::main, L::scanf},           {F::VariableNumberArgs, L::printf}, {F::NonReturnCall1, L::exit},
-      {F::NonReturnCall2, L::exit},  {F::NonReturnCallTestEasy, L::exit, 2}, {F::TailCallHardCallee, L::printf, 2},
-      {F::TailCallee, L::printf},
+      {F::NonReturnCall2, L::exit},  {F::NonReturnCallTestEasy, L::exit, 2}, {F::TailCallee, L::printf},
+      {F::TailCallHardCallee, L::printf, 2},
   };
   static const std::vector<ExpectedLibraryCall> reduced_calls = kept_in_reduced(full);
   return reduced ? reduced_calls : full;
