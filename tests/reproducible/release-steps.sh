@@ -27,7 +27,7 @@ bounded() {
 # HEAD is cloned into WORK and both are built there once, and its own
 # scripts/release.sh makes the releases.
 release_from_build() {
-  local build=$1 other=$2 work=$3 source other_cc other_cxx
+  local build=$1 other=$2 work=$3 source
   if [ -z "$(git -C "$repo" status --porcelain --untracked-files=no)" ]; then
     [ -d "$other/build" ] ||
       { echo "FAIL: $other holds no build of the other compiler family (the test other_family_build makes it)"; exit 1; }
@@ -44,12 +44,8 @@ release_from_build() {
     echo "FAIL: ./build.sh of HEAD failed"
     exit 1
   fi
-  read -r other_cc other_cxx _ <<<"$("$source/scripts/other-compilers.sh")"
-  mkdir -p "$work/other"
-  if ! CC=$other_cc CXX=$other_cxx BUILD_DIR=$work/other/build DIST_DIR=$work/other/dist \
-      bounded 400 "$work/other/build.log" "$source/build.sh"; then
-    tail -n 30 "$work/other/build.log"
-    echo "FAIL: ./build.sh with $other_cc and $other_cxx failed"
+  if ! bounded 400 "$work/other.log" "$source/tests/reproducible/build-other-family.sh" "$source" "$work/other"; then
+    cat "$work/other.log"
     exit 1
   fi
   release=$source/scripts/release.sh
